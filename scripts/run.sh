@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the program and starts it in the working folder TESSARAN_HOME (default ~/Tessaran),
+# where it keeps its settings, history and downloaded data files.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/scripts/build.sh"
+home="${TESSARAN_HOME:-$HOME/Tessaran}"
+mkdir -p "$home"
+cp -n "$top/src/browse/TessaranNotesDIR.TXT" "$home/" 2>/dev/null || true
+cd "$home"
+exec "${BUILD_DIR:-$top/build}/src/tessaran" "$@"

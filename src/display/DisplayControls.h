@@ -1,0 +1,26 @@
+#pragma once
+// The main window's controls that the loader and the cursors write or read.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <array>
+
+#include "display/GraphPanel.h"
+
+namespace tessaran {
+
+struct DisplayControls {
+    std::array<GraphPanel*, 6> Picture1{};
+    std::array<QLabel*, 6> Value{};
+    std::array<QLabel*, 2> Timing{};
+    QLabel* Label9 = nullptr;     // loaded file name
+    QLabel* Label6 = nullptr;     // duration
+    QLabel* UnitCost = nullptr;   // price per kWh
+    QLabel* CostChan1 = nullptr;  // channel 1 energy and cost
+    QLabel* CostChan2 = nullptr;
+    QLineEdit* Text1 = nullptr;        // currency symbol
+    QRadioButton* Option2_0 = nullptr;  // the 230 V option
+};
+
+}  // namespace tessaran

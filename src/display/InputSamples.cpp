@@ -1,0 +1,7 @@
+#include "display/InputSamples.h"
+
+namespace tessaran {
+
+void InputSamples(Shell&, DisplayControls&) {}
+
+}  // namespace tessaran

@@ -1,0 +1,60 @@
+#pragma once
+// The program thinks in Windows paths (C:\DATA\FILE.TXT). On Linux each drive letter stands
+// for a native folder: C: the user's home, Z: the file system's root, removable and external
+// volumes the next free letters from D:. TESSARAN_DRIVES ("C=/home/ann,D=/media/usb") replaces
+// the whole map.
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaran {
+
+class DriveMap {
+public:
+    struct Drive {
+        char letter;    // upper case
+        QString root;   // native folder, absolute, without a trailing separator (but "/")
+        QString label;  // volume name, may be empty
+    };
+
+    DriveMap() = default;
+    explicit DriveMap(std::vector<Drive> drives);
+
+    // The map from TESSARAN_DRIVES, or the default map of this machine.
+    static DriveMap fromEnvironment();
+    // Parses "C=/home/ann,D=/media/usb"; entries without a letter and a folder are skipped.
+    static DriveMap parse(std::string_view spec);
+
+    // The map in force for the process; built from the environment at first use.
+    static const DriveMap& current();
+    static void setCurrent(DriveMap map);
+
+    const std::vector<Drive>& drives() const { return drives_; }
+    std::optional<QString> root(char letter) const;
+
+    // The native path of a Windows path. A bare or relative name lies in the process's working
+    // folder. Each component is matched without regard to letter case (an exact match wins);
+    // components that do not exist are kept as written. Throws error 68 for a drive letter that
+    // the map does not hold.
+    QString toNative(std::string_view windowsPath) const;
+
+    // The Windows path of a native absolute path below one of the drives ("C:\Data\x.txt",
+    // "C:\" for a root), or an empty text when no drive holds it.
+    std::string toWindows(const QString& nativePath) const;
+
+private:
+    std::vector<Drive> drives_;
+};
+
+// Splits a Windows path into its drive letter (0 when it has none) and its components.
+struct WindowsPath {
+    char drive = 0;
+    bool absolute = false;  // begins at the drive's root (or a native '/')
+    std::vector<std::string> components;
+};
+WindowsPath splitWindowsPath(std::string_view path);
+
+}  // namespace tessaran

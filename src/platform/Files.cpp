@@ -1,0 +1,200 @@
+#include "platform/Files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <io.h>
+#endif
+
+#include "platform/DriveMap.h"
+#include "platform/RunTimeError.h"
+
+namespace tessaran::files {
+
+namespace {
+
+FaultHook& faultHook() {
+    static FaultHook hook;
+    return hook;
+}
+
+void checkFault(Operation operation, const QString& native) {
+    if (faultHook()) {
+        if (const int number = faultHook()(operation, native); number != 0) {
+            throw RunTimeError(number);
+        }
+    }
+}
+
+bool folderExists(const QString& native) { return QFileInfo(native).absoluteDir().exists(); }
+
+[[noreturn]] void throwFor(const QFileDevice& file, const QString& native, int savedErrno) {
+    if (savedErrno != 0) {
+        throw RunTimeError(errorNumberForErrno(savedErrno, folderExists(native)));
+    }
+    switch (file.error()) {
+        case QFileDevice::ResourceError: throw RunTimeError(err::DiskFull);
+        case QFileDevice::PermissionsError: throw RunTimeError(err::PermissionDenied);
+        case QFileDevice::ReadError: throw RunTimeError(err::DeviceIo);
+        case QFileDevice::WriteError: throw RunTimeError(err::DeviceIo);
+        default: break;
+    }
+    if (!QFileInfo::exists(native)) {
+        throw RunTimeError(folderExists(native) ? err::FileNotFound : err::PathNotFound);
+    }
+    throw RunTimeError(err::PathFileAccess);
+}
+
+std::unique_ptr<QFile> openForReading(const QString& native) {
+    checkFault(Operation::OpenRead, native);
+    auto file = std::make_unique<QFile>(native);
+    if (QFileInfo(native).isDir()) {
+        throw RunTimeError(err::PathFileAccess);
+    }
+    errno = 0;
+    if (!file->open(QIODevice::ReadOnly)) {
+        throwFor(*file, native, errno);
+    }
+    return file;
+}
+
+// Writes, flushes and syncs, checking each step: a failed last write must never reach commit.
+void writeAndSync(QFileDevice& file, const QString& native, std::string_view bytes) {
+    checkFault(Operation::Write, native);
+    errno = 0;
+    const qint64 written = file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    if (written != static_cast<qint64>(bytes.size())) {
+        throwFor(file, native, errno);
+    }
+    errno = 0;
+    if (!file.flush()) {
+        throwFor(file, native, errno);
+    }
+#ifdef Q_OS_UNIX
+    errno = 0;
+    if (::fsync(file.handle()) != 0) {
+        throwFor(file, native, errno);
+    }
+#elif defined(Q_OS_WIN)
+    if (::_commit(file.handle()) != 0) {
+        throwFor(file, native, errno);
+    }
+#endif
+}
+
+}  // namespace
+
+QString nativePath(std::string_view path) { return DriveMap::current().toNative(path); }
+
+void probe(std::string_view path) { openForReading(nativePath(path)); }
+
+bool canRead(std::string_view path) {
+    try {
+        probe(path);
+        return true;
+    } catch (const RunTimeError&) {
+        return false;
+    }
+}
+
+std::int64_t length(std::string_view path) { return openForReading(nativePath(path))->size(); }
+
+std::string readAll(std::string_view path) {
+    const QString native = nativePath(path);
+    auto file = openForReading(native);
+    errno = 0;
+    const QByteArray bytes = file->readAll();
+    if (file->error() != QFileDevice::NoError) {
+        throwFor(*file, native, errno);
+    }
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.emplace_back(text.substr(start, i - start));
+            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size()) {
+        lines.emplace_back(text.substr(start));
+    }
+    return lines;
+}
+
+LineReader::LineReader(std::string_view path) : lines_(splitLines(readAll(path))) {}
+
+std::string LineReader::readLine() {
+    if (atEnd()) {
+        throw RunTimeError(err::PastEndOfFile);
+    }
+    return std::move(lines_[next_++]);
+}
+
+void writeAtomically(std::string_view path, std::string_view bytes) {
+    const QString native = nativePath(path);
+    checkFault(Operation::Create, native);
+    QSaveFile file(native);
+    // Never let QSaveFile write in place when it cannot make its temporary file.
+    file.setDirectWriteFallback(false);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        throwFor(file, native, errno);
+    }
+    writeAndSync(file, native, bytes);
+    checkFault(Operation::Commit, native);
+    errno = 0;
+    if (!file.commit()) {
+        throwFor(file, native, errno);
+    }
+}
+
+Writer::Writer(std::string_view path)
+    : nativePath_(nativePath(path)), file_(std::make_unique<QFile>(nativePath_)) {
+    checkFault(Operation::Create, nativePath_);
+    errno = 0;
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throwFor(*file_, nativePath_, errno);
+    }
+}
+
+Writer::~Writer() = default;
+
+void Writer::write(std::string_view bytes) {
+    checkFault(Operation::Write, nativePath_);
+    errno = 0;
+    if (file_->write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+        static_cast<qint64>(bytes.size())) {
+        throwFor(*file_, nativePath_, errno);
+    }
+}
+
+void Writer::close() {
+    if (!file_->isOpen()) {
+        return;
+    }
+    errno = 0;
+    if (!file_->flush()) {
+        throwFor(*file_, nativePath_, errno);
+    }
+    file_->close();
+}
+
+void setFaultHook(FaultHook hook) { faultHook() = std::move(hook); }
+
+}  // namespace tessaran::files

@@ -1,0 +1,68 @@
+#pragma once
+// The program's file operations, on Windows paths resolved through the drive map. Every
+// failure is thrown as a RunTimeError with its number; files are closed by RAII, so "close
+// every file" needs nothing more.
+
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaran::files {
+
+// The native path of a Windows path or bare name (see DriveMap::toNative).
+QString nativePath(std::string_view path);
+
+// Opens the file for reading and closes it again: the existence test of the program.
+void probe(std::string_view path);
+// Whether probe() would succeed.
+bool canRead(std::string_view path);
+
+std::int64_t length(std::string_view path);
+std::string readAll(std::string_view path);
+
+// Lines of a text: CR LF, a bare LF or a bare CR ends a line; the ends are dropped. A last
+// line without an end counts; an end at the very end adds no empty line.
+std::vector<std::string> splitLines(std::string_view text);
+
+// Reads a text file line by line.
+class LineReader {
+public:
+    explicit LineReader(std::string_view path);
+    bool atEnd() const { return next_ >= lines_.size(); }
+    // The next line; error 62 when the file has no more.
+    std::string readLine();
+
+private:
+    std::vector<std::string> lines_;
+    std::size_t next_ = 0;
+};
+
+// Replaces the file at `path` with `bytes` atomically: a failure leaves the previous file whole.
+void writeAtomically(std::string_view path, std::string_view bytes);
+
+// A file created afresh and written directly, for the working files of a download.
+class Writer {
+public:
+    explicit Writer(std::string_view path);
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    void write(std::string_view bytes);
+    void close();  // flushes; throws on failure
+
+private:
+    QString nativePath_;
+    std::unique_ptr<QFile> file_;
+};
+
+// Lets tests fail an operation with an error number (0 lets it run). The operations:
+enum class Operation { OpenRead, Create, Write, Commit };
+using FaultHook = std::function<int(Operation, const QString& nativePath)>;
+void setFaultHook(FaultHook hook);  // an empty hook removes it
+
+}  // namespace tessaran::files

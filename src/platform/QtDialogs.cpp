@@ -1,0 +1,59 @@
+#include "platform/QtDialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "platform/Text.h"
+
+namespace tessaran {
+
+int QtDialogs::messageBox(const std::string& text, int style, const std::string& title) {
+    QMessageBox message;
+    message.setWindowTitle(title.empty() ? programTitle_ : toQString(title));
+    // Line breaks come as CR, LF or mixtures of both; the box shows each break once.
+    QString body = toQString(text);
+    body.replace("\r\n", "\n").replace('\r', '\n');
+    message.setText(body);
+    switch (style & 0xF0) {
+        case box::Critical: message.setIcon(QMessageBox::Critical); break;
+        case box::Exclamation: message.setIcon(QMessageBox::Warning); break;
+        case box::Information: message.setIcon(QMessageBox::Information); break;
+        default: message.setIcon(QMessageBox::NoIcon); break;
+    }
+    const bool retryCancel = (style & 0x0F) == 5;
+    if (retryCancel) {
+        message.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+        message.setDefaultButton(QMessageBox::Retry);
+    } else {
+        message.setStandardButtons(QMessageBox::Ok);
+    }
+    // A modal box shows the normal pointer even during a long operation.
+    const bool wasBusy = busy_;
+    if (wasBusy) {
+        setBusyPointer(false);
+    }
+    const int pressed = message.exec();
+    if (wasBusy) {
+        setBusyPointer(true);
+    }
+    if (retryCancel) {
+        return pressed == QMessageBox::Cancel ? answer::Cancel : answer::Retry;
+    }
+    return answer::Ok;
+}
+
+void QtDialogs::beep() { QApplication::beep(); }
+
+void QtDialogs::setBusyPointer(bool busy) {
+    if (busy == busy_) {
+        return;
+    }
+    busy_ = busy;
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+}  // namespace tessaran

@@ -1,0 +1,119 @@
+#include "platform/Text.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tessaran {
+
+QString toQString(std::string_view cp1252) {
+    QStringDecoder decode("windows-1252");
+    if (!decode.isValid()) {
+        return QString::fromLatin1(cp1252.data(), static_cast<qsizetype>(cp1252.size()));
+    }
+    return decode(QByteArrayView(cp1252.data(), static_cast<qsizetype>(cp1252.size())));
+}
+
+std::string toCp1252(const QString& text) {
+    QStringEncoder encode("windows-1252", QStringConverter::Flag::Default);
+    if (!encode.isValid()) {
+        const QByteArray latin = text.toLatin1();
+        return std::string(latin.constData(), static_cast<std::size_t>(latin.size()));
+    }
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    // Encode one character at a time so that a character the code page lacks becomes one '?'.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        QStringEncoder one("windows-1252");
+        QByteArray bytes = one(text.mid(i, len));
+        if (one.hasError() || bytes.size() != 1) {
+            out.push_back('?');
+        } else {
+            out.push_back(bytes.at(0));
+        }
+        i += len - 1;
+    }
+    return out;
+}
+
+double numericValue(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+        ++i;
+    }
+    const std::size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    std::size_t digits = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        ++i;
+        ++digits;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0) {
+        return 0.0;
+    }
+    // An exponent counts only when digits follow it.
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+            ++j;
+        }
+        if (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
+            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
+                ++j;
+            }
+            i = j;
+        }
+    }
+    const std::string number(text.substr(start, i - start));
+    const double value = std::strtod(number.c_str(), nullptr);
+    return std::isfinite(value) ? value : 0.0;
+}
+
+std::string upperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 'a' && b <= 'z') {
+            c = static_cast<char>(b - 32);
+        } else if ((b >= 0xE0 && b <= 0xFE && b != 0xF7)) {
+            c = static_cast<char>(b - 32);  // à..þ to À..Þ, the division sign excepted
+        } else if (b == 0x9A || b == 0x9C || b == 0x9E) {
+            c = static_cast<char>(b - 16);  // š œ ž
+        } else if (b == 0xFF) {
+            c = static_cast<char>(0x9F);  // ÿ
+        }
+    }
+    return out;
+}
+
+std::string numberText(double value) {
+    if (value == 0.0 || !std::isfinite(value)) {
+        return "0";
+    }
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    std::string text(buffer);
+    if (text.find('e') != std::string::npos) {
+        for (char& c : text) {
+            if (c == 'e') {
+                c = 'E';
+            }
+        }
+    }
+    return text;
+}
+
+}  // namespace tessaran
