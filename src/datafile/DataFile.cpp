@@ -1,0 +1,67 @@
+#include "datafile/DataFile.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/Files.h"
+#include "platform/Text.h"
+
+namespace tessaran::datafile {
+
+std::string fileName(const QDateTime& moment, const std::array<std::string, 13>& monthNames) {
+    const QDate date = moment.date();
+    const QTime time = moment.time();
+    char text[64];
+    std::snprintf(text, sizeof text, "Tessaran %02d%s%02d %02d-%02d-%02d.txt", date.day(),
+                  monthNames.at(static_cast<std::size_t>(date.month())).c_str(), date.year() % 100,
+                  time.hour(), time.minute(), time.second());
+    return text;
+}
+
+std::string field(long long value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%4lld,", std::clamp<long long>(value, 0, kFieldMax));
+    return text;
+}
+
+std::string recordText(const SampleRecord& record) {
+    return field(record.startFlag) + field(record.volts) + field(record.ampsC1) +
+           field(record.ampsC2);
+}
+
+std::string rateLine(int chipCount) { return "Rate = 1m   Chips = " + std::to_string(chipCount); }
+
+std::string priceLine(long long price) { return " " + std::to_string(price) + " "; }
+
+std::string fileText(int chipCount, long long price, std::string_view dataLine) {
+    std::string text;
+    text.reserve(dataLine.size() + 48);
+    text += rateLine(chipCount);
+    text += "\r\n";
+    text += priceLine(price);
+    text += "\r\n";
+    text += dataLine;
+    text += "\r\n";
+    return text;
+}
+
+void write(std::string_view path, int chipCount, long long price, std::string_view dataLine) {
+    files::writeAtomically(path, fileText(chipCount, price, dataLine));
+}
+
+double valueAt(std::string_view line, std::size_t position, std::size_t length) {
+    if (position == 0 || position > line.size()) {
+        return 0.0;
+    }
+    return numericValue(line.substr(position - 1, length));
+}
+
+SampleRecord recordAt(std::string_view dataLine, std::size_t r) {
+    const std::size_t base = r * kRecordLength;
+    auto at = [&](std::size_t offset) {
+        return static_cast<long long>(valueAt(dataLine, base + offset));
+    };
+    return {at(kFlagOffset), at(kVoltsOffset), at(kAmpsC1Offset), at(kAmpsC2Offset)};
+}
+
+}  // namespace tessaran::datafile

@@ -1,0 +1,57 @@
+#pragma once
+// The logged data file: a rate line, a price line and one data line of 20-character sample
+// records (start flag, volts, amps C1, amps C2; each right-justified in 4 characters and
+// followed by a comma), one record a minute, oldest first.
+
+#include <QDateTime>
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace tessaran::datafile {
+
+inline constexpr std::size_t kRecordLength = 20;
+inline constexpr int kFieldMax = 9999;
+
+// 1-based character positions of a record's fields, counted from the record's first character.
+inline constexpr std::size_t kFlagOffset = 1;
+inline constexpr std::size_t kVoltsOffset = 6;
+inline constexpr std::size_t kAmpsC1Offset = 11;
+inline constexpr std::size_t kAmpsC2Offset = 16;
+
+struct SampleRecord {
+    long long startFlag = 0;
+    long long volts = 0;
+    long long ampsC1 = 0;  // hundredths of an ampere
+    long long ampsC2 = 0;
+};
+
+// "Tessaran 07Jun04 09-05-03.txt" for a download started on 7 June 2004 at 09:05:03.
+std::string fileName(const QDateTime& moment, const std::array<std::string, 13>& monthNames);
+
+// A value as a record field: right-justified in 4 characters, then a comma; values above 9999
+// are stored as 9999 (and below 0 as 0).
+std::string field(long long value);
+std::string recordText(const SampleRecord& record);
+
+std::string rateLine(int chipCount);      // "Rate = 1m   Chips = 2"
+std::string priceLine(long long price);   // " 750 "
+
+// The whole file: the three lines, each ended by CR LF.
+std::string fileText(int chipCount, long long price, std::string_view dataLine);
+
+// Replaces the data file at `path` with the three lines, atomically. Throws RunTimeError.
+void write(std::string_view path, int chipCount, long long price, std::string_view dataLine);
+
+// The numeric value of the `length` characters at 1-based `position` of `line`; characters
+// past the end of the line read as nothing, so a field wholly past the end reads 0.
+double valueAt(std::string_view line, std::size_t position, std::size_t length = 4);
+
+// Record r (from 0) of a data line, its fields read by their numeric value.
+SampleRecord recordAt(std::string_view dataLine, std::size_t r);
+
+inline std::size_t recordCount(std::string_view dataLine) {
+    return dataLine.size() / kRecordLength;
+}
+
+}  // namespace tessaran::datafile
