@@ -1,1 +1,52 @@
-int main() { return 0; }
+// The Tessaran Mk2 companion: downloads the logger's memory and shows what it recorded.
+
+#include <QApplication>
+
+#include "app/MainWindow.h"
+#include "platform/QtDialogs.h"
+#include "platform/RunTimeError.h"
+
+namespace {
+
+// Reports what an event handler let escape on the error screen instead of ending the program.
+class TessaranApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    tessaran::Tessaran* mainWindow = nullptr;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const tessaran::RunTimeError& error) {
+            report(error);
+        } catch (const std::exception&) {
+            report(tessaran::RunTimeError(tessaran::err::InvalidArgument));
+        }
+        return false;
+    }
+
+private:
+    void report(const tessaran::RunTimeError& error) {
+        if (mainWindow != nullptr) {
+            mainWindow->reportError(error);
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TessaranApplication app(argc, argv);
+    QApplication::setApplicationName("Tessaran Mk2");
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    tessaran::QtDialogs dialogs(tessaran::Tessaran::kCaption);
+    tessaran::SystemClock clock;
+    tessaran::DesktopTextViewer viewer;
+    tessaran::Tessaran window({dialogs, clock, viewer});
+    app.mainWindow = &window;
+    if (!window.startUp()) {
+        return 1;
+    }
+    return QApplication::exec();
+}

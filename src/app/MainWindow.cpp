@@ -1,0 +1,463 @@
+#include "app/MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <cmath>
+
+#include "acquire/TessaranOCX.h"
+#include "browse/TessaranDIR.h"
+#include "display/InputSamples.h"
+#include "errors/ErrorReport.h"
+#include "errors/TessaranShowError.h"
+#include "persist/Settings.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
+
+namespace tessaran {
+
+namespace {
+
+const QColor kYellow(255, 255, 0);
+const QColor kGreen(0, 255, 0);
+const QColor kCyan(0, 255, 255);
+const QColor kMagenta(255, 0, 255);
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kNavy(0, 0, 128);
+
+QLabel* makeLabel(QWidget* parent, const char* caption, const QColor& background = QColor(),
+                  const QColor& text = QColor(), bool centred = false) {
+    auto* label = new QLabel(toQString(caption), parent);
+    setColours(label, background, text);
+    label->setAlignment(centred ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+Tessaran::Tessaran(Services services, QWidget* parent)
+    : QWidget(parent), services_(services) {
+    setWindowTitle(kCaption);
+    setWindowIcon(programIcon());
+    setFont(msSansSerif(8.25));
+    setFixedSize(785, 565);
+    buildControls();
+    setToolTips();
+    connectControls();
+    display_.Picture1 = Picture1;
+    display_.Value = Value;
+    display_.Timing = Timing;
+    display_.Label9 = Label9;
+    display_.Label6 = Label6;
+    display_.UnitCost = UnitCost;
+    display_.CostChan1 = CostChan1;
+    display_.CostChan2 = CostChan2;
+    display_.Text1 = Text1;
+    display_.Option2_0 = Option2[0];
+}
+
+Tessaran::~Tessaran() = default;
+
+void Tessaran::buildControls() {
+    Shape3 = new RoundedFrame(kBlue, 2, this);
+    place(Shape3, 8, 8, 769, 97);
+
+    Label1 = makeLabel(this, "Orv TESSARAN MK2 V1.0", QColor(), kRed, true);
+    Label1->setFont(msSansSerif(18, true));
+    place(Label1, 24, 9, 361, 25);
+
+    Label4 = makeLabel(this, "Currency");
+    place(Label4, 408, 16, 49, 17);
+    SaveIt = new ClickableLabel(toQString("Save"), this);
+    setColours(SaveIt, kGreen);
+    SaveIt->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    place(SaveIt, 400, 16, 57, 17);
+    SaveIt->hide();
+
+    Text1 = new QLineEdit(toQString("\xA3"), this);
+    place(Text1, 456, 13.3, 25, 19);
+
+    const char* ports[] = {"Port COM 1", "Port COM 2"};
+    auto* portGroup = new QButtonGroup(this);
+    for (int i = 0; i < 2; ++i) {
+        Option1[i] = new QRadioButton(ports[i], this);
+        place(Option1[i], 496, 16 + 16 * i, 81, 17);
+        portGroup->addButton(Option1[i], i);
+    }
+    Option1[0]->setChecked(true);
+
+    Notes = new CommandButton("Notes", kCyan, this);
+    place(Notes, 16, 40, 49, 33);
+    Replot = new CommandButton(" Refresh Screen", kMagenta, this);
+    place(Replot, 72, 40, 57, 33);
+    SerialInput = new CommandButton("Download Data ", kGreen, this);
+    place(SerialInput, 136, 40, 57, 33);
+    ViewData = new CommandButton("View Data as Text ", kCyan, this);
+    place(ViewData, 200, 40, 57, 33);
+    ExcelIt = new CommandButton(" Excel Format", kGreen, this);
+    place(ExcelIt, 264, 40, 57, 33);
+    Directory = new CommandButton("Directory", kCyan, this);
+    place(Directory, 328, 40, 57, 33);
+
+    UnitCost = makeLabel(this, " Cost per kWh  \xA3" "00.00:00", kYellow, QColor(), true);
+    place(UnitCost, 408, 40, 73, 41);
+
+    Frame1 = new QFrame(this);
+    Frame1->setFrameShape(QFrame::NoFrame);
+    place(Frame1, 488, 48, 89, 41);
+    const char* volts[] = {"230Vac", "110Vac"};
+    const double voltsWidth[] = {57, 73};
+    auto* voltsGroup = new QButtonGroup(this);
+    for (int i = 0; i < 2; ++i) {
+        Option2[i] = new QRadioButton(volts[i], Frame1);
+        place(Option2[i], 8, 8 + 16 * i, voltsWidth[i], 17);
+        voltsGroup->addButton(Option2[i], i);
+    }
+    Option2[0]->setChecked(true);
+
+    Label5 = makeLabel(this, "Loaded Disk File", QColor(), kNavy, true);
+    Label5->setFont(msSansSerif(9.75, true));
+    place(Label5, 584, 24, 177, 17);
+    Label9 = makeLabel(this, kNoFileSelected, QColor(), kNavy, true);
+    Label9->setFont(msSansSerif(9.75, true));
+    place(Label9, 584, 48, 177, 49);
+
+    Label2 = makeLabel(this, " Chan 1 ", kYellow);
+    place(Label2, 16, 80, 49, 17);
+    CostChan1 = makeLabel(this, "", kYellow);
+    place(CostChan1, 64, 80, 153, 17);
+    Label3 = makeLabel(this, " Chan 2", kYellow);
+    place(Label3, 216, 80, 49, 17);
+    CostChan2 = makeLabel(this, "", kYellow);
+    place(CostChan2, 264, 80, 153, 17);
+    Label6 = makeLabel(this, "", kYellow, QColor(), true);
+    place(Label6, 416, 80, 65, 17);
+
+    const char* quantities[] = {" MAINS VOLTS", "CHAN 1 AMPS", "CHAN 2 AMPS"};
+    const double quantityTop[] = {112, 288, 432};
+    const double quantityHeight[] = {33, 32, 29};
+    for (int i = 0; i < 3; ++i) {
+        Label8[i] = makeLabel(this, quantities[i], kYellow, QColor(), true);
+        place(Label8[i], 8, quantityTop[i], 49, quantityHeight[i]);
+    }
+
+    const double valueTop[] = {144, 160, 328, 344, 472, 488};
+    for (int i = 0; i < 6; ++i) {
+        Value[i] = makeLabel(this, i < 2 ? "0Vac" : "0.0A", kYellow, i % 2 == 0 ? kRed : kBlue, true);
+        place(Value[i], 8, valueTop[i], 49, 17);
+    }
+    for (int i = 0; i < 2; ++i) {
+        Timing[i] = makeLabel(this, "0h 0m", kYellow, i == 0 ? kRed : kBlue, true);
+        place(Timing[i], 8, 184 + 16 * i, 49, 17);
+    }
+
+    Slider1 = new QSlider(Qt::Horizontal, this);
+    Slider1->setRange(0, 2);
+    Slider1->setSingleStep(1);
+    Slider1->setPageStep(1);
+    Slider1->setTickPosition(QSlider::TicksBelow);
+    Slider1->setTickInterval(1);
+    place(Slider1, 0, 384, 57, 25);
+
+    for (int i = 0; i < 6; ++i) {
+        Picture1[i] = new GraphPanel(i, this);
+        Picture1[i]->setScaleHeight(i < 2 ? 100 : 256);
+        Picture1[i]->move(56, 112 + 72 * i);
+    }
+
+    // The outline lies beneath the controls it frames.
+    Shape3->lower();
+    SaveIt->raise();
+}
+
+void Tessaran::setToolTips() {
+    auto tip = [](QWidget* widget, const char* text) { widget->setToolTip(toQString(text)); };
+    tip(ExcelIt,
+        "Creates a file from the current named file suited to input by Excel having prefix "
+        "\"TessaranXCL\"");
+    for (QWidget* w : {static_cast<QWidget*>(Text1), static_cast<QWidget*>(Label4)}) {
+        tip(w, "Set your own currency symbol via text box if you wish, then click Save when visible");
+    }
+    tip(SaveIt, "Click to save currency symbol");
+    tip(Notes, "Click this for a few notes");
+    tip(Slider1, "Changes amps display amplitude multiplier x1, x10, x100");
+    tip(Option2[0], "Sets volts range based on 230Vac average value");
+    tip(Option2[1], "Sets volts range based on 110Vac average value");
+    tip(Replot, "Redraws display");
+    tip(Option1[0], "Selects port COM1  address");
+    tip(Option1[1], "Selects port COM2  address");
+    tip(ViewData, "Calls in loaded data for viewing via Notepad/Wordpad");
+    tip(SerialInput, "Calls up PIC data download screen");
+    tip(Directory, "Calls up file selection screen");
+    const char* chan1 =
+        "Shows Channel 1 kilowatt hours and cost (e.g. pounds, pence, fractions) for selected "
+        "period between red & blue vertical lines";
+    const char* chan2 =
+        "Shows Channel 2 kilowatt hours and cost (e.g. pounds, pence, fractions) for selected "
+        "period between red & blue vertical lines";
+    tip(Label2, chan1);
+    tip(CostChan1, chan1);
+    tip(Label3, chan2);
+    tip(CostChan2, chan2);
+    tip(UnitCost,
+        "Cost per kWh in your currency (e.g. pence or cents, etc, whatever you choose) to the "
+        "nearest 2 decimal places, as set within PIC");
+    const char* graphs =
+        " - graph 1, oldest sample at left (0h 0m), to midway sample, then graph 2, midway to "
+        "newest at right";
+    const char* quantities[] = {"Volts", "Amps Channel 1", "Amps Channel 2"};
+    for (int i = 0; i < 3; ++i) {
+        tip(Label8[i], (std::string(quantities[i]) + graphs).c_str());
+    }
+    const char* valueTips[] = {
+        "Voltage at red vertical line when mouse left button clicked",
+        "Voltage at blue vertical line when mouse right button clicked",
+        "Amps Channel 1 at red vertical line when mouse left button clicked",
+        "Amps Channel 1 at blue vertical line when mouse right button clicked",
+        "Amps Channel 2 at red vertical line when mouse left button clicked",
+        "Amps Channel 2 at blue vertical line when mouse right button clicked",
+    };
+    for (int i = 0; i < 6; ++i) {
+        tip(Value[i], valueTips[i]);
+    }
+    tip(Timing[0], "Timing at red vertical line when mouse left button clicked");
+    tip(Timing[1], "Timing at blue vertical line when mouse right button clicked");
+    tip(Label5, "Current loaded file name");
+    tip(Label9, "Current loaded file name");
+}
+
+void Tessaran::connectControls() {
+    for (int i = 0; i < 2; ++i) {
+        connect(Option1[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on) {
+                guarded([&] { Option1Click(i); });
+            }
+        });
+        connect(Option2[i], &QRadioButton::toggled, this, [this](bool on) {
+            if (on) {
+                guarded([&] { Option2Click(); });
+            }
+        });
+    }
+    connect(Slider1, &QSlider::valueChanged, this, [this] { guarded([&] { Slider1Change(); }); });
+    Text1->installEventFilter(this);
+    connect(SaveIt, &ClickableLabel::clicked, this, [this] { guarded([&] { SaveItClick(); }); });
+    connect(Replot, &QPushButton::clicked, this, [this] { guarded([&] { ReplotClick(); }); });
+    connect(SerialInput, &QPushButton::clicked, this,
+            [this] { guarded([&] { SerialInputClick(); }); });
+    connect(ViewData, &QPushButton::clicked, this, [this] { guarded([&] { ViewDataClick(); }); });
+    connect(Notes, &QPushButton::clicked, this, [this] { guarded([&] { NotesClick(); }); });
+    connect(ExcelIt, &QPushButton::clicked, this, [this] { guarded([&] { ExcelItClick(); }); });
+    connect(Directory, &QPushButton::clicked, this, [this] { guarded([&] { DirectoryClick(); }); });
+    for (GraphPanel* panel : Picture1) {
+        connect(panel, &GraphPanel::mousePressed, this,
+                [this](int index, int button, double x, double) {
+                    guarded([&] {
+                        if (pictureMouseDown_) {
+                            pictureMouseDown_(index, button, x);
+                        }
+                    });
+                });
+    }
+}
+
+bool Tessaran::eventFilter(QObject* watched, QEvent* event) {
+    // Only a mouse click in the currency box offers its Save button; typing does not.
+    if (watched == Text1 && event->type() == QEvent::MouseButtonPress) {
+        guarded([&] { Text1Click(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Tessaran::guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const RunTimeError& error) {
+        dialogs().setBusyPointer(false);
+        reportError(error);
+    } catch (const std::exception&) {
+        dialogs().setBusyPointer(false);
+        reportError(RunTimeError(err::InvalidArgument));
+    }
+}
+
+// --- Shell ---------------------------------------------------------------------------------
+
+void Tessaran::saveDefaults() {
+    persist::SaveDefaults(state_, {browser().historyBoxText(), Option2[0]->isChecked(),
+                                   toCp1252(Text1->text())});
+}
+
+void Tessaran::inputSamples() { InputSamples(*this, display_); }
+
+void Tessaran::reportError(const RunTimeError& error) {
+    dialogs().beep();
+    errorScreen().showTexts(waitresponse(state_, error));
+}
+
+bool Tessaran::driveNotReady() { return driveNotReadyDialog(state_, dialogs()); }
+
+void Tessaran::showLoadedName() {
+    Label9->setText(toQString(checkedAt(state_.SlotName, state_.CurrentSlot)));
+    Label9->repaint();
+}
+
+void Tessaran::repaintMainWindow() { repaint(); }
+
+TessaranDIR& Tessaran::browser() {
+    if (!browser_) {
+        browser_ = std::make_unique<TessaranDIR>(*this, this);
+        connect(browser_.get(), &TessaranDIR::discarded, this, [this] {
+            // Discarded after its close event has been handled; the next use makes a fresh one.
+            if (browser_) {
+                browser_.release()->deleteLater();
+            }
+        });
+    }
+    return *browser_;
+}
+
+TessaranOCX& Tessaran::downloader() {
+    if (!downloader_) {
+        downloader_ = std::make_unique<TessaranOCX>(*this, this);
+    }
+    return *downloader_;
+}
+
+TessaranShowError& Tessaran::errorScreen() {
+    if (!errorScreen_) {
+        errorScreen_ = std::make_unique<TessaranShowError>(this);
+    }
+    return *errorScreen_;
+}
+
+// --- Commands ------------------------------------------------------------------------------
+
+void Tessaran::applyPort(int index) { state_.ComPort = index + 1; }
+
+void Tessaran::Option1Click(int index) {
+    applyPort(index);
+    if (!startingUp_) {
+        saveDefaults();
+    }
+}
+
+void Tessaran::applyVoltsRange() {
+    const bool range230 = Option2[0]->isChecked();
+    state_.MainsNominal = range230 ? 230 : 110;
+    for (int i = 0; i < 2; ++i) {
+        Picture1[i]->setScaleHeight(range230 ? 100 : 150);
+    }
+}
+
+void Tessaran::Option2Click() {
+    applyVoltsRange();
+    if (!startingUp_) {
+        saveDefaults();
+    }
+}
+
+void Tessaran::selectOption1(int index, bool save) {
+    QRadioButton* option = checkedAt(Option1, index);
+    if (option->isChecked()) {
+        return;
+    }
+    {
+        const QSignalBlocker block(option);
+        option->setChecked(true);
+    }
+    applyPort(index);
+    if (save) {
+        saveDefaults();
+    }
+}
+
+void Tessaran::selectOption2(int index, bool save) {
+    QRadioButton* option = checkedAt(Option2, index);
+    if (option->isChecked()) {
+        return;
+    }
+    {
+        const QSignalBlocker block(option);
+        option->setChecked(true);
+    }
+    applyVoltsRange();
+    if (save) {
+        saveDefaults();
+    }
+}
+
+void Tessaran::Slider1Change() {
+    state_.AmpsGain = std::pow(10.0, Slider1->value()) / 10.0;
+    inputSamples();
+}
+
+void Tessaran::Text1Click() { SaveIt->show(); }
+
+void Tessaran::SaveItClick() {
+    if (Text1->text().isEmpty()) {
+        return;
+    }
+    SaveIt->hide();
+    saveDefaults();
+    Replot->setFocus();
+}
+
+void Tessaran::ReplotClick() { inputSamples(); }
+
+void Tessaran::SerialInputClick() {
+    downloader().progressBar()->setValue(0);
+    downloader().show();
+    downloader().raise();
+    downloader().activateWindow();
+}
+
+void Tessaran::ViewDataClick() {
+    const std::string path = checkedAt(state_.SlotPath, state_.CurrentSlot);
+    if (path == kNoFileSelected) {
+        dialogs().beep();
+        dialogs().messageBox(kNoFileSelected, box::Exclamation);
+        return;
+    }
+    state_.OperationText = path;
+    files::probe(path);
+    if (!viewer().open(files::nativePath(path))) {
+        dialogs().messageBox("No text viewer could be started for " + path, box::Exclamation);
+    }
+    state_.OperationText.clear();
+}
+
+std::string Tessaran::notesText() {
+    return "Vertical lines in graph area =\n\r\r"
+           "White - Points at which PIC recording session started\n\r"
+           "Red   - Timing point selected by left mouse click\n\r"
+           "Blue  - Timing point selected by right mouse click\n\r\r"
+           "Amps & volts values are at the respective points at red & blue lines\n\r"
+           "Costs & kW hours are taken for period between red and blue lines\n\r"
+           "Cost per kWh is set from within PIC unit\n\r\r"
+           "Hover mouse over buttons & labels for info on their function";
+}
+
+void Tessaran::NotesClick() { dialogs().messageBox(notesText(), box::Information); }
+
+void Tessaran::ExcelItClick() {}
+
+void Tessaran::DirectoryClick() { browser().enter(); }
+
+// --- Shutdown ------------------------------------------------------------------------------
+
+void Tessaran::closeEvent(QCloseEvent* event) {
+    // Every file is closed by its owner; the other screens go with the main window and
+    // nothing is saved.
+    browser_.reset();
+    downloader_.reset();
+    if (errorScreen_) {
+        errorScreen_->close();
+    }
+    event->accept();
+    QCoreApplication::quit();
+}
+
+}  // namespace tessaran

@@ -1,23 +1,74 @@
 #include "errors/TessaranShowError.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "platform/Text.h"
 
 namespace tessaran {
 
+namespace {
+
+QLabel* centredLabel(QWidget* parent, const char* text, double left, double top, double width,
+                     double height) {
+    auto* label = new QLabel(toQString(text), parent);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setWordWrap(true);
+    place(label, left, top, width, height);
+    return label;
+}
+
+}  // namespace
+
 TessaranShowError::TessaranShowError(QWidget* parent)
-    : QWidget(parent),
-      Label1(new QLabel(this)),
-      Label2(new QLabel(this)),
-      Label3(new QLabel(this)),
-      Label7(new QLabel(this)),
-      Exit(new QPushButton("OK", this)) {}
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+    setWindowTitle("Tessaran Error Message");
+    setWindowIcon(programIcon());
+    setFont(msSansSerif(8.25));
+    setFixedSize(312, 306);
+
+    Shape1 = new RoundedFrame(QColor(255, 0, 0), 2, this);
+    place(Shape1, 16, 8, 217, 97);
+    Label4 = centredLabel(this, "SYSTEM MESSAGE", 32, 16, 185, 17);
+    Label4->setFont(msSansSerif(9.75));
+    Label2 = centredLabel(this, "", 32, 32, 185, 33);
+    Label3 = centredLabel(this, "", 32, 64, 185, 33);
+    Exit = new CommandButton("OK", QColor(0, 255, 0), this);
+    place(Exit, 256, 16, 41, 33);
+    Label6 = centredLabel(this, "Click OK to continue", 248, 64, 57, 33);
+    Shape2 = new RoundedFrame(QColor(255, 0, 0), 2, this);
+    place(Shape2, 16, 112, 217, 185);
+    Label5 = centredLabel(this, "TESSARAN MESSAGE", 32, 120, 185, 17);
+    Label5->setFont(msSansSerif(9.75));
+    Label7 = centredLabel(this, "", 24, 144, 201, 57);
+    Label8 = centredLabel(this, "If you cannot see a full file name, double click on it", 240, 144,
+                          65, 57);
+    Label8->hide();
+    Label1 = centredLabel(this, "", 32, 208, 185, 80);
+    Shape1->lower();
+    Shape2->lower();
+
+    connect(Exit, &QPushButton::clicked, this, &QWidget::hide);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
 
 void TessaranShowError::showTexts(const ErrorScreenTexts& texts) {
-    Label1->setText(toQString(texts.advice));
     Label2->setText(toQString(texts.description));
     Label3->setText(toQString(texts.numberLine));
-    Label7->setText(toQString(texts.operation));
+    // A lone CR in a text (the drive dialog's advice) is a line break on screen.
+    QString operation = toQString(texts.operation);
+    QString advice = toQString(texts.advice);
+    advice.replace("\r\n", "\n").replace('\r', '\n');
+    Label7->setText(operation);
+    Label1->setText(advice);
     show();
+    raise();
 }
 
 }  // namespace tessaran

@@ -1,0 +1,152 @@
+#pragma once
+// The main window: owns the application state, runs start-up and shutdown, and holds the
+// graph panels, readouts and the commands of the program.
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "app/AppState.h"
+#include "app/Shell.h"
+#include "display/DisplayControls.h"
+#include "display/GraphPanel.h"
+#include "platform/Widgets.h"
+
+namespace tessaran {
+
+class TessaranDIR;
+class TessaranOCX;
+class TessaranShowError;
+
+// The platform services the window uses; tests pass doubles.
+struct Services {
+    Dialogs& dialogs;
+    const Clock& clock;
+    TextViewer& viewer;
+};
+
+class Tessaran : public QWidget, public Shell {
+    Q_OBJECT
+public:
+    static constexpr const char* kCaption = "Orv TESSARAN Mk2 Logger  V1.0  21MAY04";
+
+    explicit Tessaran(Services services, QWidget* parent = nullptr);
+    ~Tessaran() override;
+
+    // Start-up, run once when the window loads. False when it met a non-recoverable error and
+    // the program must end.
+    bool startUp();
+
+    // Shell
+    AppState& state() override { return state_; }
+    Dialogs& dialogs() override { return services_.dialogs; }
+    const Clock& clock() override { return services_.clock; }
+    TextViewer& viewer() override { return services_.viewer; }
+    void saveDefaults() override;
+    void inputSamples() override;
+    void reportError(const RunTimeError& error) override;
+    bool driveNotReady() override;
+    void showLoadedName() override;
+    void repaintMainWindow() override;
+
+    // The other screens, made at their first use (the file selection screen again after the
+    // user has closed it).
+    TessaranDIR& browser();
+    TessaranOCX& downloader();
+    TessaranShowError& errorScreen();
+    bool browserExists() const { return browser_ != nullptr; }
+    bool errorScreenExists() const { return errorScreen_ != nullptr; }
+
+    // The command handlers, as the controls run them.
+    void Option1Click(int index);
+    void Option2Click();
+    void Slider1Change();
+    void Text1Click();
+    void SaveItClick();
+    void ReplotClick();
+    void SerialInputClick();
+    void ViewDataClick();
+    void NotesClick();
+    void ExcelItClick();
+    void DirectoryClick();
+
+    // The notes message, exactly as shown.
+    static std::string notesText();
+
+    // Controls, named as the program knows them.
+    RoundedFrame* Shape3;
+    QLabel* Label1;
+    ClickableLabel* SaveIt;
+    QLabel* Label4;
+    QLineEdit* Text1;
+    std::array<QRadioButton*, 2> Option1;
+    CommandButton* Notes;
+    CommandButton* Replot;
+    CommandButton* SerialInput;
+    CommandButton* ViewData;
+    CommandButton* ExcelIt;
+    CommandButton* Directory;
+    QLabel* UnitCost;
+    QFrame* Frame1;
+    std::array<QRadioButton*, 2> Option2;
+    QLabel* Label5;
+    QLabel* Label9;
+    QLabel* Label2;
+    QLabel* CostChan1;
+    QLabel* Label3;
+    QLabel* CostChan2;
+    QLabel* Label6;
+    std::array<QLabel*, 3> Label8;
+    std::array<QLabel*, 6> Value;
+    std::array<QLabel*, 2> Timing;
+    QSlider* Slider1;
+    std::array<GraphPanel*, 6> Picture1;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void setToolTips();
+    void connectControls();
+
+    // Runs a handler, reporting any run-time error on the error screen: no failure of a
+    // command ends the program.
+    void guarded(const std::function<void()>& handler);
+
+    // Program steps that select an option run its click handler, as a user's click does,
+    // unless it is already selected. `save` is false only while start-up applies the settings.
+    void selectOption1(int index, bool save);
+    void selectOption2(int index, bool save);
+    void applyVoltsRange();
+    void applyPort(int index);
+
+    // Start-up phases.
+    void startUpDefaults();
+    void ensureHistoryFile();
+    void applySettingsFile();
+    bool pointBrowserAtDefaults();
+    void firstRun();
+    void settingsFallback();
+    // A write of start-up that fails is reported once; the program then runs on its defaults.
+    void startUpWrite(const std::string& what, const std::function<void()>& write);
+
+    Services services_;
+    AppState state_;
+    DisplayControls display_;
+    std::unique_ptr<TessaranDIR> browser_;
+    std::unique_ptr<TessaranOCX> downloader_;
+    std::unique_ptr<TessaranShowError> errorScreen_;
+    bool startingUp_ = false;
+    bool startUpWriteFailed_ = false;
+    std::function<void(int, int, double)> pictureMouseDown_;
+};
+
+}  // namespace tessaran

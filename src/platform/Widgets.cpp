@@ -1,0 +1,98 @@
+#include "platform/Widgets.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyleOptionFocusRect>
+#include <cmath>
+#include <qdrawutil.h>
+
+namespace tessaran {
+
+QFont msSansSerif(double pointSize, bool bold) {
+    QFont font = QFontDatabase::families().contains("MS Sans Serif")
+                     ? QFont("MS Sans Serif")
+                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+QIcon programIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(QColor(255, 255, 0));
+    QPainter painter(&pixmap);
+    painter.setPen(QPen(QColor(0, 0, 128), 2));
+    const QPoint trace[] = {{2, 22}, {8, 12}, {13, 18}, {18, 6}, {24, 20}, {30, 10}};
+    painter.drawPolyline(trace, 6);
+    painter.setPen(QPen(QColor(255, 0, 0), 2));
+    painter.drawLine(20, 2, 20, 30);
+    painter.setPen(QPen(QColor(0, 0, 255), 2));
+    painter.drawRect(0, 0, 31, 31);
+    return QIcon(pixmap);
+}
+
+QColor buttonFaceColour() { return QApplication::palette().color(QPalette::Button); }
+
+CommandButton::CommandButton(const QString& caption, const QColor& background, QWidget* parent)
+    : QPushButton(caption, parent), background_(background) {}
+
+void CommandButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QBrush fill(background_);
+    qDrawWinButton(&painter, rect(), palette(), isDown(), &fill);
+    painter.setPen(Qt::black);
+    painter.setFont(font());
+    const QRect textArea = rect().adjusted(3, 2, -3, -2).translated(isDown() ? 1 : 0, isDown() ? 1 : 0);
+    painter.drawText(textArea, Qt::AlignCenter | Qt::TextWordWrap, text());
+    if (hasFocus()) {
+        QPen dotted(Qt::black, 1, Qt::DotLine);
+        painter.setPen(dotted);
+        painter.drawRect(rect().adjusted(4, 4, -5, -5));
+    }
+}
+
+void ClickableLabel::mousePressEvent(QMouseEvent* event) {
+    QLabel::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        emit clicked();
+    }
+}
+
+RoundedFrame::RoundedFrame(const QColor& border, int width, QWidget* parent)
+    : QWidget(parent), border_(border), width_(width) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void RoundedFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(border_, width_));
+    const double half = width_ / 2.0;
+    painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 8, 8);
+}
+
+void place(QWidget* widget, double left, double top, double width, double height) {
+    widget->setGeometry(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
+                        static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+}
+
+void setColours(QWidget* widget, const QColor& background, const QColor& text) {
+    QPalette palette = widget->palette();
+    if (background.isValid()) {
+        palette.setColor(QPalette::Window, background);
+        palette.setColor(QPalette::Base, background);
+        palette.setColor(QPalette::Button, background);
+        widget->setAutoFillBackground(true);
+    }
+    if (text.isValid()) {
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Text, text);
+    }
+    widget->setPalette(palette);
+}
+
+}  // namespace tessaran

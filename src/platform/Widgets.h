@@ -1,0 +1,68 @@
+#pragma once
+// Small widgets and looks shared by the program's screens.
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+namespace tessaran {
+
+// "MS Sans Serif" where the system has it, else the system's sans-serif font, at the same size.
+QFont msSansSerif(double pointSize, bool bold = false);
+
+// The program's window icon.
+QIcon programIcon();
+
+// The system's button-face colour, the background of panels and lists.
+QColor buttonFaceColour();
+
+// A command button drawn in its own background colour, its caption centred and wrapped.
+class CommandButton : public QPushButton {
+    Q_OBJECT
+public:
+    CommandButton(const QString& caption, const QColor& background, QWidget* parent);
+    QColor background() const { return background_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor background_;
+};
+
+// A label that reports mouse presses: the program uses some labels as buttons.
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// A rounded-rectangle outline that lets mouse presses through to what lies beneath.
+class RoundedFrame : public QWidget {
+    Q_OBJECT
+public:
+    RoundedFrame(const QColor& border, int width, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor border_;
+    int width_;
+};
+
+// Places a widget at a layout position given in pixels at 96 dots per inch (fractions round).
+void place(QWidget* widget, double left, double top, double width, double height);
+
+// Label looks: background and text colours (an invalid colour leaves the default).
+void setColours(QWidget* widget, const QColor& background, const QColor& text = QColor());
+
+}  // namespace tessaran
