@@ -10,7 +10,7 @@ namespace {
 
 // Reports what an event handler let escape on the error screen instead of ending the program.
 class TessaranApplication final : public QApplication {
-public:
+  public:
     using QApplication::QApplication;
     tessaran::Tessaran* mainWindow = nullptr;
 
@@ -25,7 +25,7 @@ public:
         return false;
     }
 
-private:
+  private:
     void report(const tessaran::RunTimeError& error) {
         if (mainWindow != nullptr) {
             mainWindow->reportError(error);

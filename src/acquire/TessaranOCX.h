@@ -11,11 +11,11 @@ namespace tessaran {
 
 class TessaranOCX : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TessaranOCX(Shell& shell, QWidget* parent = nullptr);
     QProgressBar* progressBar() const { return ProgressBar1; }
 
-private:
+  private:
     Shell& shell_;
     QProgressBar* ProgressBar1;
 };

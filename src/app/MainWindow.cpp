@@ -37,8 +37,7 @@ QLabel* makeLabel(QWidget* parent, const char* caption, const QColor& background
 
 }  // namespace
 
-Tessaran::Tessaran(Services services, QWidget* parent)
-    : QWidget(parent), services_(services) {
+Tessaran::Tessaran(Services services, QWidget* parent) : QWidget(parent), services_(services) {
     setWindowTitle(kCaption);
     setWindowIcon(programIcon());
     setFont(msSansSerif(8.25));
@@ -101,7 +100,10 @@ void Tessaran::buildControls() {
     Directory = new CommandButton("Directory", kCyan, this);
     place(Directory, 328, 40, 57, 33);
 
-    UnitCost = makeLabel(this, " Cost per kWh  \xA3" "00.00:00", kYellow, QColor(), true);
+    UnitCost = makeLabel(this,
+                         " Cost per kWh  \xA3"
+                         "00.00:00",
+                         kYellow, QColor(), true);
     place(UnitCost, 408, 40, 73, 41);
 
     Frame1 = new QFrame(this);
@@ -145,7 +147,8 @@ void Tessaran::buildControls() {
 
     const double valueTop[] = {144, 160, 328, 344, 472, 488};
     for (int i = 0; i < 6; ++i) {
-        Value[i] = makeLabel(this, i < 2 ? "0Vac" : "0.0A", kYellow, i % 2 == 0 ? kRed : kBlue, true);
+        Value[i] =
+            makeLabel(this, i < 2 ? "0Vac" : "0.0A", kYellow, i % 2 == 0 ? kRed : kBlue, true);
         place(Value[i], 8, valueTop[i], 49, 17);
     }
     for (int i = 0; i < 2; ++i) {
@@ -178,7 +181,8 @@ void Tessaran::setToolTips() {
         "Creates a file from the current named file suited to input by Excel having prefix "
         "\"TessaranXCL\"");
     for (QWidget* w : {static_cast<QWidget*>(Text1), static_cast<QWidget*>(Label4)}) {
-        tip(w, "Set your own currency symbol via text box if you wish, then click Save when visible");
+        tip(w,
+            "Set your own currency symbol via text box if you wish, then click Save when visible");
     }
     tip(SaveIt, "Click to save currency symbol");
     tip(Notes, "Click this for a few notes");
@@ -286,25 +290,31 @@ void Tessaran::guarded(const std::function<void()>& handler) {
 // --- Shell ---------------------------------------------------------------------------------
 
 void Tessaran::saveDefaults() {
-    persist::SaveDefaults(state_, {browser().historyBoxText(), Option2[0]->isChecked(),
-                                   toCp1252(Text1->text())});
+    persist::SaveDefaults(
+        state_, {browser().historyBoxText(), Option2[0]->isChecked(), toCp1252(Text1->text())});
 }
 
-void Tessaran::inputSamples() { InputSamples(*this, display_); }
+void Tessaran::inputSamples() {
+    InputSamples(*this, display_);
+}
 
 void Tessaran::reportError(const RunTimeError& error) {
     dialogs().beep();
     errorScreen().showTexts(waitresponse(state_, error));
 }
 
-bool Tessaran::driveNotReady() { return driveNotReadyDialog(state_, dialogs()); }
+bool Tessaran::driveNotReady() {
+    return driveNotReadyDialog(state_, dialogs());
+}
 
 void Tessaran::showLoadedName() {
     Label9->setText(toQString(checkedAt(state_.SlotName, state_.CurrentSlot)));
     Label9->repaint();
 }
 
-void Tessaran::repaintMainWindow() { repaint(); }
+void Tessaran::repaintMainWindow() {
+    repaint();
+}
 
 TessaranDIR& Tessaran::browser() {
     if (!browser_) {
@@ -335,7 +345,9 @@ TessaranShowError& Tessaran::errorScreen() {
 
 // --- Commands ------------------------------------------------------------------------------
 
-void Tessaran::applyPort(int index) { state_.ComPort = index + 1; }
+void Tessaran::applyPort(int index) {
+    state_.ComPort = index + 1;
+}
 
 void Tessaran::Option1Click(int index) {
     applyPort(index);
@@ -394,7 +406,9 @@ void Tessaran::Slider1Change() {
     inputSamples();
 }
 
-void Tessaran::Text1Click() { SaveIt->show(); }
+void Tessaran::Text1Click() {
+    SaveIt->show();
+}
 
 void Tessaran::SaveItClick() {
     if (Text1->text().isEmpty()) {
@@ -405,7 +419,9 @@ void Tessaran::SaveItClick() {
     Replot->setFocus();
 }
 
-void Tessaran::ReplotClick() { inputSamples(); }
+void Tessaran::ReplotClick() {
+    inputSamples();
+}
 
 void Tessaran::SerialInputClick() {
     downloader().progressBar()->setValue(0);
@@ -440,11 +456,15 @@ std::string Tessaran::notesText() {
            "Hover mouse over buttons & labels for info on their function";
 }
 
-void Tessaran::NotesClick() { dialogs().messageBox(notesText(), box::Information); }
+void Tessaran::NotesClick() {
+    dialogs().messageBox(notesText(), box::Information);
+}
 
 void Tessaran::ExcelItClick() {}
 
-void Tessaran::DirectoryClick() { browser().enter(); }
+void Tessaran::DirectoryClick() {
+    browser().enter();
+}
 
 // --- Shutdown ------------------------------------------------------------------------------
 

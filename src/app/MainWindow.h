@@ -33,7 +33,7 @@ struct Services {
 
 class Tessaran : public QWidget, public Shell {
     Q_OBJECT
-public:
+  public:
     static constexpr const char* kCaption = "Orv TESSARAN Mk2 Logger  V1.0  21MAY04";
 
     explicit Tessaran(Services services, QWidget* parent = nullptr);
@@ -108,11 +108,11 @@ public:
     QSlider* Slider1;
     std::array<GraphPanel*, 6> Picture1;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void buildControls();
     void setToolTips();
     void connectControls();

@@ -11,7 +11,7 @@
 namespace tessaran {
 
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
 
     virtual AppState& state() = 0;

@@ -174,9 +174,8 @@ bool Tessaran::pointBrowserAtDefaults() {
         state_.HistoryCount = 0;
         state_.OperationText = "Cannot find TessaranHistory.txt file, or its data is corrupted";
         if (!(startUpWriteFailed_ && !files::canRead(persist::kHistoryFile))) {
-            persist::readHistory(state_, [this](const std::string& folder) {
-                browser().addHistoryItem(folder);
-            });
+            persist::readHistory(
+                state_, [this](const std::string& folder) { browser().addHistoryItem(folder); });
         }
         state_.OperationText.clear();
         browser().setHistoryBoxText(state_.HistoryText);

@@ -12,7 +12,7 @@ namespace tessaran {
 
 class TessaranDIR : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TessaranDIR(Shell& shell, QWidget* parent = nullptr);
 
     // Program steps that set a list: each runs the list's change handler at once when the value
@@ -29,11 +29,11 @@ public:
     void enter();
     void quit();
 
-signals:
+  signals:
     // The user closed the screen with the window's close button: it is to be discarded.
     void discarded();
 
-private:
+  private:
     Shell& shell_;
     std::string historyText_;
 };

@@ -29,9 +29,13 @@ std::string recordText(const SampleRecord& record) {
            field(record.ampsC2);
 }
 
-std::string rateLine(int chipCount) { return "Rate = 1m   Chips = " + std::to_string(chipCount); }
+std::string rateLine(int chipCount) {
+    return "Rate = 1m   Chips = " + std::to_string(chipCount);
+}
 
-std::string priceLine(long long price) { return " " + std::to_string(price) + " "; }
+std::string priceLine(long long price) {
+    return " " + std::to_string(price) + " ";
+}
 
 std::string fileText(int chipCount, long long price, std::string_view dataLine) {
     std::string text;

@@ -34,8 +34,8 @@ std::string fileName(const QDateTime& moment, const std::array<std::string, 13>&
 std::string field(long long value);
 std::string recordText(const SampleRecord& record);
 
-std::string rateLine(int chipCount);      // "Rate = 1m   Chips = 2"
-std::string priceLine(long long price);   // " 750 "
+std::string rateLine(int chipCount);     // "Rate = 1m   Chips = 2"
+std::string priceLine(long long price);  // " 750 "
 
 // The whole file: the three lines, each ended by CR LF.
 std::string fileText(int chipCount, long long price, std::string_view dataLine);

@@ -7,7 +7,9 @@
 namespace tessaran {
 
 namespace {
-QColor buttonFace() { return QColor(240, 240, 240); }
+QColor buttonFace() {
+    return QColor(240, 240, 240);
+}
 }  // namespace
 
 GraphPanel::GraphPanel(int index, QWidget* parent)
@@ -25,7 +27,9 @@ int GraphPanel::pixelY(double y) const {
     return static_cast<int>(std::floor(y * kAreaHeight / scaleHeight_));
 }
 
-double GraphPanel::userX(int px) const { return px * scaleWidth_ / kAreaWidth; }
+double GraphPanel::userX(int px) const {
+    return px * scaleWidth_ / kAreaWidth;
+}
 
 void GraphPanel::clear() {
     image_.fill(buttonFace());
@@ -89,10 +93,17 @@ void GraphPanel::paintEvent(QPaintEvent*) {
 void GraphPanel::mousePressEvent(QMouseEvent* event) {
     int button = 0;
     switch (event->button()) {
-        case Qt::LeftButton: button = 1; break;
-        case Qt::RightButton: button = 2; break;
-        case Qt::MiddleButton: button = 4; break;
-        default: break;
+        case Qt::LeftButton:
+            button = 1;
+            break;
+        case Qt::RightButton:
+            button = 2;
+            break;
+        case Qt::MiddleButton:
+            button = 4;
+            break;
+        default:
+            break;
     }
     const QPointF inArea = event->position() - QPointF(kBorder, kBorder);
     const double x = inArea.x() * scaleWidth_ / kAreaWidth;

@@ -15,7 +15,7 @@ namespace tessaran {
 
 class GraphPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kBorder = 2;
     static constexpr int kAreaWidth = 717;
     static constexpr int kAreaHeight = 61;
@@ -46,15 +46,15 @@ public:
     int pixelY(double y) const;
     double userX(int pixelX) const;
 
-signals:
+  signals:
     // A mouse press: panel index, button (1 left, 2 right, 4 middle), x and y in user units.
     void mousePressed(int index, int button, double x, double y);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
+  private:
     int index_;
     double scaleWidth_ = 2050;
     double scaleHeight_ = 100;

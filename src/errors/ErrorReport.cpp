@@ -6,20 +6,30 @@ namespace tessaran {
 
 std::string adviceFor(int number, std::string_view operationText, std::string current) {
     switch (number) {
-        case err::Overflow: current = "You appear to have found an excessively large number"; break;
+        case err::Overflow:
+            current = "You appear to have found an excessively large number";
+            break;
         case err::DeviceUnavailable:
-        case err::DiskNotReady: current = "Drive not ready"; break;
-        case err::FileNotFound: current = "File not found at stated location"; break;
-        case err::DeviceIo: current = "There may be something wrong with your disk"; break;
+        case err::DiskNotReady:
+            current = "Drive not ready";
+            break;
+        case err::FileNotFound:
+            current = "File not found at stated location";
+            break;
+        case err::DeviceIo:
+            current = "There may be something wrong with your disk";
+            break;
         case err::PermissionDenied:
         case err::PathFileAccess:
             current =
                 "Are you trying to write to a Read-Only disk, or to a file that is already open?";
             break;
         case err::PathNotFound:
-            current = "File Path not found. If you are in Directory and the filter is On, click it Off";
+            current =
+                "File Path not found. If you are in Directory and the filter is On, click it Off";
             break;
-        default: break;
+        default:
+            break;
     }
     if (upperCase(leftOf(operationText, 7)) == "PROBLEM") {
         current = "Drive not ready or your disk is corrupted";

@@ -13,7 +13,7 @@ namespace tessaran {
 
 class TessaranShowError : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TessaranShowError(QWidget* parent = nullptr);
 
     // Fills the labels from `texts` and shows the window (the caller has beeped).

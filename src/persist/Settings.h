@@ -36,8 +36,9 @@ struct StoredChoices {
     std::optional<std::string> currencySymbol;  // line 10
 };
 
-// Reads the settings file (its existence already tested) line by line into the state; lines 7 and 8 by numeric value. A line
-// that cannot be read throws, leaving the lines read so far applied (and in `choices`).
+// Reads the settings file (its existence already tested) line by line into the state; lines 7 and 8
+// by numeric value. A line that cannot be read throws, leaving the lines read so far applied (and
+// in `choices`).
 void readSettings(AppState& state, StoredChoices& choices);
 
 // A text's numeric value as a whole number of the program's 16-bit kind: rounded to the

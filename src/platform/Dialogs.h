@@ -22,7 +22,7 @@ inline constexpr int Retry = 4;
 }  // namespace answer
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // Shows a modal message box and returns the button pressed. An empty title gives the
     // program's own title.

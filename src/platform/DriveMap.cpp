@@ -20,8 +20,7 @@ QString cleanRoot(const QString& folder) {
 
 bool isRemovableMount(const QStorageInfo& volume) {
     const QString path = volume.rootPath();
-    return path.startsWith("/media/") || path.startsWith("/run/media/") ||
-           path.startsWith("/mnt/");
+    return path.startsWith("/media/") || path.startsWith("/run/media/") || path.startsWith("/mnt/");
 }
 
 DriveMap defaultMap() {
@@ -49,9 +48,8 @@ std::optional<QString> matchEntry(const QDir& folder, const QString& name) {
     if (folder.exists(name)) {
         return name;
     }
-    const QStringList entries =
-        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                         QDir::Name);
+    const QStringList entries = folder.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0) {
             return entry;
@@ -94,9 +92,13 @@ DriveMap DriveMap::parse(std::string_view spec) {
     return DriveMap(std::move(drives));
 }
 
-const DriveMap& DriveMap::current() { return processMap(); }
+const DriveMap& DriveMap::current() {
+    return processMap();
+}
 
-void DriveMap::setCurrent(DriveMap map) { processMap() = std::move(map); }
+void DriveMap::setCurrent(DriveMap map) {
+    processMap() = std::move(map);
+}
 
 std::optional<QString> DriveMap::root(char letter) const {
     const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
@@ -173,8 +175,8 @@ std::string DriveMap::toWindows(const QString& nativePath) const {
     const QString clean = QDir::cleanPath(nativePath);
     const Drive* best = nullptr;
     for (const Drive& drive : drives_) {
-        const bool below = clean == drive.root || drive.root == "/" ||
-                           clean.startsWith(drive.root + '/');
+        const bool below =
+            clean == drive.root || drive.root == "/" || clean.startsWith(drive.root + '/');
         if (below && (best == nullptr || drive.root.size() > best->root.size())) {
             best = &drive;
         }

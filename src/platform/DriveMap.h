@@ -13,7 +13,7 @@
 namespace tessaran {
 
 class DriveMap {
-public:
+  public:
     struct Drive {
         char letter;    // upper case
         QString root;   // native folder, absolute, without a trailing separator (but "/")
@@ -45,7 +45,7 @@ public:
     // "C:\" for a root), or an empty text when no drive holds it.
     std::string toWindows(const QString& nativePath) const;
 
-private:
+  private:
     std::vector<Drive> drives_;
 };
 

@@ -33,18 +33,25 @@ void checkFault(Operation operation, const QString& native) {
     }
 }
 
-bool folderExists(const QString& native) { return QFileInfo(native).absoluteDir().exists(); }
+bool folderExists(const QString& native) {
+    return QFileInfo(native).absoluteDir().exists();
+}
 
 [[noreturn]] void throwFor(const QFileDevice& file, const QString& native, int savedErrno) {
     if (savedErrno != 0) {
         throw RunTimeError(errorNumberForErrno(savedErrno, folderExists(native)));
     }
     switch (file.error()) {
-        case QFileDevice::ResourceError: throw RunTimeError(err::DiskFull);
-        case QFileDevice::PermissionsError: throw RunTimeError(err::PermissionDenied);
-        case QFileDevice::ReadError: throw RunTimeError(err::DeviceIo);
-        case QFileDevice::WriteError: throw RunTimeError(err::DeviceIo);
-        default: break;
+        case QFileDevice::ResourceError:
+            throw RunTimeError(err::DiskFull);
+        case QFileDevice::PermissionsError:
+            throw RunTimeError(err::PermissionDenied);
+        case QFileDevice::ReadError:
+            throw RunTimeError(err::DeviceIo);
+        case QFileDevice::WriteError:
+            throw RunTimeError(err::DeviceIo);
+        default:
+            break;
     }
     if (!QFileInfo::exists(native)) {
         throw RunTimeError(folderExists(native) ? err::FileNotFound : err::PathNotFound);
@@ -91,9 +98,13 @@ void writeAndSync(QFileDevice& file, const QString& native, std::string_view byt
 
 }  // namespace
 
-QString nativePath(std::string_view path) { return DriveMap::current().toNative(path); }
+QString nativePath(std::string_view path) {
+    return DriveMap::current().toNative(path);
+}
 
-void probe(std::string_view path) { openForReading(nativePath(path)); }
+void probe(std::string_view path) {
+    openForReading(nativePath(path));
+}
 
 bool canRead(std::string_view path) {
     try {
@@ -104,7 +115,9 @@ bool canRead(std::string_view path) {
     }
 }
 
-std::int64_t length(std::string_view path) { return openForReading(nativePath(path))->size(); }
+std::int64_t length(std::string_view path) {
+    return openForReading(nativePath(path))->size();
+}
 
 std::string readAll(std::string_view path) {
     const QString native = nativePath(path);
@@ -195,6 +208,8 @@ void Writer::close() {
     file_->close();
 }
 
-void setFaultHook(FaultHook hook) { faultHook() = std::move(hook); }
+void setFaultHook(FaultHook hook) {
+    faultHook() = std::move(hook);
+}
 
 }  // namespace tessaran::files

@@ -31,13 +31,13 @@ std::vector<std::string> splitLines(std::string_view text);
 
 // Reads a text file line by line.
 class LineReader {
-public:
+  public:
     explicit LineReader(std::string_view path);
     bool atEnd() const { return next_ >= lines_.size(); }
     // The next line; error 62 when the file has no more.
     std::string readLine();
 
-private:
+  private:
     std::vector<std::string> lines_;
     std::size_t next_ = 0;
 };
@@ -47,7 +47,7 @@ void writeAtomically(std::string_view path, std::string_view bytes);
 
 // A file created afresh and written directly, for the working files of a download.
 class Writer {
-public:
+  public:
     explicit Writer(std::string_view path);
     ~Writer();
     Writer(const Writer&) = delete;
@@ -55,7 +55,7 @@ public:
     void write(std::string_view bytes);
     void close();  // flushes; throws on failure
 
-private:
+  private:
     QString nativePath_;
     std::unique_ptr<QFile> file_;
 };

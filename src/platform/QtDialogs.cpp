@@ -15,10 +15,18 @@ int QtDialogs::messageBox(const std::string& text, int style, const std::string&
     body.replace("\r\n", "\n").replace('\r', '\n');
     message.setText(body);
     switch (style & 0xF0) {
-        case box::Critical: message.setIcon(QMessageBox::Critical); break;
-        case box::Exclamation: message.setIcon(QMessageBox::Warning); break;
-        case box::Information: message.setIcon(QMessageBox::Information); break;
-        default: message.setIcon(QMessageBox::NoIcon); break;
+        case box::Critical:
+            message.setIcon(QMessageBox::Critical);
+            break;
+        case box::Exclamation:
+            message.setIcon(QMessageBox::Warning);
+            break;
+        case box::Information:
+            message.setIcon(QMessageBox::Information);
+            break;
+        default:
+            message.setIcon(QMessageBox::NoIcon);
+            break;
     }
     const bool retryCancel = (style & 0x0F) == 5;
     if (retryCancel) {
@@ -42,7 +50,9 @@ int QtDialogs::messageBox(const std::string& text, int style, const std::string&
     return answer::Ok;
 }
 
-void QtDialogs::beep() { QApplication::beep(); }
+void QtDialogs::beep() {
+    QApplication::beep();
+}
 
 void QtDialogs::setBusyPointer(bool busy) {
     if (busy == busy_) {

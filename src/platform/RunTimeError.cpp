@@ -6,20 +6,34 @@ namespace tessaran {
 
 std::string errorDescription(int number) {
     switch (number) {
-        case err::InvalidArgument: return "Invalid procedure call or argument";
-        case err::Overflow: return "Overflow";
-        case err::IndexOutOfRange: return "Subscript out of range";
-        case err::BadFileName: return "Bad file name or number";
-        case err::FileNotFound: return "File not found";
-        case err::DeviceIo: return "Device I/O error";
-        case err::DiskFull: return "Disk full";
-        case err::PastEndOfFile: return "Input past end of file";
-        case err::DeviceUnavailable: return "Device unavailable";
-        case err::PermissionDenied: return "Permission denied";
-        case err::DiskNotReady: return "Disk not ready";
-        case err::PathFileAccess: return "Path/File access error";
-        case err::PathNotFound: return "Path not found";
-        default: return "Application-defined or object-defined error";
+        case err::InvalidArgument:
+            return "Invalid procedure call or argument";
+        case err::Overflow:
+            return "Overflow";
+        case err::IndexOutOfRange:
+            return "Subscript out of range";
+        case err::BadFileName:
+            return "Bad file name or number";
+        case err::FileNotFound:
+            return "File not found";
+        case err::DeviceIo:
+            return "Device I/O error";
+        case err::DiskFull:
+            return "Disk full";
+        case err::PastEndOfFile:
+            return "Input past end of file";
+        case err::DeviceUnavailable:
+            return "Device unavailable";
+        case err::PermissionDenied:
+            return "Permission denied";
+        case err::DiskNotReady:
+            return "Disk not ready";
+        case err::PathFileAccess:
+            return "Path/File access error";
+        case err::PathNotFound:
+            return "Path not found";
+        default:
+            return "Application-defined or object-defined error";
     }
 }
 
@@ -35,14 +49,22 @@ int errorNumberForErrno(int osError, bool folderExists) {
     };
     // One table for every file operation of the program.
     static constexpr Row table[] = {
-        {EACCES, err::PermissionDenied}, {EPERM, err::PermissionDenied},
-        {EROFS, err::PermissionDenied},  {ENOSPC, err::DiskFull},
-        {EDQUOT, err::DiskFull},         {EFBIG, err::DiskFull},
-        {EIO, err::DeviceIo},            {ENXIO, err::DeviceUnavailable},
-        {ENODEV, err::DeviceUnavailable}, {ENOMEDIUM, err::DiskNotReady},
-        {ENOTDIR, err::PathNotFound},    {ENAMETOOLONG, err::BadFileName},
-        {EINVAL, err::BadFileName},      {EISDIR, err::PathFileAccess},
-        {EBUSY, err::PathFileAccess},    {ETXTBSY, err::PathFileAccess},
+        {EACCES, err::PermissionDenied},
+        {EPERM, err::PermissionDenied},
+        {EROFS, err::PermissionDenied},
+        {ENOSPC, err::DiskFull},
+        {EDQUOT, err::DiskFull},
+        {EFBIG, err::DiskFull},
+        {EIO, err::DeviceIo},
+        {ENXIO, err::DeviceUnavailable},
+        {ENODEV, err::DeviceUnavailable},
+        {ENOMEDIUM, err::DiskNotReady},
+        {ENOTDIR, err::PathNotFound},
+        {ENAMETOOLONG, err::BadFileName},
+        {EINVAL, err::BadFileName},
+        {EISDIR, err::PathFileAccess},
+        {EBUSY, err::PathFileAccess},
+        {ETXTBSY, err::PathFileAccess},
     };
     if (osError == ENOENT) {
         return folderExists ? err::FileNotFound : err::PathNotFound;

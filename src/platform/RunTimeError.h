@@ -27,12 +27,12 @@ inline constexpr int PathNotFound = 76;
 std::string errorDescription(int number);
 
 class RunTimeError : public std::runtime_error {
-public:
+  public:
     explicit RunTimeError(int number);
     int number() const { return number_; }
     const std::string& description() const { return description_; }
 
-private:
+  private:
     int number_;
     std::string description_;
 };

@@ -6,7 +6,7 @@
 namespace tessaran {
 
 class TextViewer {
-public:
+  public:
     virtual ~TextViewer() = default;
     // Starts the viewer on the native file; returns false when no viewer could be started.
     virtual bool open(const QString& nativePath) = 0;
@@ -15,7 +15,7 @@ public:
 // The program named by TESSARAN_VIEWER, else the desktop's default viewer. The file is passed
 // as one argument, never through a shell.
 class DesktopTextViewer final : public TextViewer {
-public:
+  public:
     bool open(const QString& nativePath) override;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/Widgets.h"
 
+#include <qdrawutil.h>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QMouseEvent>
@@ -7,7 +8,6 @@
 #include <QPixmap>
 #include <QStyleOptionFocusRect>
 #include <cmath>
-#include <qdrawutil.h>
 
 namespace tessaran {
 
@@ -35,7 +35,9 @@ QIcon programIcon() {
     return QIcon(pixmap);
 }
 
-QColor buttonFaceColour() { return QApplication::palette().color(QPalette::Button); }
+QColor buttonFaceColour() {
+    return QApplication::palette().color(QPalette::Button);
+}
 
 CommandButton::CommandButton(const QString& caption, const QColor& background, QWidget* parent)
     : QPushButton(caption, parent), background_(background) {}
@@ -45,9 +47,20 @@ void CommandButton::paintEvent(QPaintEvent*) {
     const QBrush fill(background_);
     qDrawWinButton(&painter, rect(), palette(), isDown(), &fill);
     painter.setPen(Qt::black);
-    painter.setFont(font());
-    const QRect textArea = rect().adjusted(3, 2, -3, -2).translated(isDown() ? 1 : 0, isDown() ? 1 : 0);
-    painter.drawText(textArea, Qt::AlignCenter | Qt::TextWordWrap, text());
+    const QRect textArea =
+        rect().adjusted(2, 1, -2, -1).translated(isDown() ? 1 : 0, isDown() ? 1 : 0);
+    // A wider stand-in font may not fit the small buttons: shrink it until the caption does.
+    QFont fitted = font();
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    while (fitted.pointSizeF() > 6.0) {
+        const QRect needed = QFontMetrics(fitted).boundingRect(textArea, flags, text());
+        if (needed.height() <= textArea.height() && needed.width() <= textArea.width()) {
+            break;
+        }
+        fitted.setPointSizeF(fitted.pointSizeF() - 0.25);
+    }
+    painter.setFont(fitted);
+    painter.drawText(textArea, flags, text());
     if (hasFocus()) {
         QPen dotted(Qt::black, 1, Qt::DotLine);
         painter.setPen(dotted);
@@ -77,7 +90,8 @@ void RoundedFrame::paintEvent(QPaintEvent*) {
 
 void place(QWidget* widget, double left, double top, double width, double height) {
     widget->setGeometry(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
-                        static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+                        static_cast<int>(std::lround(width)),
+                        static_cast<int>(std::lround(height)));
 }
 
 void setColours(QWidget* widget, const QColor& background, const QColor& text) {

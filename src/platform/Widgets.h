@@ -22,39 +22,39 @@ QColor buttonFaceColour();
 // A command button drawn in its own background colour, its caption centred and wrapped.
 class CommandButton : public QPushButton {
     Q_OBJECT
-public:
+  public:
     CommandButton(const QString& caption, const QColor& background, QWidget* parent);
     QColor background() const { return background_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QColor background_;
 };
 
 // A label that reports mouse presses: the program uses some labels as buttons.
 class ClickableLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     using QLabel::QLabel;
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
 // A rounded-rectangle outline that lets mouse presses through to what lies beneath.
 class RoundedFrame : public QWidget {
     Q_OBJECT
-public:
+  public:
     RoundedFrame(const QColor& border, int width, QWidget* parent);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QColor border_;
     int width_;
 };

@@ -25,10 +25,14 @@ TEST(NumericValue, TakesTheLongestNumericPrefixAfterBlanks) {
         const char* text;
         double value;
     } cases[] = {
-        {" 0 ", 0},       {"2 OCX port value", 2}, {"  231,", 231}, {"", 0},
-        {"abc", 0},       {"   ", 0},               {"-5x", -5},     {"12.5kg", 12.5},
-        {".5", 0.5},      {"1e3", 1000},            {"7e", 7},       {"+", 0},
-        {" 65535 ", 65535}, {"\t42", 42},           {"4 2", 4},      {".", 0},
+        {" 0 ", 0},         {"2 OCX port value", 2},
+        {"  231,", 231},    {"", 0},
+        {"abc", 0},         {"   ", 0},
+        {"-5x", -5},        {"12.5kg", 12.5},
+        {".5", 0.5},        {"1e3", 1000},
+        {"7e", 7},          {"+", 0},
+        {" 65535 ", 65535}, {"\t42", 42},
+        {"4 2", 4},         {".", 0},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(numericValue(c.text), c.value) << '"' << c.text << '"';
@@ -38,7 +42,10 @@ TEST(NumericValue, TakesTheLongestNumericPrefixAfterBlanks) {
 TEST(Text, Cp1252RoundTripsThePoundSign) {
     const std::string pound = "\xA3";
     EXPECT_EQ(toQString(pound), QString(QChar(0x00A3)));
-    EXPECT_EQ(toCp1252(QString::fromUtf8("\xC2\xA3" "5")), "\xA3" "5");
+    EXPECT_EQ(toCp1252(QString::fromUtf8("\xC2\xA3"
+                                         "5")),
+              "\xA3"
+              "5");
     EXPECT_EQ(toCp1252(QString::fromUtf8("\xE2\x82\xAC")), "\x80");  // the euro sign
     EXPECT_EQ(toCp1252(QString::fromUtf8("\xE4\xB8\xAD")), "?");     // outside the code page
 }
@@ -111,8 +118,8 @@ TEST(Files, ReadErrorsCarryTheirNumbers) {
 TEST(Files, FailedAtomicWriteLeavesThePreviousFileWhole) {
     testing::WorkFolder work;
     work.write("TessaranSettings.txt", "old\r\n");
-    for (auto failing : {files::Operation::Create, files::Operation::Write,
-                         files::Operation::Commit}) {
+    for (auto failing :
+         {files::Operation::Create, files::Operation::Write, files::Operation::Commit}) {
         files::setFaultHook([failing](files::Operation op, const QString&) {
             return op == failing ? err::DiskFull : 0;
         });

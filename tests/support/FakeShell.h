@@ -14,7 +14,7 @@
 namespace tessaran::testing {
 
 class FakeShell : public Shell {
-public:
+  public:
     FakeShell() {
         state_.StandardAdvice = kStandardAdvice;
         state_.ErrorAdvice = kStandardAdvice;

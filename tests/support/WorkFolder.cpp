@@ -51,16 +51,24 @@ QString WorkFolder::addDrive(char letter) {
     return root;
 }
 
-void WorkFolder::applyDriveMap() const { DriveMap::setCurrent(DriveMap::parse(drives_)); }
+void WorkFolder::applyDriveMap() const {
+    DriveMap::setCurrent(DriveMap::parse(drives_));
+}
 
 void WorkFolder::write(const QString& relative, std::string_view bytes) const {
     writeNative(pathOf(relative), bytes);
 }
 
-std::string WorkFolder::read(const QString& relative) const { return readNative(pathOf(relative)); }
+std::string WorkFolder::read(const QString& relative) const {
+    return readNative(pathOf(relative));
+}
 
-bool WorkFolder::exists(const QString& relative) const { return QFile::exists(pathOf(relative)); }
+bool WorkFolder::exists(const QString& relative) const {
+    return QFile::exists(pathOf(relative));
+}
 
-void WorkFolder::makeFolder(const QString& relative) const { QDir(work_).mkpath(relative); }
+void WorkFolder::makeFolder(const QString& relative) const {
+    QDir(work_).mkpath(relative);
+}
 
 }  // namespace tessaran::testing

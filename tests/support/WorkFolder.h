@@ -11,7 +11,7 @@
 namespace tessaran::testing {
 
 class WorkFolder {
-public:
+  public:
     WorkFolder();
     ~WorkFolder();
     WorkFolder(const WorkFolder&) = delete;
@@ -30,7 +30,7 @@ public:
     bool exists(const QString& relative) const;
     void makeFolder(const QString& relative) const;  // relative to the working folder
 
-private:
+  private:
     void applyDriveMap() const;
     QTemporaryDir temp_;
     QString work_;

@@ -1,0 +1,46 @@
+#pragma once
+// A main window started in a fresh working folder, with scripted dialogs, a fixed clock and a
+// recording viewer.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/MainWindow.h"
+#include "errors/TessaranShowError.h"
+#include "platform/Text.h"
+#include "platform/testing/FixedClock.h"
+#include "platform/testing/RecordingViewer.h"
+#include "platform/testing/ScriptedDialogs.h"
+#include "support/WorkFolder.h"
+
+namespace tessaran::testing {
+
+inline const std::string kDefaultSettings =
+    "C:\\\r\nC:\\\r\nNo File Selected Yet\r\nNo File Selected Yet\r\nNo File Selected Yet\r\n"
+    "No File Selected Yet\r\n 0 \r\n1 OCX port value\r\nTrue\r\n\xA3\r\n";
+
+class AppTest : public ::testing::Test {
+  protected:
+    // Makes the window and runs its start-up.
+    Tessaran& start() {
+        window = std::make_unique<Tessaran>(Services{dialogs, clock, viewer});
+        window->startUp();
+        return *window;
+    }
+    // The error screen's texts, or empty when it never came up.
+    std::string errorNumberLine() const {
+        return window->errorScreenExists() && window->errorScreen().isVisible()
+                   ? toCp1252(window->errorScreen().Label3->text())
+                   : std::string();
+    }
+    std::string errorOperation() const { return toCp1252(window->errorScreen().Label7->text()); }
+
+    WorkFolder work;
+    ScriptedDialogs dialogs;
+    FixedClock clock;
+    RecordingViewer viewer;
+    std::unique_ptr<Tessaran> window;
+};
+
+}  // namespace tessaran::testing

@@ -1,0 +1,111 @@
+#include <QTest>
+
+#include "app/AppFixture.h"
+#include "platform/Files.h"
+
+namespace tessaran::testing {
+namespace {
+
+class Commands : public AppTest {
+  protected:
+    void SetUp() override {
+        work.write("TessaranHistory.txt", "C:\\\r\n");
+        work.write("ClearTessaran.txt", "x\r\n");
+        work.write("TessaranSettings.txt", kDefaultSettings);
+        start();
+    }
+    std::string settingsLine(int n) {
+        return files::splitLines(work.read("TessaranSettings.txt")).at(n - 1);
+    }
+};
+
+TEST_F(Commands, OptionClicksChangeTheStateAndSaveTheSettings) {
+    Tessaran& w = *window;
+    QTest::mouseClick(w.Option1[1], Qt::LeftButton);
+    EXPECT_EQ(w.state().ComPort, 2);
+    EXPECT_EQ(settingsLine(8), "2 OCX port value");
+
+    QTest::mouseClick(w.Option2[1], Qt::LeftButton);
+    EXPECT_EQ(w.state().MainsNominal, 110);
+    EXPECT_EQ(w.Picture1[0]->scaleHeight(), 150);
+    EXPECT_EQ(settingsLine(9), "False");
+
+    QTest::mouseClick(w.Option2[0], Qt::LeftButton);
+    EXPECT_EQ(w.state().MainsNominal, 230);
+    EXPECT_EQ(w.Picture1[1]->scaleHeight(), 100);
+    EXPECT_EQ(settingsLine(9), "True");
+}
+
+TEST_F(Commands, TheSaveButtonAppearsOnAClickAndSavesANonEmptySymbol) {
+    Tessaran& w = *window;
+    w.show();
+    EXPECT_FALSE(w.SaveIt->isVisible());
+    QTest::keyClicks(w.Text1, "x");  // typing does not offer it
+    EXPECT_FALSE(w.SaveIt->isVisible());
+    QTest::mouseClick(w.Text1, Qt::LeftButton);
+    EXPECT_TRUE(w.SaveIt->isVisible());
+
+    w.Text1->clear();
+    QTest::mouseClick(w.SaveIt, Qt::LeftButton);
+    EXPECT_TRUE(w.SaveIt->isVisible());
+    EXPECT_EQ(work.read("TessaranSettings.txt"), kDefaultSettings);
+
+    w.Text1->setText(QString::fromUtf8("\xE2\x82\xAC"));  // the euro sign
+    QTest::mouseClick(w.SaveIt, Qt::LeftButton);
+    EXPECT_FALSE(w.SaveIt->isVisible());
+    EXPECT_EQ(settingsLine(10), "\x80");
+    EXPECT_EQ(w.focusWidget(), w.Replot);
+}
+
+TEST_F(Commands, ViewDataWithNoFileBeepsAndWithADeletedFileReports53) {
+    Tessaran& w = *window;
+    QTest::mouseClick(w.ViewData, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "No File Selected Yet");
+    EXPECT_EQ(dialogs.shown[0].style, 48);
+    EXPECT_EQ(dialogs.beeps, 1);
+    EXPECT_TRUE(viewer.opened.isEmpty());
+
+    w.state().SlotPath[0] = "C:\\DATA\\GONE.TXT";
+    work.makeFolder("../drives/C/DATA");
+    QTest::mouseClick(w.ViewData, Qt::LeftButton);
+    EXPECT_EQ(errorNumberLine(), "Error number 53");
+    EXPECT_EQ(errorOperation(), "C:\\DATA\\GONE.TXT");
+    EXPECT_EQ(toCp1252(w.errorScreen().Label1->text()), "File not found at stated location");
+    EXPECT_TRUE(viewer.opened.isEmpty());
+
+    writeNative(work.driveRoot('C') + "/DATA/Here.txt", "data\r\n");
+    w.state().SlotPath[0] = "C:\\DATA\\HERE.TXT";
+    QTest::mouseClick(w.ViewData, Qt::LeftButton);
+    EXPECT_EQ(viewer.opened, QStringList{work.driveRoot('C') + "/DATA/Here.txt"});
+    EXPECT_EQ(w.state().OperationText, "");
+}
+
+TEST_F(Commands, NotesShowTheirEightLinesWithTheirOwnSeparators) {
+    QTest::mouseClick(window->Notes, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].style, 64);
+    EXPECT_EQ(dialogs.beeps, 0);
+    EXPECT_EQ(dialogs.shown[0].text,
+              "Vertical lines in graph area =\n\r\r"
+              "White - Points at which PIC recording session started\n\r"
+              "Red   - Timing point selected by left mouse click\n\r"
+              "Blue  - Timing point selected by right mouse click\n\r\r"
+              "Amps & volts values are at the respective points at red & blue lines\n\r"
+              "Costs & kW hours are taken for period between red and blue lines\n\r"
+              "Cost per kWh is set from within PIC unit\n\r\r"
+              "Hover mouse over buttons & labels for info on their function");
+}
+
+TEST_F(Commands, AFailedSaveIsReportedAndTheOldSettingsStayWhole) {
+    files::setFaultHook([](files::Operation op, const QString&) {
+        return op == files::Operation::Write ? err::DiskFull : 0;
+    });
+    QTest::mouseClick(window->Option1[1], Qt::LeftButton);
+    files::setFaultHook({});
+    EXPECT_EQ(errorNumberLine(), "Error number 61");
+    EXPECT_EQ(work.read("TessaranSettings.txt"), kDefaultSettings);
+}
+
+}  // namespace
+}  // namespace tessaran::testing
