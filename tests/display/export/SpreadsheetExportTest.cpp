@@ -191,7 +191,6 @@ TEST(ExcelIt, AnEmptyDataLineGivesTheHeaderAlone) {
 TEST(ExcelIt, NoFileSelectedWritesNothing) {
     WorkFolder work;
     FakeShell shell;
-    shell.state_.OperationText = "";
 
     ExcelIt(shell);
 
