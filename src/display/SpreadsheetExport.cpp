@@ -1,0 +1,126 @@
+#include "display/SpreadsheetExport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "datafile/DataFile.h"
+#include "platform/Files.h"
+#include "platform/RunTimeError.h"
+#include "platform/Text.h"
+
+namespace tessaran {
+
+namespace {
+
+constexpr std::size_t kNameSplit = 8;  // "XCL" goes after this many characters of the name
+
+// Lengths of a piece up to the end of each field: flag, volts, amps C1, amps C2.
+constexpr std::size_t kFlagEnd = 4;
+constexpr std::size_t kVoltsEnd = 9;
+constexpr std::size_t kAmpsC1End = 14;
+constexpr std::size_t kPieceLength = datafile::kRecordLength - 1;  // 19: no final comma
+
+}  // namespace
+
+std::string exportPath(std::string_view dataPath) {
+    std::size_t nameStart = dataPath.find_last_of("\\/");
+    if (nameStart != std::string_view::npos) {
+        ++nameStart;
+    } else if (dataPath.size() >= 2 && dataPath[1] == ':') {
+        nameStart = 2;  // "C:NAME" names a file in the drive's root
+    } else {
+        nameStart = 0;
+    }
+    const std::size_t split = std::min(dataPath.size(), nameStart + kNameSplit);
+    std::string path(dataPath.substr(0, split));
+    path += "XCL";
+    path += dataPath.substr(split);
+    return path;
+}
+
+std::string ampsText(std::string_view field) {
+    double value = numericValue(field);
+    // Four characters hold -999 to 9999; anything else comes from a damaged field, and a
+    // stored 9999 already stands for 9999 or more.
+    value = std::isnan(value) ? 0.0 : std::clamp(value, -999.0, 9999.0);
+    const int hundredths = static_cast<int>(std::lround(value));
+    const int magnitude = hundredths < 0 ? -hundredths : hundredths;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%s%d.%02d", hundredths < 0 ? "-" : "", magnitude / 100,
+                  magnitude % 100);
+    char text[16];
+    std::snprintf(text, sizeof text, "%5s", digits);
+    return text;
+}
+
+std::string exportLine(std::string_view piece) {
+    const std::size_t size = piece.size();
+    if (size < kFlagEnd) {
+        return {};
+    }
+    if (size < kVoltsEnd) {
+        return std::string(piece.substr(0, kFlagEnd));
+    }
+    if (size < kAmpsC1End) {
+        return std::string(piece.substr(0, kVoltsEnd));
+    }
+    const std::size_t c1 = datafile::kAmpsC1Offset - 1;
+    std::string line(piece.substr(0, c1));
+    line += ampsText(piece.substr(c1, 4));
+    if (size >= kPieceLength) {
+        const std::size_t c2 = datafile::kAmpsC2Offset - 1;
+        line += piece.substr(kAmpsC1End, c2 - kAmpsC1End);
+        line += ampsText(piece.substr(c2, 4));
+    }
+    return line;
+}
+
+std::string exportText(std::string_view dataLine) {
+    std::string text = kExportHeader;
+    text += "\r\n";
+    text.reserve(text.size() + (dataLine.size() / datafile::kRecordLength + 1) * 23);
+    for (std::size_t start = 0; start < dataLine.size(); start += datafile::kRecordLength) {
+        const std::string line = exportLine(dataLine.substr(start, kPieceLength));
+        if (!line.empty()) {
+            text += line;
+            text += "\r\n";
+        }
+    }
+    return text;
+}
+
+void ExcelIt(Shell& shell) {
+    AppState& state = shell.state();
+    try {
+        const std::string slotPath = checkedAt(state.SlotPath, state.CurrentSlot);
+        if (slotPath.empty() || slotPath == kNoFileSelected) {
+            shell.dialogs().beep();
+            shell.dialogs().messageBox(kNoFileSelected, box::Exclamation);
+            return;
+        }
+        state.OperationText = slotPath;
+        // A missing data file fails here, before anything is written.
+        files::probe(slotPath);
+        const std::string outputPath = exportPath(slotPath);
+
+        // The data line is the third line, whatever its length.
+        files::LineReader reader(slotPath);
+        reader.readLine();
+        reader.readLine();
+        const std::string dataLine = reader.readLine();
+
+        // The copy is built whole and then replaces any earlier one atomically, so a failed
+        // export (a damaged data file, a full or read-only disk) never leaves a half copy
+        // in place of a good one.
+        files::writeAtomically(outputPath, exportText(dataLine));
+
+        shell.dialogs().beep();
+        shell.dialogs().messageBox("Finished creating\r\r\n" + outputPath, box::Exclamation);
+        state.OperationText.clear();
+    } catch (const RunTimeError& error) {
+        shell.reportError(error);
+    }
+}
+
+}  // namespace tessaran

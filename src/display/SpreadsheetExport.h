@@ -1,0 +1,39 @@
+#pragma once
+// The spreadsheet copy of a data file: a header line of column names, then one line per
+// sample record with its currents written as amperes, beside the data file under a name with
+// "XCL" in it. Plain computation plus the main window's ExcelIt command; no widgets.
+
+#include <string>
+#include <string_view>
+
+#include "app/Shell.h"
+
+namespace tessaran {
+
+inline constexpr const char* kExportHeader = "Start Flag,Volts AC,Amps C1,Amps C2";
+
+// The path of the copy: the data file's path with "XCL" put in after the eighth character of
+// its file name (at the end of a shorter name); the folders are kept as they are, so the copy
+// lies beside the data file. "C:\DATA\TESSARAN 21MAY04 10-20-30.TXT" gives
+// "C:\DATA\TESSARANXCL 21MAY04 10-20-30.TXT".
+std::string exportPath(std::string_view dataPath);
+
+// A current field of four characters, a number of hundredths of an ampere, as amperes with two
+// decimals right-aligned in five characters: " 987" gives " 9.87", "   5" gives " 0.05".
+std::string ampsText(std::string_view field);
+
+// The line for one piece of the data line: the first 19 characters of a record (fewer for the
+// last piece of a line whose length is not a multiple of 20). The start flag and volts fields
+// and the commas stay as they stand; each current field becomes ampsText. A short piece gives
+// only the whole fields it holds; one that holds no whole field gives an empty text.
+std::string exportLine(std::string_view piece);
+
+// The whole copy for a data line: the header line and one line per piece, each ended by CR LF.
+std::string exportText(std::string_view dataLine);
+
+// The main window's " Excel Format" button: writes the copy of the current slot's data file
+// and tells the user where it went. Reports its own failures on the error screen; a failed
+// export leaves the data file and any earlier copy whole.
+void ExcelIt(Shell& shell);
+
+}  // namespace tessaran
