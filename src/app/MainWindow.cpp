@@ -8,6 +8,7 @@
 #include "acquire/TessaranOCX.h"
 #include "browse/TessaranDIR.h"
 #include "display/InputSamples.h"
+#include "display/SpreadsheetExport.h"
 #include "errors/ErrorReport.h"
 #include "errors/TessaranShowError.h"
 #include "persist/Settings.h"
@@ -460,7 +461,7 @@ void Tessaran::NotesClick() {
     dialogs().messageBox(notesText(), box::Information);
 }
 
-void Tessaran::ExcelItClick() {}
+void Tessaran::ExcelItClick() { tessaran::ExcelIt(*this); }
 
 void Tessaran::DirectoryClick() {
     browser().enter();

@@ -109,3 +109,20 @@ TEST_F(Commands, AFailedSaveIsReportedAndTheOldSettingsStayWhole) {
 
 }  // namespace
 }  // namespace tessaran::testing
+
+namespace tessaran::testing {
+namespace {
+
+TEST_F(Commands, ExcelFormatWritesTheCopyBesideTheDataFile) {
+    work.write("Tessaran 21May04 10-20-30.txt",
+               "Rate = 1m   Chips = 1\r\n 750 \r\n   1, 231, 987,   5,\r\n");
+    window->state().SlotPath[0] = "Tessaran 21May04 10-20-30.txt";
+    QTest::mouseClick(window->ExcelIt, Qt::LeftButton);
+    EXPECT_EQ(work.read("TessaranXCL 21May04 10-20-30.txt"),
+              "Start Flag,Volts AC,Amps C1,Amps C2\r\n   1, 231, 9.87, 0.05\r\n");
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown.back().text, "Finished creating\r\r\nTessaranXCL 21May04 10-20-30.txt");
+}
+
+}  // namespace
+}  // namespace tessaran::testing
