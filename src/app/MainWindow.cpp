@@ -29,7 +29,7 @@ const QColor kNavy(0, 0, 128);
 
 QLabel* makeLabel(QWidget* parent, const char* caption, const QColor& background = QColor(),
                   const QColor& text = QColor(), bool centred = false) {
-    auto* label = new QLabel(toQString(caption), parent);
+    auto* label = new FittedLabel(toQString(caption), parent);
     setColours(label, background, text);
     label->setAlignment(centred ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(true);
@@ -461,7 +461,9 @@ void Tessaran::NotesClick() {
     dialogs().messageBox(notesText(), box::Information);
 }
 
-void Tessaran::ExcelItClick() { tessaran::ExcelIt(*this); }
+void Tessaran::ExcelItClick() {
+    tessaran::ExcelIt(*this);
+}
 
 void Tessaran::DirectoryClick() {
     browser().enter();

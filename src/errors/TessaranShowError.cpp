@@ -11,7 +11,7 @@ namespace {
 
 QLabel* centredLabel(QWidget* parent, const char* text, double left, double top, double width,
                      double height) {
-    auto* label = new QLabel(toQString(text), parent);
+    auto* label = new FittedLabel(toQString(text), parent);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setWordWrap(true);
     place(label, left, top, width, height);

@@ -42,6 +42,32 @@ QColor buttonFaceColour() {
 CommandButton::CommandButton(const QString& caption, const QColor& background, QWidget* parent)
     : QPushButton(caption, parent), background_(background) {}
 
+namespace {
+
+// The widget's font, made smaller until `text` wrapped in `area` fits it (6 points at least).
+QFont fittedFont(const QFont& font, const QRect& area, int flags, const QString& text) {
+    QFont fitted = font;
+    while (fitted.pointSizeF() > 6.0) {
+        const QRect needed = QFontMetrics(fitted).boundingRect(area, flags, text);
+        if (needed.height() <= area.height() && needed.width() <= area.width()) {
+            break;
+        }
+        fitted.setPointSizeF(fitted.pointSizeF() - 0.25);
+    }
+    return fitted;
+}
+
+}  // namespace
+
+void FittedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    painter.setFont(fittedFont(font(), area, flags, text()));
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(area, flags, text());
+}
+
 void CommandButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QBrush fill(background_);
@@ -49,16 +75,8 @@ void CommandButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::black);
     const QRect textArea =
         rect().adjusted(2, 1, -2, -1).translated(isDown() ? 1 : 0, isDown() ? 1 : 0);
-    // A wider stand-in font may not fit the small buttons: shrink it until the caption does.
-    QFont fitted = font();
     const int flags = Qt::AlignCenter | Qt::TextWordWrap;
-    while (fitted.pointSizeF() > 6.0) {
-        const QRect needed = QFontMetrics(fitted).boundingRect(textArea, flags, text());
-        if (needed.height() <= textArea.height() && needed.width() <= textArea.width()) {
-            break;
-        }
-        fitted.setPointSizeF(fitted.pointSizeF() - 0.25);
-    }
+    const QFont fitted = fittedFont(font(), textArea, flags, text());
     painter.setFont(fitted);
     painter.drawText(textArea, flags, text());
     if (hasFocus()) {
@@ -69,7 +87,7 @@ void CommandButton::paintEvent(QPaintEvent*) {
 }
 
 void ClickableLabel::mousePressEvent(QMouseEvent* event) {
-    QLabel::mousePressEvent(event);
+    FittedLabel::mousePressEvent(event);
     if (event->button() == Qt::LeftButton) {
         emit clicked();
     }

@@ -33,11 +33,22 @@ class CommandButton : public QPushButton {
     QColor background_;
 };
 
-// A label that reports mouse presses: the program uses some labels as buttons.
-class ClickableLabel : public QLabel {
+// A label whose text shrinks until it fits the label's fixed size (the stand-in font is wider
+// than the one the layout was drawn for).
+class FittedLabel : public QLabel {
     Q_OBJECT
   public:
     using QLabel::QLabel;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A label that reports mouse presses: the program uses some labels as buttons.
+class ClickableLabel : public FittedLabel {
+    Q_OBJECT
+  public:
+    using FittedLabel::FittedLabel;
   signals:
     void clicked();
 
