@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/Files.h"
+#include "platform/RunTimeError.h"
 #include "platform/Text.h"
 
 namespace tessaran::datafile {
@@ -29,9 +30,13 @@ std::string recordText(const SampleRecord& record) {
            field(record.ampsC2);
 }
 
-std::string rateLine(int chipCount) { return "Rate = 1m   Chips = " + std::to_string(chipCount); }
+std::string rateLine(int chipCount) {
+    return "Rate = 1m   Chips = " + std::to_string(chipCount);
+}
 
-std::string priceLine(long long price) { return " " + std::to_string(price) + " "; }
+std::string priceLine(long long price) {
+    return " " + std::to_string(price) + " ";
+}
 
 std::string fileText(int chipCount, long long price, std::string_view dataLine) {
     std::string text;
@@ -54,6 +59,14 @@ double valueAt(std::string_view line, std::size_t position, std::size_t length) 
         return 0.0;
     }
     return numericValue(line.substr(position - 1, length));
+}
+
+long long priceValue(std::string_view priceLine) {
+    const double value = numericValue(priceLine);
+    if (value < 0.0 || value >= static_cast<double>(kPriceMax) + 1.0) {
+        throw RunTimeError(err::Overflow);
+    }
+    return static_cast<long long>(value);
 }
 
 SampleRecord recordAt(std::string_view dataLine, std::size_t r) {

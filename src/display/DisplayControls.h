@@ -19,7 +19,7 @@ struct DisplayControls {
     QLabel* UnitCost = nullptr;   // price per kWh
     QLabel* CostChan1 = nullptr;  // channel 1 energy and cost
     QLabel* CostChan2 = nullptr;
-    QLineEdit* Text1 = nullptr;        // currency symbol
+    QLineEdit* Text1 = nullptr;         // currency symbol
     QRadioButton* Option2_0 = nullptr;  // the 230 V option
 };
 
