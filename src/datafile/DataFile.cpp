@@ -35,7 +35,9 @@ std::string rateLine(int chipCount) {
 }
 
 std::string priceLine(long long price) {
-    return " " + std::to_string(price) + " ";
+    char text[32];
+    std::snprintf(text, sizeof text, " %lld ", price);
+    return text;
 }
 
 std::string fileText(int chipCount, long long price, std::string_view dataLine) {
@@ -58,7 +60,23 @@ double valueAt(std::string_view line, std::size_t position, std::size_t length) 
     if (position == 0 || position > line.size()) {
         return 0.0;
     }
-    return numericValue(line.substr(position - 1, length));
+    const std::string_view text = line.substr(position - 1, length);
+    // Fast path for what the writer writes, blanks and plain digits: the same value as the
+    // numeric-value rule, without going through strtod for each of a large file's fields.
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+        ++i;
+    }
+    const std::size_t digitsFrom = i;
+    long long whole = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - digitsFrom < 15) {
+        whole = whole * 10 + (text[i] - '0');
+        ++i;
+    }
+    const bool plain = i > digitsFrom &&
+                       (i == text.size() || (text[i] != '.' && text[i] != 'e' && text[i] != 'E' &&
+                                             (text[i] < '0' || text[i] > '9')));
+    return plain ? static_cast<double>(whole) : numericValue(text);
 }
 
 long long priceValue(std::string_view priceLine) {

@@ -127,6 +127,7 @@ QImage GraphPanel::renderedArea() const {
 }
 
 void GraphPanel::paintEvent(QPaintEvent*) {
+    repaintPending_ = false;
     QPainter painter(this);
     // A sunken 2-pixel border around the drawing area.
     painter.fillRect(rect(), QColor(160, 160, 160));

@@ -70,6 +70,7 @@ class GraphPanel : public QWidget {
     double scaleHeight_ = 100;
     QImage image_;
     QPointF pen_;
+    bool repaintPending_ = false;
     struct Overlay {
         std::optional<double> x;
         QColor colour;

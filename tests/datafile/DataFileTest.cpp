@@ -3,6 +3,7 @@
 #include "datafile/DataFile.h"
 #include "platform/Files.h"
 #include "platform/RunTimeError.h"
+#include "platform/Text.h"
 #include "support/FakeShell.h"
 #include "support/WorkFolder.h"
 
@@ -53,6 +54,11 @@ TEST(DataFileFields, ReadByPositionThroughTheNumericValue) {
     EXPECT_EQ(valueAt("  12", 1, 4), 12.0);  // a field cut short reads what it holds
     EXPECT_EQ(valueAt(" 1 2,", 1, 4), 1.0);  // the numeric prefix only
     EXPECT_EQ(valueAt("abcd", 1, 4), 0.0);
+    // Any field, written by the writer or by hand, reads as the numeric-value rule reads it.
+    for (const char* text : {"  12", " 1.5", "-3  ", "1e2 ", " +4 ", "\t 7,", "12. ", "9999",
+                             "    ", "12ab", " 0 1", "007,", " .5 ", "1E+1"}) {
+        EXPECT_EQ(valueAt(text, 1, 4), numericValue(text)) << '"' << text << '"';
+    }
 }
 
 TEST(DataFilePrice, ReadByItsNumericValueWithinThePriceRange) {
