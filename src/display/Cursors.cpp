@@ -29,7 +29,7 @@ void PictureMouseDown(Shell& shell, DisplayControls& controls, int index, int bu
     const auto c = static_cast<std::size_t>(button - 1);
     const int half = index % 2;
     // A press on a panel's border still places the cursor, at the nearest edge of the area.
-    x = std::clamp(x, 0.0, display::kScaleWidth);
+    x = x > 0.0 ? std::min(x, display::kScaleWidth) : 0.0;
 
     state.CursorColour = kCursorColours;
     const Rgb rgb = state.CursorColour[c];

@@ -38,7 +38,7 @@ double RecordLayout::xOf(std::size_t record) const {
 
 std::size_t RecordLayout::recordAt(int half, double x) const {
     half = half == 0 ? 0 : 1;
-    x = std::clamp(x, 0.0, kScaleWidth);
+    x = x > 0.0 ? std::min(x, kScaleWidth) : 0.0;  // NaN too
     if (!compressed_) {
         // The tolerance keeps a position stored in single precision in its own minute.
         return firstOf(half) + static_cast<std::size_t>(std::floor(x + 1e-3));

@@ -186,6 +186,18 @@ TEST_F(Loader, ALongRecordStaysOnItsOwnPanels) {
     EXPECT_EQ(text(c().Label6), "136h 30m");
 }
 
+TEST_F(Loader, AHandEditedDataLineStillLoads) {
+    // Fields far beyond what a logger writes, negative ones, fractions and a broken record.
+    load(
+        "Rate = 1m   Chips = 1\r\n 750 \r\n"
+        "   1,9e99,9e99,  -5, 1.5, 230,-435, 100,   1, 2\r\n");
+    EXPECT_TRUE(shell.errors.empty());
+    EXPECT_EQ(text(c().Label6), "0h 2m");
+    EXPECT_EQ(text(c().CostChan1), "100000000kWh = " + kPound + "7500000.00:00");
+    EXPECT_EQ(text(c().CostChan2), "0kWh = " + kPound + " 00.00:00");
+    EXPECT_EQ(column(window.panel(4), 0).at(0), kWhite);
+}
+
 TEST_F(Loader, ThePanelsKeepTheirPictureWhenRepainted) {
     load(datafile::fileText(1, 750, drawingFixture()));
     for (int i = 0; i < 6; ++i) {
