@@ -48,7 +48,7 @@ void write(std::string_view path, int chipCount, long long price, std::string_vi
 double valueAt(std::string_view line, std::size_t position, std::size_t length = 4);
 
 // The highest price per kWh a data file may carry: 999,999,999 hundredths of the minor unit
-// (9,999,999.99 units). The logger itself stores at most 65535.
+// (99,999.99 pounds, or the major unit of any currency, a kWh). The logger stores at most 65535.
 inline constexpr long long kPriceMax = 999'999'999;
 
 // The price per kWh of a price line, by its numeric value: a fractional part is dropped; a
