@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/Files.h"
+#include "platform/RunTimeError.h"
 #include "platform/Text.h"
 
 namespace tessaran::datafile {
@@ -34,7 +35,9 @@ std::string rateLine(int chipCount) {
 }
 
 std::string priceLine(long long price) {
-    return " " + std::to_string(price) + " ";
+    char text[32];
+    std::snprintf(text, sizeof text, " %lld ", price);
+    return text;
 }
 
 std::string fileText(int chipCount, long long price, std::string_view dataLine) {
@@ -57,13 +60,39 @@ double valueAt(std::string_view line, std::size_t position, std::size_t length) 
     if (position == 0 || position > line.size()) {
         return 0.0;
     }
-    return numericValue(line.substr(position - 1, length));
+    const std::string_view text = line.substr(position - 1, length);
+    // Fast path for what the writer writes, blanks and plain digits: the same value as the
+    // numeric-value rule, without going through strtod for each of a large file's fields.
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+        ++i;
+    }
+    const std::size_t digitsFrom = i;
+    long long whole = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - digitsFrom < 15) {
+        whole = whole * 10 + (text[i] - '0');
+        ++i;
+    }
+    const bool plain = i > digitsFrom &&
+                       (i == text.size() || (text[i] != '.' && text[i] != 'e' && text[i] != 'E' &&
+                                             (text[i] < '0' || text[i] > '9')));
+    return plain ? static_cast<double>(whole) : numericValue(text);
+}
+
+long long priceValue(std::string_view priceLine) {
+    const double value = numericValue(priceLine);
+    if (value < 0.0 || value >= static_cast<double>(kPriceMax) + 1.0) {
+        throw RunTimeError(err::Overflow);
+    }
+    return static_cast<long long>(value);
 }
 
 SampleRecord recordAt(std::string_view dataLine, std::size_t r) {
     const std::size_t base = r * kRecordLength;
+    // A hand-edited field may hold any number; the record keeps it within what a field holds.
     auto at = [&](std::size_t offset) {
-        return static_cast<long long>(valueAt(dataLine, base + offset));
+        const double value = valueAt(dataLine, base + offset);
+        return static_cast<long long>(std::clamp(value, -1e15, 1e15));
     };
     return {at(kFlagOffset), at(kVoltsOffset), at(kAmpsC1Offset), at(kAmpsC2Offset)};
 }

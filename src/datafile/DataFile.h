@@ -47,6 +47,14 @@ void write(std::string_view path, int chipCount, long long price, std::string_vi
 // past the end of the line read as nothing, so a field wholly past the end reads 0.
 double valueAt(std::string_view line, std::size_t position, std::size_t length = 4);
 
+// The highest price per kWh a data file may carry: 999,999,999 hundredths of the minor unit
+// (99,999.99 pounds, or the major unit of any currency, a kWh). The logger stores at most 65535.
+inline constexpr long long kPriceMax = 999'999'999;
+
+// The price per kWh of a price line, by its numeric value: a fractional part is dropped; a
+// negative value or one above kPriceMax is error 6 (overflow).
+long long priceValue(std::string_view priceLine);
+
 // Record r (from 0) of a data line, its fields read by their numeric value.
 SampleRecord recordAt(std::string_view dataLine, std::size_t r);
 

@@ -2,49 +2,96 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+
+#include "display/RecordLayout.h"
 
 namespace tessaran {
 
-namespace {
-QColor buttonFace() {
+QColor GraphPanel::background() {
     return QColor(240, 240, 240);
 }
-}  // namespace
 
 GraphPanel::GraphPanel(int index, QWidget* parent)
     : QWidget(parent), index_(index), image_(kAreaWidth, kAreaHeight, QImage::Format_RGB32) {
     setFixedSize(kAreaWidth + 2 * kBorder, kAreaHeight + 2 * kBorder);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    image_.fill(buttonFace());
+    image_.fill(background());
 }
 
 int GraphPanel::pixelX(double x) const {
-    return static_cast<int>(std::floor(x * kAreaWidth / scaleWidth_));
+    return display::pixelOf(x, scaleWidth_, kAreaWidth);
 }
 
 int GraphPanel::pixelY(double y) const {
-    return static_cast<int>(std::floor(y * kAreaHeight / scaleHeight_));
+    return display::pixelOf(y, scaleHeight_, kAreaHeight);
 }
 
 double GraphPanel::userX(int px) const {
-    return px * scaleWidth_ / kAreaWidth;
+    return (px + 0.5) * scaleWidth_ / kAreaWidth;
+}
+
+void GraphPanel::changed() {
+    update();
 }
 
 void GraphPanel::clear() {
-    image_.fill(buttonFace());
+    image_.fill(background());
     pen_ = QPointF(0, 0);
-    update();
+    for (Overlay& overlay : overlays_) {
+        overlay.x.reset();
+    }
+    changed();
+}
+
+void GraphPanel::plot(int px, int py, QRgb colour) {
+    if (px >= 0 && px < kAreaWidth && py >= 0 && py < kAreaHeight) {
+        reinterpret_cast<QRgb*>(image_.scanLine(py))[px] = colour;
+    }
+}
+
+// A line between two pixels, both ends included, walking the longer axis and rounding the
+// other; only the part inside the area is walked, so far-off ends cost nothing.
+void GraphPanel::pixelLine(int x1, int y1, int x2, int y2, QRgb colour) {
+    const long long dx = static_cast<long long>(x2) - x1;
+    const long long dy = static_cast<long long>(y2) - y1;
+    if (dx == 0 && dy == 0) {
+        plot(x1, y1, colour);
+        return;
+    }
+    // Rounded a + num / den for den > 0, halves rounded up.
+    auto along = [](long long a, long long num, long long den) {
+        const long long twice = 2 * num + den;
+        const long long q = twice >= 0 ? twice / (2 * den) : -((-twice + 2 * den - 1) / (2 * den));
+        return a + q;
+    };
+    if (std::llabs(dx) >= std::llabs(dy)) {
+        const long long from = std::max<long long>(std::min(x1, x2), 0);
+        const long long to = std::min<long long>(std::max(x1, x2), kAreaWidth - 1);
+        const long long sign = dx > 0 ? 1 : -1;
+        for (long long x = from; x <= to; ++x) {
+            const long long y = along(y1, (x - x1) * sign * dy, dx * sign);
+            plot(static_cast<int>(x), static_cast<int>(std::clamp(y, -1LL, 1LL * kAreaHeight)),
+                 colour);
+        }
+    } else {
+        const long long from = std::max<long long>(std::min(y1, y2), 0);
+        const long long to = std::min<long long>(std::max(y1, y2), kAreaHeight - 1);
+        const long long sign = dy > 0 ? 1 : -1;
+        for (long long y = from; y <= to; ++y) {
+            const long long x = along(x1, (y - y1) * sign * dx, dy * sign);
+            plot(static_cast<int>(std::clamp(x, -1LL, 1LL * kAreaWidth)), static_cast<int>(y),
+                 colour);
+        }
+    }
 }
 
 void GraphPanel::drawPoint(double x, double y, const QColor& colour) {
-    const int px = pixelX(x);
-    const int py = pixelY(y);
-    if (px >= 0 && px < kAreaWidth && py >= 0 && py < kAreaHeight) {
-        image_.setPixelColor(px, py, colour);
-    }
+    plot(pixelX(x), pixelY(y), colour.rgb());
     pen_ = QPointF(x, y);
-    update();
+    changed();
 }
 
 void GraphPanel::lineTo(double x, double y, const QColor& colour) {
@@ -52,16 +99,14 @@ void GraphPanel::lineTo(double x, double y, const QColor& colour) {
 }
 
 void GraphPanel::drawLine(double x1, double y1, double x2, double y2, const QColor& colour) {
-    QPainter painter(&image_);
-    painter.setPen(QPen(colour, 0));
-    painter.drawLine(QPoint(pixelX(x1), pixelY(y1)), QPoint(pixelX(x2), pixelY(y2)));
+    pixelLine(pixelX(x1), pixelY(y1), pixelX(x2), pixelY(y2), colour.rgb());
     pen_ = QPointF(x2, y2);
-    update();
+    changed();
 }
 
 void GraphPanel::setOverlayLine(int slot, std::optional<double> x, const QColor& colour) {
     overlays_.at(static_cast<std::size_t>(slot)) = Overlay{x, colour};
-    update();
+    changed();
 }
 
 QImage GraphPanel::renderedArea() const {
@@ -75,13 +120,14 @@ QImage GraphPanel::renderedArea() const {
             continue;
         }
         for (int py = 0; py < kAreaHeight; ++py) {
-            area.setPixelColor(px, py, overlay.colour);
+            reinterpret_cast<QRgb*>(area.scanLine(py))[px] = overlay.colour.rgb();
         }
     }
     return area;
 }
 
 void GraphPanel::paintEvent(QPaintEvent*) {
+    repaintPending_ = false;
     QPainter painter(this);
     // A sunken 2-pixel border around the drawing area.
     painter.fillRect(rect(), QColor(160, 160, 160));
@@ -105,9 +151,10 @@ void GraphPanel::mousePressEvent(QMouseEvent* event) {
         default:
             break;
     }
+    // The centre of the pixel pressed, so that the record read is one drawn in that column.
     const QPointF inArea = event->position() - QPointF(kBorder, kBorder);
-    const double x = inArea.x() * scaleWidth_ / kAreaWidth;
-    const double y = inArea.y() * scaleHeight_ / kAreaHeight;
+    const double x = (std::floor(inArea.x()) + 0.5) * scaleWidth_ / kAreaWidth;
+    const double y = (std::floor(inArea.y()) + 0.5) * scaleHeight_ / kAreaHeight;
     emit mousePressed(index_, button, x, y);
 }
 

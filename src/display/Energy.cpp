@@ -1,0 +1,108 @@
+#include "display/Energy.h"
+
+#include <cmath>
+
+#include "datafile/DataFile.h"
+#include "platform/Text.h"
+
+namespace tessaran::display {
+
+namespace {
+// No real file comes near this many watt-minutes (a nine-chip file whose fields all read 9999
+// holds about 3.7e10); the cap keeps a hand-edited file from overflowing the arithmetic.
+constexpr double kMaxWattMinutes = 6e12;
+}  // namespace
+
+ChannelTotals ChannelSums(std::string_view dataLine, std::size_t first, std::size_t last) {
+    ChannelTotals totals;
+    if (first == 0) {
+        return totals;
+    }
+    // Positions past the end read 0 and add nothing, so the walk may stop there.
+    if (last > dataLine.size()) {
+        last = dataLine.size();
+    }
+    // Sum the products in hundredths of a watt-minute: for fields of whole numbers the sums
+    // stay exact integers, so the watt-hours below are never a unit short.
+    double sum1 = 0.0;
+    double sum2 = 0.0;
+    for (std::size_t i = first; i <= last; i += datafile::kRecordLength) {
+        const double volts = datafile::valueAt(dataLine, i);
+        sum1 += datafile::valueAt(dataLine, i + 5) * volts;
+        sum2 += datafile::valueAt(dataLine, i + 10) * volts;
+    }
+    totals.S1 = sum1 / 100.0;
+    totals.S2 = sum2 / 100.0;
+    return totals;
+}
+
+ChannelTotals RecordSums(std::string_view dataLine, std::size_t r0, std::size_t r1) {
+    return ChannelSums(dataLine, datafile::kRecordLength * r0 + datafile::kVoltsOffset,
+                       datafile::kRecordLength * r1 + datafile::kVoltsOffset);
+}
+
+double RecordHours(std::size_t L) {
+    return (static_cast<double>(L) / 20.0) / 60.0;
+}
+
+long long EnergyFigure(double S) {
+    if (!(S > 0.0)) {
+        return 0;
+    }
+    const double wattMinutes = std::floor(std::fmin(S, kMaxWattMinutes));
+    return static_cast<long long>(wattMinutes) / 60;
+}
+
+long long ChannelCost(long long wattHours, long long price) {
+    if (wattHours <= 0 || price <= 0) {
+        return 0;
+    }
+    // Split the product so that it cannot overflow for any price and energy the program
+    // accepts (price at most 1e9, energy at most 1e11 Wh).
+    return price * (wattHours / 1000) + price * (wattHours % 1000) / 1000;
+}
+
+std::string MoneyText(long long amount) {
+    const std::string digits = std::to_string(amount < 0 ? 0 : amount);
+    if (digits.size() >= 8) {
+        const std::size_t n = digits.size();
+        return digits.substr(0, n - 4) + "." + digits.substr(n - 4, 2) + ":" + digits.substr(n - 2);
+    }
+    const std::string u = rightOf("  00000" + digits, 7);
+    std::string m = u.substr(0, 3) + "." + u.substr(3, 2) + ":" + u.substr(5, 2);
+    for (int removed = 0; removed < 2 && !m.empty() && m.front() == '0'; ++removed) {
+        m.erase(0, 1);
+    }
+    return m;
+}
+
+std::string EnergyText(long long wattHours) {
+    std::string text = std::to_string(wattHours / 1000);
+    std::string fraction = std::to_string(1000 + wattHours % 1000).substr(1);
+    while (!fraction.empty() && fraction.back() == '0') {
+        fraction.pop_back();
+    }
+    if (!fraction.empty()) {
+        text += "." + fraction;
+    }
+    return text;
+}
+
+std::string ChannelCaption(double S, long long price, std::string_view symbol) {
+    const long long wattHours = EnergyFigure(S);
+    return EnergyText(wattHours) + "kWh = " + std::string(symbol) +
+           MoneyText(ChannelCost(wattHours, price));
+}
+
+std::string UnitCostCaption(long long price, std::string_view symbol) {
+    return "Cost per kWh " + std::string(symbol) + MoneyText(price);
+}
+
+std::string TimeText(long long minutes) {
+    if (minutes < 0) {
+        minutes = 0;
+    }
+    return std::to_string(minutes / 60) + "h " + std::to_string(minutes % 60) + "m";
+}
+
+}  // namespace tessaran::display

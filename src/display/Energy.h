@@ -1,0 +1,54 @@
+#pragma once
+// Energy and money of the loaded records: the channel sums, the energy in whole watt-hours,
+// its cost and the texts the main window shows for them. Money is counted in hundredths of
+// the minor currency unit (750 is 7.50 pence) and stays a whole number until written out.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tessaran::display {
+
+// The power of each channel summed over a run of records, in watt-minutes (each record is one
+// minute): the sum of amps x volts / 100 with the amps in hundredths of an ampere.
+struct ChannelTotals {
+    double S1 = 0.0;
+    double S2 = 0.0;
+};
+
+// Sums the records whose volts field starts at the 1-based position `first`, first + 20, ...
+// as long as the position is at most `last`. Fields past the end of the line read 0.
+ChannelTotals ChannelSums(std::string_view dataLine, std::size_t first, std::size_t last);
+
+// The sums over records r0 to r1 (both included, counted from 0) of a data line.
+ChannelTotals RecordSums(std::string_view dataLine, std::size_t r0, std::size_t r1);
+
+// The length of a data line of L characters in hours, one record a minute.
+double RecordHours(std::size_t L);
+
+// The energy of a channel sum S (watt-minutes) in whole watt-hours: floor(floor(S) / 60).
+// A negative sum (only from a hand-edited file) gives 0.
+long long EnergyFigure(double S);
+
+// The cost of `wattHours` at `price` per kWh: floor(price x Wh / 1000), in the price's unit.
+long long ChannelCost(long long wattHours, long long price);
+
+// An amount of hundredths of the minor unit as units, a point, two digits, a colon and two
+// digits: 12345 reads 1.23:45, 750 reads 0.07:50, 5 reads " 00.00:05". Up to seven digits
+// the text is seven digits wide with at most two leading zeros removed; longer amounts show
+// every digit (12345678 reads 1234.56:78).
+std::string MoneyText(long long amount);
+
+// Whole watt-hours as kWh without trailing zeros: 68284 reads 68.284, 1000 reads 1, 0 reads 0.
+std::string EnergyText(long long wattHours);
+
+// The caption of a channel's energy and cost: "68.284kWh = £5.12:13".
+std::string ChannelCaption(double S, long long price, std::string_view symbol);
+
+// "Cost per kWh £0.07:50".
+std::string UnitCostCaption(long long price, std::string_view symbol);
+
+// Minutes as hours and minutes: 119 reads "1h 59m".
+std::string TimeText(long long minutes);
+
+}  // namespace tessaran::display

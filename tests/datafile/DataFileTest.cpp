@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "datafile/DataFile.h"
+#include "platform/Files.h"
+#include "platform/RunTimeError.h"
+#include "platform/Text.h"
+#include "support/FakeShell.h"
+#include "support/WorkFolder.h"
+
+namespace tessaran::datafile {
+namespace {
+
+std::array<std::string, 13> months() {
+    return testing::FakeShell().state_.MonthNames;
+}
+
+TEST(DataFileName, DayAndTimeKeepTheirLeadingZeros) {
+    EXPECT_EQ(fileName(QDateTime(QDate(2004, 6, 7), QTime(9, 5, 3)), months()),
+              "Tessaran 07Jun04 09-05-03.txt");
+    EXPECT_EQ(fileName(QDateTime(QDate(2004, 1, 1), QTime(0, 0, 0)), months()),
+              "Tessaran 01Jan04 00-00-00.txt");
+    EXPECT_EQ(fileName(QDateTime(QDate(2010, 12, 31), QTime(23, 59, 59)), months()),
+              "Tessaran 31Dec10 23-59-59.txt");
+}
+
+TEST(DataFileRecord, FieldsAreRightJustifiedAndHeldTo9999) {
+    const struct {
+        long long value;
+        const char* text;
+    } cases[] = {{0, "   0,"},     {7, "   7,"},      {240, " 240,"}, {9999, "9999,"},
+                 {10000, "9999,"}, {123456, "9999,"}, {-3, "   0,"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(field(c.value), c.text) << c.value;
+    }
+    EXPECT_EQ(recordText({1, 231, 435, 12000}), "   1, 231, 435,9999,");
+}
+
+TEST(DataFileText, ThreeLinesEndedByCrLf) {
+    const std::string data = recordText({1, 231, 435, 0}) + recordText({0, 232, 5, 10});
+    EXPECT_EQ(fileText(2, 750, data),
+              "Rate = 1m   Chips = 2\r\n 750 \r\n"
+              "   1, 231, 435,   0,   0, 232,   5,  10,\r\n");
+    EXPECT_EQ(fileText(1, 0, "").substr(23), " 0 \r\n\r\n");
+}
+
+TEST(DataFileFields, ReadByPositionThroughTheNumericValue) {
+    const std::string data = recordText({1, 231, 435, 0}) + recordText({0, 9999, 5, 10});
+    const SampleRecord second = recordAt(data, 1);
+    EXPECT_EQ(second.startFlag, 0);
+    EXPECT_EQ(second.volts, 9999);
+    EXPECT_EQ(second.ampsC1, 5);
+    EXPECT_EQ(second.ampsC2, 10);
+    EXPECT_EQ(recordAt(data, 2).volts, 0);   // wholly past the end
+    EXPECT_EQ(valueAt("  12", 1, 4), 12.0);  // a field cut short reads what it holds
+    EXPECT_EQ(valueAt(" 1 2,", 1, 4), 1.0);  // the numeric prefix only
+    EXPECT_EQ(valueAt("abcd", 1, 4), 0.0);
+    // Any field, written by the writer or by hand, reads as the numeric-value rule reads it.
+    for (const char* text : {"  12", " 1.5", "-3  ", "1e2 ", " +4 ", "\t 7,", "12. ", "9999",
+                             "    ", "12ab", " 0 1", "007,", " .5 ", "1E+1"}) {
+        EXPECT_EQ(valueAt(text, 1, 4), numericValue(text)) << '"' << text << '"';
+    }
+}
+
+TEST(DataFilePrice, ReadByItsNumericValueWithinThePriceRange) {
+    const struct {
+        const char* line;
+        long long price;
+    } good[] = {
+        {" 0 ", 0},       {" 65535 ", 65535},        {"750", 750}, {" 750.9 ", 750}, {"", 0},
+        {"Rate = 1m", 0}, {" 999999999 ", kPriceMax}};
+    for (const auto& c : good) {
+        EXPECT_EQ(priceValue(c.line), c.price) << c.line;
+    }
+    for (const char* bad : {" -5 ", " -0.5 ", " 1000000000 ", " 1e30 "}) {
+        try {
+            priceValue(bad);
+            ADD_FAILURE() << bad << " was accepted";
+        } catch (const RunTimeError& e) {
+            EXPECT_EQ(e.number(), err::Overflow) << bad;
+        }
+    }
+    // Whatever the writer writes reads back.
+    for (long long price : {0LL, 1LL, 750LL, 65535LL}) {
+        EXPECT_EQ(priceValue(priceLine(price)), price);
+    }
+}
+
+TEST(DataFileWrite, ReplacesTheFileWholeOrNotAtAll) {
+    testing::WorkFolder work;
+    const std::string data = recordText({1, 230, 100, 0});
+    write("C:\\Tessaran 21May04 10-20-30.txt", 1, 750, data);
+    const QString name = "../drives/C/Tessaran 21May04 10-20-30.txt";
+    EXPECT_EQ(work.read(name), fileText(1, 750, data));
+
+    files::setFaultHook([](files::Operation operation, const QString&) {
+        return operation == files::Operation::Commit ? err::DiskFull : 0;
+    });
+    EXPECT_THROW(write("C:\\Tessaran 21May04 10-20-30.txt", 1, 9, recordText({})), RunTimeError);
+    files::setFaultHook({});
+    EXPECT_EQ(work.read(name), fileText(1, 750, data));
+}
+
+}  // namespace
+}  // namespace tessaran::datafile

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "display/Energy.h"
+#include "display/Fixtures.h"
+#include "display/Readouts.h"
+#include "display/RecordLayout.h"
+
+namespace tessaran::display {
+namespace {
+
+using testing::kPound;
+using testing::steadyLine;
+
+TEST(Energy, TheFigureIsTheEnergyOfTheRecordsSummed) {
+    // 1000.5 W for 68.25 hours is 68.284 kWh; at 7.50p a kWh it costs 512.13p.
+    const std::string line = steadyLine(4095);
+    const ChannelTotals whole = ChannelSums(line, 6, line.size() - 9);
+    EXPECT_DOUBLE_EQ(whole.S1, 4097047.5);
+    EXPECT_EQ(whole.S2, 0.0);
+    EXPECT_EQ(EnergyFigure(whole.S1), 68284);
+    EXPECT_EQ(ChannelCaption(whole.S1, 750, kPound), "68.284kWh = " + kPound + "5.12:13");
+    EXPECT_EQ(ChannelCaption(whole.S2, 750, kPound), "0kWh = " + kPound + " 00.00:00");
+
+    // The first hour is 1 kWh, and reads the same in any length of file.
+    for (std::size_t records : {60u, 4095u, 36855u}) {
+        const ChannelTotals hour = RecordSums(steadyLine(records), 0, 59);
+        EXPECT_DOUBLE_EQ(hour.S1, 60030);
+        EXPECT_EQ(ChannelCaption(hour.S1, 750, kPound), "1kWh = " + kPound + "0.07:50");
+    }
+}
+
+TEST(Energy, SumsVisitEveryTwentiethPositionUpToTheBound) {
+    const std::string line = testing::dataLine(3, [](std::size_t k) {
+        return datafile::SampleRecord{0, 200, static_cast<long long>(k + 1) * 100, 50};
+    });
+    // 2 A, 4 A and 6 A at 200 V; channel 2 0.5 A throughout.
+    EXPECT_DOUBLE_EQ(ChannelSums(line, 6, 46).S1, 200 + 400 + 600);
+    EXPECT_DOUBLE_EQ(ChannelSums(line, 6, 45).S1, 200 + 400);
+    EXPECT_DOUBLE_EQ(ChannelSums(line, 26, 26).S2, 100);
+    EXPECT_DOUBLE_EQ(RecordSums(line, 1, 7).S1, 400 + 600);  // past the end adds nothing
+    EXPECT_DOUBLE_EQ(RecordHours(81900), 68.25);
+}
+
+TEST(Energy, WholeWattHoursAndTheirCost) {
+    const struct {
+        double S;
+        long long wattHours;
+    } energy[] = {{0, 0},
+                  {59.99, 0},
+                  {60, 1},
+                  {59999.99, 999},
+                  {60000, 1000},
+                  {-500, 0},
+                  {1e300, 100'000'000'000}};
+    for (const auto& c : energy) {
+        EXPECT_EQ(EnergyFigure(c.S), c.wattHours) << c.S;
+    }
+    const struct {
+        long long wattHours;
+        long long price;
+        long long cost;
+    } cost[] = {
+        {68284, 750, 51213}, {4100, 100, 410},  // 4.1 x 100 in doubles is 409.99999999999994
+        {1, 999, 0},         {999, 1000, 999},
+        {5000, 0, 0},        {100'000'000'000, 999'999'999, 99'999'999'900'000'000},
+    };
+    for (const auto& c : cost) {
+        EXPECT_EQ(ChannelCost(c.wattHours, c.price), c.cost) << c.wattHours << " x " << c.price;
+    }
+}
+
+TEST(Money, SevenDigitsWithLeadingZerosCutAndLongerAmountsWhole) {
+    const struct {
+        long long amount;
+        const char* text;
+    } cases[] = {
+        {0, " 00.00:00"},         {5, " 00.00:05"},         {9, " 00.00:09"},
+        {10, "0.00:10"},          {45, "0.00:45"},          {750, "0.07:50"},
+        {1234, "0.12:34"},        {12345, "1.23:45"},       {65535, "6.55:35"},
+        {123456, "12.34:56"},     {1234567, "123.45:67"},   {9999999, "999.99:99"},
+        {10000000, "1000.00:00"}, {12345678, "1234.56:78"}, {-5, " 00.00:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MoneyText(c.amount), c.text) << c.amount;
+    }
+}
+
+TEST(Money, CaptionsWithAnyCurrencySymbol) {
+    EXPECT_EQ(UnitCostCaption(750, kPound), "Cost per kWh " + kPound + "0.07:50");
+    EXPECT_EQ(UnitCostCaption(0, "$"), "Cost per kWh $ 00.00:00");
+    EXPECT_EQ(UnitCostCaption(750, ""), "Cost per kWh 0.07:50");
+    EXPECT_EQ(ChannelCaption(60 * 879, 750, ""), "0.879kWh = 0.06:59");
+    EXPECT_EQ(ChannelCaption(60 * 50, 0, "EUR"), "0.05kWh = EUR 00.00:00");
+}
+
+TEST(Readouts, TimeTexts) {
+    const struct {
+        long long minutes;
+        const char* text;
+    } cases[] = {{0, "0h 0m"}, {59, "0h 59m"}, {60, "1h 0m"}, {119, "1h 59m"}, {4095, "68h 15m"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(TimeText(c.minutes), c.text);
+    }
+    EXPECT_EQ(durationText(steadyLine(4095)), "68h 15m");
+    EXPECT_EQ(durationText(""), "0h 0m");
+}
+
+TEST(Readouts, CursorsReadTheirOwnRecordsAndThePeriodBetweenThem) {
+    const std::string line = testing::dataLine(4102, [](std::size_t k) {
+        return datafile::SampleRecord{0, 200 + static_cast<long long>(k % 100),
+                                      static_cast<long long>(k % 1000), 5};
+    });
+    // Red on graph 2 at x 10.5 (record 2061), blue on graph 1 at 119.6 (record 119).
+    const CursorReadouts out =
+        cursorReadouts(line, {CursorPlace{1, 10.5}, CursorPlace{0, 119.6}}, 750, kPound);
+    EXPECT_EQ(out.timing[0], "34h 21m");
+    EXPECT_EQ(out.timing[1], "1h 59m");
+    EXPECT_EQ(out.value[0], "261Vac");
+    EXPECT_EQ(out.value[1], "219Vac");
+    EXPECT_EQ(out.value[2], "0.61A");
+    EXPECT_EQ(out.value[3], "1.19A");
+    EXPECT_EQ(out.value[4], "0.05A");
+    EXPECT_EQ(out.period, "32h 22m");  // records 119 to 2061
+
+    // Before any load every figure is that of no records.
+    const CursorReadouts none = cursorReadouts("", {CursorPlace{1, 300}, CursorPlace{0, 0}}, 0, "");
+    EXPECT_EQ(none.value[0], "0Vac");
+    EXPECT_EQ(none.value[2], "0A");
+    EXPECT_EQ(none.costChan1, "0kWh =  00.00:00");
+    EXPECT_EQ(none.costChan2, "0kWh =  00.00:00");
+}
+
+TEST(RecordLayout, OneUnitAMinuteUpTo4102Records) {
+    const RecordLayout layout(4102);
+    EXPECT_FALSE(layout.compressed());
+    EXPECT_EQ(layout.halfOf(2050), 0);
+    EXPECT_EQ(layout.xOf(2050), 2050);
+    EXPECT_EQ(layout.halfOf(2051), 1);
+    EXPECT_EQ(layout.xOf(2051), 0);
+    EXPECT_EQ(layout.xOf(4101), 2050);
+    EXPECT_EQ(layout.recordAt(1, 0.5), 2051u);
+    EXPECT_EQ(layout.recordAt(0, 119.6), 119u);
+    EXPECT_EQ(RecordLayout(100).recordAt(1, 3), 2054u);  // past the end of the data
+    EXPECT_EQ(RecordLayout(100).countOf(1), 0u);
+}
+
+TEST(RecordLayout, LongerRecordsAreSplitByCountAndCompressed) {
+    const RecordLayout layout(36855);
+    EXPECT_TRUE(layout.compressed());
+    EXPECT_EQ(layout.countOf(0), 18428u);
+    EXPECT_EQ(layout.countOf(1), 18427u);
+    EXPECT_EQ(layout.xOf(0), 0);
+    EXPECT_EQ(layout.xOf(18427), 2050);
+    EXPECT_EQ(layout.halfOf(18428), 1);
+    EXPECT_EQ(layout.xOf(18428), 0);
+    EXPECT_EQ(layout.xOf(36854), 2050);
+    EXPECT_EQ(RecordLayout(4103).countOf(0), 2052u);
+}
+
+// Whatever the size of the file, a press on any pixel column reads a record that the loader
+// drew in that very column, also once the position has been stored in single precision.
+TEST(RecordLayout, EveryColumnReadsARecordDrawnInIt) {
+    for (std::size_t count : {2051u, 4095u, 4102u, 4103u, 8190u, 36855u}) {
+        const RecordLayout layout(count);
+        for (int half = 0; half < 2; ++half) {
+            for (int column = 0; column < kAreaColumns; ++column) {
+                const double x = (column + 0.5) * kScaleWidth / kAreaColumns;
+                const std::size_t r = layout.recordAt(half, static_cast<float>(x));
+                if (r >= count) {
+                    continue;  // past the end of the data: nothing is drawn there
+                }
+                ASSERT_EQ(layout.halfOf(r), half) << count << " " << column;
+                ASSERT_EQ(pixelOf(layout.xOf(r), kScaleWidth, kAreaColumns), column)
+                    << count << " half " << half << " record " << r;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessaran::display
