@@ -7,6 +7,7 @@
 
 #include "acquire/TessaranOCX.h"
 #include "browse/TessaranDIR.h"
+#include "display/Cursors.h"
 #include "display/InputSamples.h"
 #include "display/SpreadsheetExport.h"
 #include "errors/ErrorReport.h"
@@ -259,11 +260,7 @@ void Tessaran::connectControls() {
     for (GraphPanel* panel : Picture1) {
         connect(panel, &GraphPanel::mousePressed, this,
                 [this](int index, int button, double x, double) {
-                    guarded([&] {
-                        if (pictureMouseDown_) {
-                            pictureMouseDown_(index, button, x);
-                        }
-                    });
+                    guarded([&] { PictureMouseDown(*this, display_, index, button, x); });
                 });
     }
 }

@@ -146,7 +146,6 @@ class Tessaran : public QWidget, public Shell {
     std::unique_ptr<TessaranShowError> errorScreen_;
     bool startingUp_ = false;
     bool startUpWriteFailed_ = false;
-    std::function<void(int, int, double)> pictureMouseDown_;
 };
 
 }  // namespace tessaran

@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "acquire/TessaranOCX.h"
 #include "app/AppFixture.h"
 #include "platform/Files.h"
 
@@ -122,6 +123,54 @@ TEST_F(Commands, ExcelFormatWritesTheCopyBesideTheDataFile) {
               "Start Flag,Volts AC,Amps C1,Amps C2\r\n   1, 231, 9.87, 0.05\r\n");
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_EQ(dialogs.shown.back().text, "Finished creating\r\r\nTessaranXCL 21May04 10-20-30.txt");
+}
+
+}  // namespace
+}  // namespace tessaran::testing
+
+namespace tessaran::testing {
+namespace {
+
+// A one-hour file: every record 240 V, channel 1 at 2.50 A, channel 2 idle.
+std::string oneHourFile() {
+    std::string data;
+    for (int i = 0; i < 60; ++i) {
+        data += i == 0 ? "   1, 240, 250,   0," : "   0, 240, 250,   0,";
+    }
+    return "Rate = 1m   Chips = 1\r\n 750 \r\n" + data + "\r\n";
+}
+
+TEST_F(Commands, RefreshLoadsTheSlotAndTheSliderRedrawsAndResetsTheCursors) {
+    Tessaran& w = *window;
+    work.write("Tessaran 21May04 10-20-30.txt", oneHourFile());
+    w.state().SlotPath[0] = w.state().SlotName[0] = "Tessaran 21May04 10-20-30.txt";
+    QTest::mouseClick(w.Replot, Qt::LeftButton);
+    EXPECT_EQ(w.Label9->text(), "Tessaran 21May04 10-20-30.txt");
+    EXPECT_EQ(w.Label6->text(), "1h 0m");
+    EXPECT_EQ(toCp1252(w.UnitCost->text()),
+              "Cost per kWh \xA3"
+              "0.07:50");
+    EXPECT_EQ(toCp1252(w.CostChan1->text()), "0.6kWh = \xA3" "0.04:50");
+
+    // A right press through the window's own panel places the blue cursor.
+    GraphPanel* panel = w.Picture1[2];
+    QTest::mousePress(panel, Qt::RightButton, {}, QPoint(2 + 10, 20));
+    EXPECT_EQ(w.Value[3]->text(), "2.5A");
+    EXPECT_EQ(w.Timing[1]->text(), "0h 30m");  // pixel 10 of 717 is record 30
+
+    w.Slider1->setValue(2);
+    EXPECT_DOUBLE_EQ(w.state().AmpsGain, 10.0);
+    EXPECT_EQ(w.Timing[1]->text(), "0h 0m");
+    EXPECT_EQ(w.state().CursorX[1], 0.0f);
+}
+
+TEST_F(Commands, DownloadDataOpensTheDownloadScreenWithItsProgressAtNought) {
+    Tessaran& w = *window;
+    w.downloader().progressBar()->setRange(0, 10);
+    w.downloader().progressBar()->setValue(7);
+    QTest::mouseClick(w.SerialInput, Qt::LeftButton);
+    EXPECT_TRUE(w.downloader().isVisible());
+    EXPECT_EQ(w.downloader().progressBar()->value(), 0);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ QString WorkFolder::driveRoot(char letter) const {
 QString WorkFolder::addDrive(char letter) {
     const QString root = driveRoot(letter);
     QDir().mkpath(root);
-    drives_ += "," + std::string(1, letter) + "=" + root.toStdString();
+    drives_.append(",").append(1, letter).append("=").append(root.toStdString());
     applyDriveMap();
     return root;
 }
