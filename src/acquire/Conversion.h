@@ -44,7 +44,6 @@ void convertStoreFile(long long splitPoint, const Progress& progress);
 // Writes the data file `name` in the working folder, atomically: the rate line, the price
 // line and the data line, the text of store2.txt followed by that of store1.txt. Throws
 // RunTimeError; on failure no data file of that name is left half written.
-void writeDataFile(std::string_view name, int chipCount, long long price,
-                   const Progress& progress);
+void writeDataFile(std::string_view name, int chipCount, long long price, const Progress& progress);
 
 }  // namespace tessaran::acquire

@@ -32,6 +32,8 @@ BlockCheck checkBlock(std::string_view reply) {
     return reply.substr(kBlockReplyLength - 2) == "\r\n" ? BlockCheck::Whole : BlockCheck::BadEnd;
 }
 
-std::string portLabel(int comPort) { return comPort == 1 ? "h3F8 (COM1)" : "h278 (COM2)"; }
+std::string portLabel(int comPort) {
+    return comPort == 1 ? "h3F8 (COM1)" : "h278 (COM2)";
+}
 
 }  // namespace tessaran::acquire

@@ -18,7 +18,7 @@ namespace tessaran {
 
 class TessaranOCX : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TessaranOCX(Shell& shell, QWidget* parent = nullptr);
     ~TessaranOCX() override;
 
@@ -38,11 +38,11 @@ public:
     // The Start click: the whole download and, when it succeeds, the conversion.
     void CmdStart_Click();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void Option1_Click(int index);
     void download();
     bool convert(int chipCount, int splitPoint, long long price, const std::string& dataName);

@@ -27,10 +27,14 @@ int remainingMs(Clock::time_point deadline) {
 
 int errorNumberForOpen(QSerialPort::SerialPortError error) {
     switch (error) {
-        case QSerialPort::DeviceNotFoundError: return err::DeviceUnavailable;
-        case QSerialPort::PermissionError: return err::PermissionDenied;
-        case QSerialPort::OpenError: return err::PathFileAccess;
-        default: return err::DeviceIo;
+        case QSerialPort::DeviceNotFoundError:
+            return err::DeviceUnavailable;
+        case QSerialPort::PermissionError:
+            return err::PermissionDenied;
+        case QSerialPort::OpenError:
+            return err::PathFileAccess;
+        default:
+            return err::DeviceIo;
     }
 }
 
@@ -50,23 +54,47 @@ std::string serialDeviceName(int portNumber) {
 
 QtSerialControl::QtSerialControl() : port_(std::make_unique<QSerialPort>()) {}
 
-QtSerialControl::~QtSerialControl() { close(); }
+QtSerialControl::~QtSerialControl() {
+    close();
+}
 
-bool QtSerialControl::isOpen() const { return port_->isOpen(); }
+bool QtSerialControl::isOpen() const {
+    return port_->isOpen();
+}
 
 void QtSerialControl::setProperty(std::uint32_t id, const SettingValue& value) {
     const std::int32_t number = asInteger(value);
     switch (id) {
-        case dispid::ReplyLength: replyLength_ = std::max(number, 0); break;
-        case dispid::StopBits: stopBits_ = number; break;
-        case dispid::PortNumber: portNumber_ = number; break;
-        case dispid::BitRate: bitRate_ = number; break;
-        case dispid::DataBits: dataBits_ = number; break;
-        case dispid::TrailingGap: trailingGap_ = std::max(number, 0); break;
-        case dispid::Parity: parity_ = number; break;
-        case dispid::HardwareHandshake: hardwareHandshake_ = number != 0; break;
-        case dispid::TextEvent: textEvent_ = number != 0; break;
-        case dispid::TimeOut: timeOut_ = std::max(number, 0); break;
+        case dispid::ReplyLength:
+            replyLength_ = std::max(number, 0);
+            break;
+        case dispid::StopBits:
+            stopBits_ = number;
+            break;
+        case dispid::PortNumber:
+            portNumber_ = number;
+            break;
+        case dispid::BitRate:
+            bitRate_ = number;
+            break;
+        case dispid::DataBits:
+            dataBits_ = number;
+            break;
+        case dispid::TrailingGap:
+            trailingGap_ = std::max(number, 0);
+            break;
+        case dispid::Parity:
+            parity_ = number;
+            break;
+        case dispid::HardwareHandshake:
+            hardwareHandshake_ = number != 0;
+            break;
+        case dispid::TextEvent:
+            textEvent_ = number != 0;
+            break;
+        case dispid::TimeOut:
+            timeOut_ = std::max(number, 0);
+            break;
         case dispid::PortOpen:
             if (number != 0) {
                 open();
@@ -74,7 +102,8 @@ void QtSerialControl::setProperty(std::uint32_t id, const SettingValue& value) {
                 close();
             }
             return;
-        default: return;  // the control's other settings have no use here
+        default:
+            return;  // the control's other settings have no use here
     }
     if (port_->isOpen()) {
         applyLineSettings();
@@ -188,9 +217,9 @@ std::string QtSerialControl::ReceiveText() {
         return reply;
     }
     // The whole reply is here; wait for a quiet gap so that extra bytes are seen too.
-    const auto gap = std::max(milliseconds{1}, std::chrono::duration_cast<milliseconds>(
-                                                   trailingGap_ * characterTime() +
-                                                   std::chrono::microseconds{500}));
+    const auto gap = std::max(
+        milliseconds{1}, std::chrono::duration_cast<milliseconds>(trailingGap_ * characterTime() +
+                                                                  std::chrono::microseconds{500}));
     while (trailingGap_ > 0) {
         const auto gapEnd = std::min(Clock::now() + gap, deadline);
         const std::size_t before = reply.size();

@@ -48,7 +48,7 @@ inline constexpr std::uint32_t PortOpen = 0x6803010E;
 using SettingValue = std::variant<std::int32_t, std::int16_t, bool>;
 
 class SerialControl {
-public:
+  public:
     virtual ~SerialControl() = default;
     // Puts one setting. Opening a port that cannot be opened throws RunTimeError; every other
     // setting is taken as it comes and used at the next opening (or at once while open).
@@ -70,7 +70,7 @@ std::string serialDeviceName(int portNumber);
 // The serial control over QSerialPort. It needs no event loop: every wait is a blocking wait
 // with its own deadline, since the port can stall without reporting an error.
 class QtSerialControl final : public SerialControl {
-public:
+  public:
     QtSerialControl();
     ~QtSerialControl() override;
     QtSerialControl(const QtSerialControl&) = delete;
@@ -88,7 +88,7 @@ public:
     // Called when a whole reply has arrived while the text event is on.
     std::function<void()> onText;
 
-private:
+  private:
     void open();
     void close();
     void applyLineSettings();

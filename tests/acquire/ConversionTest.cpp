@@ -42,7 +42,7 @@ TEST(Conversion, SplitPointCasesOnATwoChunkImage) {
         long long split;
         bool splits;
     } cases[] = {
-        {0, false},   {7, false},  {2, true},     {6, true},  // 6: the cut falls inside a sample
+        {0, false},   {7, false},     {2, true}, {6, true},  // 6: the cut falls inside a sample
         {260, true},  {520, true},  // after the last word: store2 holds only its line end
         {522, false}, {65535, false},
     };

@@ -25,7 +25,7 @@ constexpr const char* kInitial = "Click Start button to start download from PIC 
 
 // The simulator serving on a thread of its own, its terminal named by TESSARAN_COM1.
 class SimulatedLogger {
-public:
+  public:
     explicit SimulatedLogger(loggersim::Options options) : sim_(std::move(options)) {
         path_ = sim_.openPseudoTerminal();
         qputenv("TESSARAN_COM1", QByteArray::fromStdString(path_));
@@ -38,7 +38,7 @@ public:
     }
     int blocksServed() const { return sim_.blocksServed(); }
 
-private:
+  private:
     loggersim::Simulator sim_;
     std::string path_;
     std::atomic<bool> stop_{false};
@@ -52,7 +52,7 @@ loggersim::Options oneChip(unsigned seed = 7) {
 }
 
 class Download : public ::testing::Test {
-protected:
+  protected:
     Download() {
         auto control = std::make_unique<QtSerialControl>();
         control->setTimeOutUnit(std::chrono::milliseconds(100));  // a silent logger costs 0.5 s
@@ -172,8 +172,7 @@ TEST_F(Download, FailuresLeaveAClearMessageAndTheEarlierFile) {
          kWaiting},
         {"block of 257", [](auto& o) { o.shortBlock = 5; }, incomplete, "", 0, false, 4,
          kInputting},
-        {"block of 259", [](auto& o) { o.longBlock = 3; }, incomplete, "", 0, false, 2,
-         kInputting},
+        {"block of 259", [](auto& o) { o.longBlock = 3; }, incomplete, "", 0, false, 2, kInputting},
         {"bad block end", [](auto& o) { o.badEndBlock = 128; }, badEnd, "", 0, false, 127,
          kInputting},
         {"line dropped", [](auto& o) { o.dropAtBlock = 7; }, incomplete, "", 0, false, 6,
@@ -255,7 +254,7 @@ TEST_F(Download, AFailedDataFileWriteLeavesNoFileAndTheSlotAsItWas) {
 
 // A control that records what the screen asks of it and answers as a one-chip logger.
 class RecordingSerial final : public SerialControl {
-public:
+  public:
     void setProperty(std::uint32_t id, const SettingValue& value) override {
         char text[48];
         std::visit(
@@ -301,10 +300,10 @@ TEST(DownloadSettings, AreWrittenInOrderBeforeTheHandshakeAndTheBlocks) {
     screen.CmdStart_Click();
 
     std::vector<std::string> want = {
-        "68030110 i32 14", "6803010C i32 1", "68030119 i16 2", "68030108 i32 9600",
-        "68030102 i32 8",  "6803010F i32 3", "68030107 i32 1", "68030113 bool 0",
-        "68030111 bool 0", "68030106 i16 5", "6803010E i32 1", "ClearInput",
-        "SendText S",      "ClearInput",     "SendText G",     "ReceiveText",
+        "68030110 i32 14",  "6803010C i32 1",  "68030119 i16 2", "68030108 i32 9600",
+        "68030102 i32 8",   "6803010F i32 3",  "68030107 i32 1", "68030113 bool 0",
+        "68030111 bool 0",  "68030106 i16 5",  "6803010E i32 1", "ClearInput",
+        "SendText S",       "ClearInput",      "SendText G",     "ReceiveText",
         "68030110 i32 258", "68030111 bool 1", "68030106 i16 2",
     };
     for (int j = 0; j < 128; ++j) {
@@ -317,6 +316,45 @@ TEST(DownloadSettings, AreWrittenInOrderBeforeTheHandshakeAndTheBlocks) {
     EXPECT_EQ(shell.state_.SlotPath[0], kDataName);
     EXPECT_EQ(work.read("store.txt").size(), 32770u);
     EXPECT_EQ(shell.state_.KwhPrice, 1);
+}
+
+}  // namespace
+}  // namespace tessaran
+
+namespace tessaran {
+namespace {
+
+TEST_F(Download, TheScreenLooksAsDesignedAndClosingItStartsAfresh) {
+    EXPECT_EQ(screen.windowTitle(), "Tessaran OCX Serial Input");
+    EXPECT_EQ(screen.size(), QSize(271, 160));
+    EXPECT_EQ(status(), kInitial);
+    EXPECT_EQ(screen.cmdStart()->text(), "Start");
+    EXPECT_EQ(screen.cmdStart()->geometry(), QRect(216, 120, 49, 33));
+    EXPECT_EQ(screen.cmdStart()->palette().color(QPalette::Button), QColor(0, 255, 0));
+    for (const char* hidden : {"Port COM 1", "Port COM 2", "Inout via"}) {
+        bool found = false;
+        for (QWidget* child : screen.findChildren<QWidget*>()) {
+            const QString text = child->property("text").toString();
+            if (text == hidden) {
+                found = true;
+                EXPECT_TRUE(child->isHidden()) << hidden;
+            }
+        }
+        EXPECT_TRUE(found) << hidden;
+    }
+
+    loggersim::Options options = oneChip();
+    options.badEndBlock = 2;
+    {
+        SimulatedLogger logger(options);
+        screen.CmdStart_Click();
+    }
+    EXPECT_EQ(status(), kInputting);
+    EXPECT_EQ(screen.label2()->text(), "Memory chips detected = 1");
+    screen.close();
+    screen.show();
+    EXPECT_EQ(status(), kInitial);
+    EXPECT_TRUE(screen.label2()->text().isEmpty());
 }
 
 }  // namespace

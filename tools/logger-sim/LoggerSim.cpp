@@ -48,12 +48,24 @@ void makeRaw(int fd, int bitRate) {
     tio.c_cc[VTIME] = 0;
     speed_t speed = B9600;
     switch (bitRate) {
-        case 1200: speed = B1200; break;
-        case 2400: speed = B2400; break;
-        case 4800: speed = B4800; break;
-        case 19200: speed = B19200; break;
-        case 38400: speed = B38400; break;
-        default: speed = B9600; break;
+        case 1200:
+            speed = B1200;
+            break;
+        case 2400:
+            speed = B2400;
+            break;
+        case 4800:
+            speed = B4800;
+            break;
+        case 19200:
+            speed = B19200;
+            break;
+        case 38400:
+            speed = B38400;
+            break;
+        default:
+            speed = B9600;
+            break;
     }
     cfsetispeed(&tio, speed);
     cfsetospeed(&tio, speed);
@@ -142,7 +154,9 @@ Simulator::Simulator(Options options) : options_(std::move(options)) {
     }
 }
 
-Simulator::~Simulator() { hangUp(); }
+Simulator::~Simulator() {
+    hangUp();
+}
 
 std::string Simulator::openPseudoTerminal() {
     masterFd_ = posix_openpt(O_RDWR | O_NOCTTY);
@@ -248,7 +262,8 @@ void Simulator::answer(char request, std::int64_t arrivalNs) {
             send(reply, start);
             break;
         }
-        default: break;  // "S" and anything else get no answer
+        default:
+            break;  // "S" and anything else get no answer
     }
 }
 

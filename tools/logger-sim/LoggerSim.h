@@ -43,7 +43,7 @@ void generate(Options& options, int chips, unsigned seed, int price = 1234);
 std::string identificationReply(const Options& options);
 
 class Simulator {
-public:
+  public:
     explicit Simulator(Options options);
     ~Simulator();
     Simulator(const Simulator&) = delete;
@@ -62,7 +62,7 @@ public:
     int blocksServed() const { return blocksServed_.load(); }
     bool dropped() const { return dropped_.load(); }
 
-private:
+  private:
     void answer(char request, std::int64_t arrivalNs);
     void send(const std::string& bytes, std::int64_t startNs);
     void hangUp();

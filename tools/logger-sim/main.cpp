@@ -17,7 +17,9 @@ namespace {
 
 std::atomic<bool> stopRequested{false};
 
-void onSignal(int) { stopRequested = true; }
+void onSignal(int) {
+    stopRequested = true;
+}
 
 void usage() {
     std::cerr <<
@@ -114,9 +116,8 @@ int main(int argc, char** argv) {
     }
 
     if (haveImage) {
-        const std::size_t wanted =
-            std::max<std::size_t>(1, (image.size() + loggersim::kChipBytes - 1) /
-                                         loggersim::kChipBytes);
+        const std::size_t wanted = std::max<std::size_t>(
+            1, (image.size() + loggersim::kChipBytes - 1) / loggersim::kChipBytes);
         const std::size_t count = std::min<std::size_t>(
             9, std::max<std::size_t>(static_cast<std::size_t>(chips), wanted));
         image.resize(count * loggersim::kChipBytes, '\xFF');
@@ -145,8 +146,8 @@ int main(int argc, char** argv) {
             std::cout << device << std::endl;
         }
         std::cerr << "logger-sim: " << options.memory.size() / loggersim::kChipBytes
-                  << " chip(s), split point " << options.splitPoint << ", price "
-                  << options.price << (options.pace ? ", paced at 9600 bit/s" : "") << '\n';
+                  << " chip(s), split point " << options.splitPoint << ", price " << options.price
+                  << (options.pace ? ", paced at 9600 bit/s" : "") << '\n';
         simulator.serve(stopRequested);
         if (simulator.dropped()) {
             std::cerr << "logger-sim: line dropped at block " << options.dropAtBlock << '\n';
