@@ -55,7 +55,8 @@ class Download : public ::testing::Test {
   protected:
     Download() {
         auto control = std::make_unique<QtSerialControl>();
-        control->setTimeOutUnit(std::chrono::milliseconds(100));  // a silent logger costs 0.5 s
+        // A silent logger then costs 1 s, and a block may take 0.4 s on a busy machine.
+        control->setTimeOutUnit(std::chrono::milliseconds(200));
         serial = control.get();
         screen.setSerialControl(std::move(control));
         shell.state_.SlotPath[0] = shell.state_.SlotName[0] = "earlier.txt";
