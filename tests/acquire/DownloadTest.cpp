@@ -162,6 +162,8 @@ TEST_F(Download, FailuresLeaveAClearMessageAndTheEarlierFile) {
     const Case cases[] = {
         {"silence", [](auto& o) { o.silent = true; }, notReady, "Receive 'Ready' time-out", 1,
          false, -1, kWaiting},
+        {"babble", [](auto& o) { o.babble = true; }, notReady, "Receive 'Ready' time-out", 1, false,
+         -1, kWaiting},
         {"another device", [](auto& o) { o.identification = "ACME MODEM OK\r"; }, notReady,
          "Receive 'Ready' time-out", 1, false, -1, kWaiting},
         {"small letters", [](auto& o) { o.identification = "tessara1M2\x01\x02\x03\x04"s; },
@@ -195,6 +197,8 @@ TEST_F(Download, FailuresLeaveAClearMessageAndTheEarlierFile) {
         EXPECT_EQ(shell.dialogs_.shown[0].style, box::Critical);
         EXPECT_EQ(shell.dialogs_.shown[0].title, c.title);
         EXPECT_EQ(shell.dialogs_.beeps, c.beeps);
+        // The two handshake failures put the normal pointer back before their box.
+        EXPECT_EQ(shell.dialogs_.shown[0].busyPointer, c.beeps == 0);
         EXPECT_EQ(screen.isHidden(), c.hidden);
         EXPECT_EQ(status(), c.status);
         const std::string kept =

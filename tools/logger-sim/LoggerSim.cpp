@@ -173,6 +173,10 @@ std::string Simulator::openPseudoTerminal() {
     const std::string slave = name;
     // Raw before any byte passes: no echo, no line editing, every byte value as it is.
     makeRaw(masterFd_, options_.bitRate);
+    if (options_.babble) {
+        // Noise must never block the simulator when the terminal's buffer is full.
+        ::fcntl(masterFd_, F_SETFL, ::fcntl(masterFd_, F_GETFL) | O_NONBLOCK);
+    }
     slaveKeepFd_ = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
     if (slaveKeepFd_ < 0) {
         fail("open " + slave);
@@ -204,7 +208,12 @@ void Simulator::serve(const std::atomic<bool>& stop) {
     char requests[64];
     while (!stop.load() && masterFd_ >= 0) {
         pollfd p{masterFd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 20);
+        const int ready = ::poll(&p, 1, options_.babble ? 1 : 20);
+        if (options_.babble) {
+            // A few bytes a millisecond, about the line rate; dropped when nobody reads them.
+            static const char noise[] = "#~!+";
+            (void)::write(masterFd_, noise, sizeof noise - 1);
+        }
         if (ready <= 0) {
             continue;
         }
@@ -225,7 +234,7 @@ void Simulator::serve(const std::atomic<bool>& stop) {
 }
 
 void Simulator::answer(char request, std::int64_t arrivalNs) {
-    if (options_.silent) {
+    if (options_.silent || options_.babble) {
         return;
     }
     // The request itself takes one character time on the wire before the logger sees it.

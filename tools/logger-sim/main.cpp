@@ -36,10 +36,12 @@ faults:
   --silent             answer nothing
   --identification T   send T as the identification reply
   --chip-char C        report C as the chip count ("0", a letter, ...)
+  --no-chips           report no memory chips (the same as --chip-char 0)
   --short-block N      block N lacks a byte (257 bytes)
   --long-block N       block N has a byte too many (259 bytes)
   --bad-end N          block N does not end in CR LF
   --drop-at N          drop the line when block N is asked for
+  --babble             send noise all the time and answer nothing
 )";
 }
 
@@ -101,12 +103,16 @@ int main(int argc, char** argv) {
             options.identification = value();
         } else if (arg == "--chip-char") {
             chipChar = value()[0];
+        } else if (arg == "--no-chips") {
+            chipChar = '0';
         } else if (arg == "--short-block") {
             options.shortBlock = number(value());
         } else if (arg == "--long-block") {
             options.longBlock = number(value());
         } else if (arg == "--bad-end") {
             options.badEndBlock = number(value());
+        } else if (arg == "--babble") {
+            options.babble = true;
         } else if (arg == "--drop-at") {
             options.dropAtBlock = number(value());
         } else {
