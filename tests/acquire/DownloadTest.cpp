@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <atomic>
 #include <thread>
 
@@ -94,9 +95,9 @@ TEST_F(Download, OneChipWithASplitPointGivesTheDataFileAndWorkingFiles) {
     ASSERT_EQ(options.splitPoint % 8, 0);
     SimulatedLogger logger(options);
 
-    screen.CmdStart_Click();
+    QTest::mouseClick(screen.cmdStart(), Qt::LeftButton);
 
-    EXPECT_TRUE(shell.dialogs_.shown.empty()) << shell.dialogs_.shown[0].text;
+    ASSERT_TRUE(shell.dialogs_.shown.empty()) << shell.dialogs_.shown[0].text;
     const auto want = expectedFiles(options.memory, options.splitPoint, 16380);
     EXPECT_EQ(work.read("store.txt"), options.memory + "\r\n");
     EXPECT_EQ(work.read("store1.txt"), want.store1);
@@ -360,6 +361,21 @@ TEST_F(Download, TheScreenLooksAsDesignedAndClosingItStartsAfresh) {
     screen.show();
     EXPECT_EQ(status(), kInitial);
     EXPECT_TRUE(screen.label2()->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace tessaran
+
+namespace tessaran {
+namespace {
+
+TEST(SerialDevice, PortNumbersNameDevicesThroughTheEnvironment) {
+    qunsetenv("TESSARAN_COM2");
+    EXPECT_EQ(serialDeviceName(1), "/dev/ttyS0");
+    EXPECT_EQ(serialDeviceName(2), "/dev/ttyS1");
+    qputenv("TESSARAN_COM2", "/dev/ttyUSB0");
+    EXPECT_EQ(serialDeviceName(2), "/dev/ttyUSB0");
+    qunsetenv("TESSARAN_COM2");
 }
 
 }  // namespace
