@@ -370,6 +370,7 @@ namespace tessaran {
 namespace {
 
 TEST(SerialDevice, PortNumbersNameDevicesThroughTheEnvironment) {
+    qunsetenv("TESSARAN_COM1");
     qunsetenv("TESSARAN_COM2");
     EXPECT_EQ(serialDeviceName(1), "/dev/ttyS0");
     EXPECT_EQ(serialDeviceName(2), "/dev/ttyS1");
