@@ -2,10 +2,17 @@
 // The download screen: fetches the logger's memory over the serial port and turns it into a
 // data file.
 
+#include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QWidget>
+#include <array>
+#include <memory>
+#include <string>
 
 #include "app/Shell.h"
+#include "platform/SerialControl.h"
 
 namespace tessaran {
 
@@ -13,11 +20,48 @@ class TessaranOCX : public QWidget {
     Q_OBJECT
   public:
     explicit TessaranOCX(Shell& shell, QWidget* parent = nullptr);
+    ~TessaranOCX() override;
+
     QProgressBar* progressBar() const { return ProgressBar1; }
 
+    // The serial control the Start button drives: the real one over the serial port unless
+    // another has been put in (tests put a double or a faster-timing one).
+    void setSerialControl(std::unique_ptr<SerialControl> control);
+    SerialControl& serialControl();
+
+    // The screen's controls, as a user sees them.
+    QLabel* recordingText() const { return RecordingText; }
+    QLabel* label2() const { return Label2; }
+    QLabel* label3() const { return Label3; }
+    QPushButton* cmdStart() const { return CmdStart; }
+
+    // The Start click: the whole download and, when it succeeds, the conversion.
+    void CmdStart_Click();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
   private:
+    void Option1_Click(int index);
+    void download();
+    bool convert(int chipCount, int splitPoint, long long price, const std::string& dataName);
+    void runTimeFailure(const std::string& description);
+    void setStatus(const std::string& text);
+    void showChanges();
+    void resetToInitial();
+
     Shell& shell_;
+    std::unique_ptr<SerialControl> serial_;
+    QLabel* RecordingText;
     QProgressBar* ProgressBar1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QPushButton* CmdStart;
+    std::array<QRadioButton*, 2> Option1{};
+    QLabel* Label1;
+    bool busy_ = false;
+    bool placed_ = false;
 };
 
 }  // namespace tessaran

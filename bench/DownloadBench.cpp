@@ -1,0 +1,120 @@
+// Times a download from the simulated logger paced at the line rate, against the wire limit:
+// per block a 1-byte request and a 258-byte reply of 10 bits each at 9600 bit/s (269.8 ms),
+// plus the identification ("G" and its 14-byte reply).
+//
+//   build/bench/download_bench [chips...]     (default: 1 2)
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "LoggerSim.h"
+#include "acquire/TessaranOCX.h"
+#include "app/Shell.h"
+#include "platform/testing/FixedClock.h"
+#include "platform/testing/RecordingViewer.h"
+#include "platform/testing/ScriptedDialogs.h"
+
+namespace {
+
+class BenchShell final : public tessaran::Shell {
+  public:
+    BenchShell() {
+        const char* months[] = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        for (int m = 0; m <= 12; ++m) {
+            state_.MonthNames[m] = months[m];
+        }
+        state_.SlotPath[0] = state_.SlotName[0] = tessaran::kNoFileSelected;
+    }
+    tessaran::AppState& state() override { return state_; }
+    tessaran::Dialogs& dialogs() override { return dialogs_; }
+    const tessaran::Clock& clock() override { return clock_; }
+    tessaran::TextViewer& viewer() override { return viewer_; }
+    void saveDefaults() override {}
+    void inputSamples() override {}
+    void reportError(const tessaran::RunTimeError& error) override {
+        std::fprintf(stderr, "error %d: %s\n", error.number(), error.description().c_str());
+    }
+    bool driveNotReady() override { return false; }
+    void showLoadedName() override {}
+    void repaintMainWindow() override {}
+
+    tessaran::AppState state_;
+    tessaran::testing::ScriptedDialogs dialogs_;
+    tessaran::testing::FixedClock clock_;
+    tessaran::testing::RecordingViewer viewer_;
+};
+
+constexpr double kByteMs = 10.0 * 1000.0 / 9600.0;
+
+bool run(int chips) {
+    loggersim::Options options;
+    loggersim::generate(options, chips, 11, 1500);
+    options.pace = true;
+    loggersim::Simulator simulator(options);
+    const std::string path = simulator.openPseudoTerminal();
+    qputenv("TESSARAN_COM1", QByteArray::fromStdString(path));
+    std::atomic<bool> stop{false};
+    std::thread server([&] { simulator.serve(stop); });
+
+    BenchShell shell;
+    tessaran::TessaranOCX screen(shell);
+    screen.show();
+    const int blocks = 128 * chips;
+    QElapsedTimer clock;
+    qint64 transferNs = -1;
+    QObject::connect(screen.progressBar(), &QProgressBar::valueChanged, [&](int value) {
+        if (value == blocks && transferNs < 0 && screen.progressBar()->maximum() == blocks + 1) {
+            transferNs = clock.nsecsElapsed();
+        }
+    });
+    clock.start();
+    screen.CmdStart_Click();
+    const qint64 totalNs = clock.nsecsElapsed();
+    stop = true;
+    server.join();
+
+    if (!shell.dialogs_.shown.empty() || transferNs < 0) {
+        std::fprintf(
+            stderr, "download of %d chip(s) failed: %s\n", chips,
+            shell.dialogs_.shown.empty() ? "no transfer" : shell.dialogs_.shown[0].text.c_str());
+        return false;
+    }
+    const double wireMs = (15 + 259.0 * blocks) * kByteMs;
+    const double transferMs = transferNs / 1e6;
+    std::printf(
+        "%d chip(s), %4d blocks: wire limit %9.1f ms, transfer %9.1f ms (%+.2f%%), "
+        "whole click %9.1f ms, %.2f ms a block\n",
+        chips, blocks, wireMs, transferMs, 100.0 * (transferMs / wireMs - 1.0), totalNs / 1e6,
+        transferMs / blocks);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    std::vector<int> chips;
+    for (int i = 1; i < argc; ++i) {
+        chips.push_back(std::atoi(argv[i]));
+    }
+    if (chips.empty()) {
+        chips = {1, 2};
+    }
+    bool ok = true;
+    for (const int count : chips) {
+        ok = run(count) && ok;
+    }
+    return ok ? 0 : 1;
+}
