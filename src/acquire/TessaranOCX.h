@@ -23,6 +23,8 @@ class TessaranOCX : public QWidget {
     ~TessaranOCX() override;
 
     QProgressBar* progressBar() const { return ProgressBar1; }
+    // True while a Start click is under way.
+    bool busy() const { return busy_; }
 
     // The serial control the Start button drives: the real one over the serial port unless
     // another has been put in (tests put a double or a faster-timing one).

@@ -469,6 +469,12 @@ void Tessaran::DirectoryClick() {
 // --- Shutdown ------------------------------------------------------------------------------
 
 void Tessaran::closeEvent(QCloseEvent* event) {
+    // A download runs to its end inside its click, which keeps the windows painting: a close
+    // that arrives meanwhile would pull its screen from under it.
+    if (downloader_ && downloader_->busy()) {
+        event->ignore();
+        return;
+    }
     // Every file is closed by its owner; the other screens go with the main window and
     // nothing is saved.
     browser_.reset();
