@@ -348,7 +348,7 @@ void Tessaran::applyPort(int index) {
 }
 
 void Tessaran::Option1Click(int index) {
-    applyPort(index);
+    state_.ComPort = index + 1;
     if (!startingUp_) {
         saveDefaults();
     }
@@ -369,34 +369,14 @@ void Tessaran::Option2Click() {
     }
 }
 
-void Tessaran::selectOption1(int index, bool save) {
-    QRadioButton* option = checkedAt(Option1, index);
+bool Tessaran::selectOption(const std::array<QRadioButton*, 2>& group, int index) {
+    QRadioButton* option = checkedAt(group, index);
     if (option->isChecked()) {
-        return;
+        return false;
     }
-    {
-        const QSignalBlocker block(option);
-        option->setChecked(true);
-    }
-    applyPort(index);
-    if (save) {
-        saveDefaults();
-    }
-}
-
-void Tessaran::selectOption2(int index, bool save) {
-    QRadioButton* option = checkedAt(Option2, index);
-    if (option->isChecked()) {
-        return;
-    }
-    {
-        const QSignalBlocker block(option);
-        option->setChecked(true);
-    }
-    applyVoltsRange();
-    if (save) {
-        saveDefaults();
-    }
+    const QSignalBlocker block(option);
+    option->setChecked(true);
+    return true;
 }
 
 void Tessaran::Slider1Change() {

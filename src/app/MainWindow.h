@@ -121,12 +121,10 @@ class Tessaran : public QWidget, public Shell {
     // command ends the program.
     void guarded(const std::function<void()>& handler);
 
-    // Program steps that select an option run its click handler, as a user's click does,
-    // unless it is already selected. `save` is false only while start-up applies the settings.
-    void selectOption1(int index, bool save);
-    void selectOption2(int index, bool save);
+    // A program step that selects an option: true when it was not selected, and the caller
+    // then runs the group's click handler, as a user's click does.
+    static bool selectOption(const std::array<QRadioButton*, 2>& group, int index);
     void applyVoltsRange();
-    void applyPort(int index);
 
     // Start-up phases.
     void startUpDefaults();

@@ -140,15 +140,18 @@ void Tessaran::applySettingsFile() {
     } catch (const RunTimeError&) {
         settingsFallback();
     }
-    // The saved options are selected without saving the settings again.
-    if (stored.voltsChoice) {
-        selectOption2(*stored.voltsChoice == "True" ? 0 : 1, false);
+    // The saved options are selected as clicks would select them; while starting up, their
+    // handlers do not save the settings again.
+    if (stored.voltsChoice && selectOption(Option2, *stored.voltsChoice == "True" ? 0 : 1)) {
+        Option2Click();
     }
     try {
         if (state_.ComPort != 1 && state_.ComPort != 2) {
             throw RunTimeError(err::InvalidArgument);
         }
-        selectOption1(state_.ComPort - 1, false);
+        if (selectOption(Option1, state_.ComPort - 1)) {
+            Option1Click(state_.ComPort - 1);
+        }
     } catch (const RunTimeError&) {
         settingsFallback();
     }
