@@ -343,10 +343,6 @@ TessaranShowError& Tessaran::errorScreen() {
 
 // --- Commands ------------------------------------------------------------------------------
 
-void Tessaran::applyPort(int index) {
-    state_.ComPort = index + 1;
-}
-
 void Tessaran::Option1Click(int index) {
     state_.ComPort = index + 1;
     if (!startingUp_) {
