@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <optional>
 
 #include "browse/FolderHistory.h"
@@ -109,6 +112,38 @@ char firstLetterOf(const std::string& text) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
 }
 
+constexpr const char* kDoubleClickHint =
+    "Double-click on file name to select and exit. Clicking on Exit or Windows' X button closes "
+    "screen without selection";
+
+// The point size at which the tightest captions fit their controls: the font's own size when
+// they fit (the usual case), else a little smaller, for a fallback font wider than the original.
+qreal fittingPointSize(QFont font) {
+    const std::pair<const char*, qreal> tightest[] = {
+        {"History:", 41},
+        {"Hard Drive = C:", 81},
+        {"Prefix 'Tessaran '", 97},
+        {"Filter On/Off", 81 - 18},  // the check box takes the rest
+    };
+    auto fits = [&](const QFont& candidate) {
+        const QFontMetricsF metrics(candidate);
+        for (const auto& [caption, width] : tightest) {
+            if (metrics.horizontalAdvance(QString::fromLatin1(caption)) > width) {
+                return false;
+            }
+        }
+        const QRectF hint =
+            metrics.boundingRect(QRectF(0, 0, 193, 1000), Qt::AlignCenter | Qt::TextWordWrap,
+                                 QString::fromLatin1(kDoubleClickHint));
+        return hint.height() / metrics.lineSpacing() <
+               3.5;  // three lines, as the label has room for
+    };
+    while (!fits(font) && font.pointSizeF() > 6) {
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    }
+    return font.pointSizeF();
+}
+
 }  // namespace
 
 TessaranDIR::TessaranDIR(Shell& shell, QWidget* parent)
@@ -117,9 +152,15 @@ TessaranDIR::TessaranDIR(Shell& shell, QWidget* parent)
       shell_(shell) {
     setWindowTitle(QStringLiteral("Tessaran  Drive, Folder and Directory File Selection"));
     setFixedSize(390, 395);
-    QFont font(QStringLiteral("MS Sans Serif"));
+    // The screen's font is "MS Sans Serif" 8 pt; where it is missing, a sans-serif of its
+    // width keeps every caption inside its control, and the system's sans-serif comes last.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
     font.setPointSize(8);
     font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(fittingPointSize(font));
     setFont(font);
     setWindowIcon(QApplication::windowIcon().isNull() ? style()->standardIcon(QStyle::SP_DirIcon)
                                                       : QApplication::windowIcon());
@@ -239,10 +280,7 @@ void TessaranDIR::buildControls() {
     setBackground(Text1, QPalette::Base, buttonFace);
     Text1->setToolTip(QStringLiteral("Double-click to show full path name"));
 
-    Label13 =
-        new QLabel(QStringLiteral("Double-click on file name to select and exit. Clicking on "
-                                  "Exit or Windows' X button closes screen without selection"),
-                   this);
+    Label13 = new QLabel(QString::fromLatin1(kDoubleClickHint), this);
     Label13->setGeometry(16, 339, 193, 41);
     Label13->setAlignment(Qt::AlignCenter);
     Label13->setWordWrap(true);
@@ -251,6 +289,10 @@ void TessaranDIR::buildControls() {
     Label12->setGeometry(8, 352, 209, 17);
     Label12->setAlignment(Qt::AlignCenter);
     Label12->setToolTip(QStringLiteral("Click on the Notes button for details"));
+    // The two hints share their place; the double-click hint lies on top and hides the other
+    // where they overlap, so that neither is drawn through the other.
+    Label13->setAutoFillBackground(true);
+    Label13->raise();
 
     connect(RefreshA, &QPushButton::clicked, this, [this] { refreshTriggered(); });
     connect(FilterBox, &QCheckBox::clicked, this, [this] { refreshTriggered(); });
