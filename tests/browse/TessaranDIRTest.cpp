@@ -381,6 +381,37 @@ TEST_F(BrowseScreen, WhenTheDefaultDriveFailsTooTheHandlerStops) {
     EXPECT_EQ(dir->folder(), "D:\\");
 }
 
+TEST_F(BrowseScreen, EnterOpensAFolderAndThenAFile) {
+    startUp();
+    state().CurrentSlot = 1;
+    dir->enter();
+    dir->Dir1->setCurrentItem(itemNamed(dir->Dir1, "Data"));
+    QTest::keyClick(dir->Dir1, Qt::Key_Return);
+    ASSERT_EQ(dir->folder(), "C:\\Data");
+    dir->File1->setCurrentItem(itemNamed(dir->File1, "other.txt"));
+    QTest::keyClick(dir->File1, Qt::Key_Return);
+    EXPECT_EQ(state().SlotPath[1], "C:\\DATA\\OTHER.TXT");
+    EXPECT_EQ(dir->Text1->text(), "other.txt");
+    EXPECT_EQ(shell.inputSamplesCalls, 1);
+    EXPECT_FALSE(dir->isVisible());
+}
+
+TEST(BrowseFresh, AFreshScreenStandsAtTheWorkingFolderShowingAllFiles) {
+    WorkFolder work;
+    work.write("TessaranSettings.txt", "");
+    work.write("store.txt", "");
+    QDir parent(work.path());
+    parent.cdUp();
+    DriveMap::setCurrent(DriveMap::parse("C=" + work.driveRoot('C').toStdString() +
+                                         ",W=" + parent.path().toStdString()));
+    FakeShell shell;
+    TessaranDIR dir(shell);
+    EXPECT_EQ(dir.drive(), 'W');
+    EXPECT_EQ(dir.Drive1->currentText(), "W:");
+    EXPECT_EQ(dir.folder(), "W:\\work");
+    EXPECT_EQ(texts(dir.File1), (QStringList{"store.txt", "TessaranSettings.txt"}));
+}
+
 // ---- the history box ----
 
 TEST_F(BrowseScreen, ChoosingAHistoryEntryGoesThereFromAnyDrive) {
