@@ -3,12 +3,63 @@
 // history box. Created hidden at start-up; shown and hidden by the program, discarded when the
 // user closes it with the window's close button.
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QWidget>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "app/Shell.h"
 
 namespace tessaran {
+
+namespace browse {
+
+// A list box that also reports Enter on its current item and moves made with the keyboard.
+class ListBox : public QListWidget {
+    Q_OBJECT
+  public:
+    using QListWidget::QListWidget;
+
+  signals:
+    void entered(QListWidgetItem* item);
+    void movedByKeyboard(QListWidgetItem* item);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A read-only text box that reports a double click.
+class ClickableText : public QLineEdit {
+    Q_OBJECT
+  public:
+    using QLineEdit::QLineEdit;
+
+  signals:
+    void doubleClicked();
+
+  protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// A rounded-rectangle outline drawn under the controls it frames.
+class RoundedFrame : public QWidget {
+  public:
+    RoundedFrame(QColor border, QWidget* parent);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QColor border_;
+};
+
+}  // namespace browse
 
 class TessaranDIR : public QWidget {
     Q_OBJECT
@@ -17,6 +68,8 @@ class TessaranDIR : public QWidget {
 
     // Program steps that set a list: each runs the list's change handler at once when the value
     // changes, as a user's change does. Throw RunTimeError when the drive or folder cannot be set.
+    // A drive is given by a text that begins with its letter ("C:\", "d:"); a folder by its
+    // Windows path, or "D:" alone for the folder the list last showed on that drive.
     void setDrive(const std::string& drive);
     void setFolder(const std::string& folder);
 
@@ -29,13 +82,89 @@ class TessaranDIR : public QWidget {
     void enter();
     void quit();
 
+    // Refreshes the captions and the file list from the state.
+    void dirshow();
+
+    // What the lists stand at: the selected drive's letter, the folder list's path ("C:\",
+    // "C:\Data"), the file list's folder and pattern.
+    char drive() const { return driveLetter_; }
+    const std::string& folder() const { return folderPath_; }
+    const std::string& fileFolder() const { return fileFolder_; }
+    const QString& filePattern() const { return filePattern_; }
+
+    // The controls, by the names the program's documents use.
+    QLabel* Label14;
+    QComboBox* Combo1;
+    QLabel* PrefixLabel;
+    QCheckBox* FilterBox;
+    QLineEdit* Text2;
+    QPushButton* RefreshA;
+    QLabel* Defaultharddrive;
+    QComboBox* Drive1;
+    QPushButton* Notes;
+    browse::ListBox* File1;
+    browse::ListBox* Dir1;
+    browse::RoundedFrame* Shape3;
+    QLabel* Label19;
+    QLabel* Label20;
+    QPushButton* Quit;
+    browse::ClickableText* Text1;
+    browse::RoundedFrame* Shape1;
+    QLabel* Label13;
+    QLabel* Label12;
+
   signals:
     // The user closed the screen with the window's close button: it is to be discarded.
     void discarded();
 
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
   private:
+    AppState& state() { return shell_.state(); }
+    void buildControls();
+
+    // Handlers, named by control and event.
+    void refreshTriggered();
+    void drive1Change();
+    void dir1Change();
+    void file1Click(QListWidgetItem* item);
+    void file1DblClick(QListWidgetItem* item);
+    void text1DblClick();
+    void combo1Click();
+    void notesClick();
+    void userChoseDrive(int index);
+    void userOpenedFolder(QListWidgetItem* item);
+
+    // Moves the folder list to `folder` without running its handler; throws when it cannot.
+    // Returns false when the list already stands there.
+    bool moveFolderList(const std::string& folder);
+    void showFolderList();
+    // The file list's folder and pattern; a change re-reads the folder.
+    void setFileFolder(const std::string& folder);
+    void setFilePattern(const QString& pattern);
+    void readFiles();
+    // The drive list shows `letter` without running its handler.
+    void showDrive(char letter);
+    bool entryStep(int step);
+    // Steps 1 to 10 of leaving the screen; throws on the first failure, after which the screen
+    // is still hidden and the slot in use still set.
+    void exitPath();
+    void report(const std::exception& error);
+
     Shell& shell_;
-    std::string historyText_;
+    char driveLetter_ = 0;
+    std::string folderPath_;
+    QString folderNative_;
+    std::vector<std::string> folderNames_;  // below the root, as on disk
+    QStringList folderSubs_;
+    std::string fileFolder_;
+    QString fileNative_;
+    QString filePattern_ = QStringLiteral("*");
+    std::map<char, std::string> driveFolders_;  // the folder last shown on each drive
+    bool revertingDrive_ = false;
+    bool placed_ = false;
 };
 
 }  // namespace tessaran

@@ -1,0 +1,154 @@
+#include "browse/Folders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cctype>
+
+#include "platform/RunTimeError.h"
+#include "platform/Text.h"
+
+namespace tessaran::browse {
+
+namespace {
+
+bool sameIgnoringCase(QChar a, QChar b) {
+    return a == b || a.toCaseFolded() == b.toCaseFolded();
+}
+
+// The entry of `folder` that is a folder named `name`: exactly, else ignoring letter case.
+std::optional<QString> matchFolder(const QDir& folder, const QString& name) {
+    if (QFileInfo(folder.filePath(name)).isDir()) {
+        return name;
+    }
+    const QStringList entries =
+        folder.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
+// The entries of a readable folder, or the error that keeps it from being read.
+QStringList listFolder(const QString& native, QDir::Filters filters) {
+    const QFileInfo info(native);
+    if (!info.exists() || !info.isDir()) {
+        throw RunTimeError(err::PathNotFound);
+    }
+    if (!info.isReadable() || !info.isExecutable()) {
+        throw RunTimeError(err::PermissionDenied);
+    }
+    return QDir(native).entryList(filters | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+}
+
+}  // namespace
+
+bool matchesWildcard(const QString& pattern, const QString& name) {
+    // Greedy matching with one point to return to: the last "*" seen.
+    qsizetype p = 0;
+    qsizetype n = 0;
+    qsizetype starAt = -1;
+    qsizetype starMatched = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern.at(p) == '*') {
+            starAt = p++;
+            starMatched = n;
+        } else if (p < pattern.size() &&
+                   (pattern.at(p) == '?' || sameIgnoringCase(pattern.at(p), name.at(n)))) {
+            ++p;
+            ++n;
+        } else if (starAt >= 0) {
+            p = starAt + 1;
+            n = ++starMatched;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern.at(p) == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+std::string selectedFilePath(std::string_view folder, std::string_view name) {
+    std::string path = std::string(folder) + "\\" + std::string(name);
+    if (path.size() >= 4 && path[2] == '\\' && path[3] == '\\') {
+        path = std::string(folder) + std::string(name);
+    }
+    return upperCase(path);
+}
+
+bool isBelowDriveRoot(std::string_view upperPath, std::string_view defaultDrive) {
+    return upperPath.size() != 3 && leftOf(upperPath, 3) == defaultDrive;
+}
+
+char driveLetterOf(std::string_view path) {
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    }
+    return 0;
+}
+
+Folder resolveFolder(const DriveMap& map, std::string_view windowsPath) {
+    const WindowsPath parts = splitWindowsPath(windowsPath);
+    if (parts.drive == 0) {
+        throw RunTimeError(err::PathNotFound);
+    }
+    const auto root = map.root(parts.drive);
+    if (!root) {
+        throw RunTimeError(err::DeviceUnavailable);
+    }
+    if (!QFileInfo(*root).isDir()) {
+        throw RunTimeError(err::DiskNotReady);
+    }
+    Folder folder;
+    folder.drive = parts.drive;
+    std::vector<QString> names;
+    for (const std::string& component : parts.components) {
+        const QString name = toQString(component);
+        if (name == ".") {
+            continue;
+        }
+        if (name == "..") {
+            if (!names.empty()) {
+                names.pop_back();
+            }
+            continue;
+        }
+        QString here = *root;
+        for (const QString& step : names) {
+            here = (here.endsWith('/') ? here : here + '/') + step;
+        }
+        const auto match = matchFolder(QDir(here), name);
+        if (!match) {
+            throw RunTimeError(err::PathNotFound);
+        }
+        names.push_back(*match);
+    }
+    folder.native = *root;
+    folder.path = std::string(1, parts.drive) + ":\\";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        folder.native =
+            (folder.native.endsWith('/') ? folder.native : folder.native + '/') + names[i];
+        folder.names.push_back(toCp1252(names[i]));
+        folder.path += (i == 0 ? "" : "\\") + folder.names.back();
+    }
+    return folder;
+}
+
+QStringList subfolders(const QString& native) {
+    return listFolder(native, QDir::Dirs);
+}
+
+QStringList matchingFiles(const QString& native, const QString& pattern) {
+    QStringList matching;
+    for (const QString& name : listFolder(native, QDir::Files)) {
+        if (matchesWildcard(pattern, name)) {
+            matching << name;
+        }
+    }
+    return matching;
+}
+
+}  // namespace tessaran::browse

@@ -1,0 +1,52 @@
+#pragma once
+// The file system as the file selection screen sees it: Windows folder paths resolved through
+// the drive map, the subfolders of a folder, the files that match a one-wildcard pattern, and
+// the path rules of the screen.
+
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/DriveMap.h"
+
+namespace tessaran::browse {
+
+// Whether `name` matches `pattern`, in which "*" stands for any run of characters and "?" for
+// exactly one; letter case does not matter.
+bool matchesWildcard(const QString& pattern, const QString& name);
+
+// The path of file `name` in `folder`: folder, "\", name; for a drive root, whose path already
+// ends in "\", the name follows the folder directly. Upper-cased, as the screen stores it.
+std::string selectedFilePath(std::string_view folder, std::string_view name);
+
+// Whether the upper-case folder path lies below the root `defaultDrive` ("C:\"), not on it.
+bool isBelowDriveRoot(std::string_view upperPath, std::string_view defaultDrive);
+
+// The drive letter a Windows path begins with, upper case, or 0.
+char driveLetterOf(std::string_view path);
+
+// A folder that exists on one of the drives.
+struct Folder {
+    char drive = 0;
+    std::string path;  // "C:\" for a root, else "C:\Data\Logs" with the names as on disk
+    QString native;
+    std::vector<std::string> names;  // the folders below the root, as on disk
+};
+
+// The folder named by an absolute Windows path; "." and ".." steps are taken, never above
+// the root. Each name matches without regard to letter case (an exact match wins).
+// Errors: 68 for a drive the map does not hold, 71 for a drive whose folder is missing, 76 for
+// a folder that does not exist.
+Folder resolveFolder(const DriveMap& map, std::string_view windowsPath);
+
+// The subfolders of a folder, names as on disk, ordered without regard to letter case; hidden
+// folders are left out. Errors: 76 when the folder is gone, 70 when it cannot be read.
+QStringList subfolders(const QString& native);
+
+// The files of a folder whose names match `pattern`, ordered without regard to letter case;
+// hidden files are left out. Errors as for subfolders.
+QStringList matchingFiles(const QString& native, const QString& pattern);
+
+}  // namespace tessaran::browse
