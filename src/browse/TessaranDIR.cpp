@@ -1,5 +1,7 @@
 #include "browse/TessaranDIR.h"
 
+#include "platform/Widgets.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -44,18 +46,6 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
 void ClickableText::mouseDoubleClickEvent(QMouseEvent* event) {
     QLineEdit::mouseDoubleClickEvent(event);
     emit doubleClicked();
-}
-
-RoundedFrame::RoundedFrame(QColor border, QWidget* parent) : QWidget(parent), border_(border) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void RoundedFrame::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(border_, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
 }
 
 }  // namespace browse
@@ -152,18 +142,12 @@ TessaranDIR::TessaranDIR(Shell& shell, QWidget* parent)
       shell_(shell) {
     setWindowTitle(QStringLiteral("Tessaran  Drive, Folder and Directory File Selection"));
     setFixedSize(390, 395);
-    // The screen's font is "MS Sans Serif" 8 pt; where it is missing, a sans-serif of its
-    // width keeps every caption inside its control, and the system's sans-serif comes last.
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
-    font.setPointSize(8);
-    font.setStyleHint(QFont::SansSerif);
+    // The wider stand-in for "MS Sans Serif" is made a little smaller where the screen's
+    // tightest captions would not fit their controls.
+    QFont font = msSansSerif(8.25);
     font.setPointSizeF(fittingPointSize(font));
     setFont(font);
-    setWindowIcon(QApplication::windowIcon().isNull() ? style()->standardIcon(QStyle::SP_DirIcon)
-                                                      : QApplication::windowIcon());
+    setWindowIcon(programIcon());
     buildControls();
 
     // A fresh screen stands at the process's working folder, or at the first drive that is
@@ -191,9 +175,9 @@ void TessaranDIR::buildControls() {
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
     const QColor cyan(0, 255, 255);
 
-    Shape1 = new browse::RoundedFrame(QColor(0, 0, 192), this);
+    Shape1 = new RoundedFrame(QColor(0, 0, 192), 2, this);
     Shape1->setGeometry(8, 336, 209, 49);
-    Shape3 = new browse::RoundedFrame(Qt::black, this);
+    Shape3 = new RoundedFrame(Qt::black, 2, this);
     Shape3->setGeometry(181, 95, 41, 33);
 
     Label14 = new QLabel(QStringLiteral("History:"), this);

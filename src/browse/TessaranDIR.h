@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/Shell.h"
+#include "platform/Widgets.h"
 
 namespace tessaran {
 
@@ -45,18 +46,6 @@ class ClickableText : public QLineEdit {
 
   protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-};
-
-// A rounded-rectangle outline drawn under the controls it frames.
-class RoundedFrame : public QWidget {
-  public:
-    RoundedFrame(QColor border, QWidget* parent);
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    QColor border_;
 };
 
 }  // namespace browse
@@ -104,12 +93,12 @@ class TessaranDIR : public QWidget {
     QPushButton* Notes;
     browse::ListBox* File1;
     browse::ListBox* Dir1;
-    browse::RoundedFrame* Shape3;
+    RoundedFrame* Shape3;
     QLabel* Label19;
     QLabel* Label20;
     QPushButton* Quit;
     browse::ClickableText* Text1;
-    browse::RoundedFrame* Shape1;
+    RoundedFrame* Shape1;
     QLabel* Label13;
     QLabel* Label12;
 

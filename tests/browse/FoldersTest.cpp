@@ -5,19 +5,13 @@
 
 #include "browse/Folders.h"
 #include "platform/RunTimeError.h"
+#include "support/Errors.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran::browse {
 namespace {
 
-int errorNumberOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const RunTimeError& error) {
-        return error.number();
-    }
-    return 0;
-}
+using testing::errorNumberOf;
 
 TEST(Wildcard, MatchesOneWildcardIgnoringCase) {
     const struct {

@@ -6,19 +6,13 @@
 #include "platform/Files.h"
 #include "platform/RunTimeError.h"
 #include "platform/Text.h"
+#include "support/Errors.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran {
 namespace {
 
-int errorNumberOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const RunTimeError& error) {
-        return error.number();
-    }
-    return 0;
-}
+using testing::errorNumberOf;
 
 TEST(NumericValue, TakesTheLongestNumericPrefixAfterBlanks) {
     const struct {
