@@ -66,17 +66,19 @@ DriveMap::DriveMap(std::vector<Drive> drives) : drives_(std::move(drives)) {
 }
 
 DriveMap DriveMap::fromEnvironment() {
-    const QByteArray spec = qgetenv("TESSARAN_DRIVES");
-    if (!spec.isEmpty()) {
-        return parse(std::string_view(spec.constData(), static_cast<std::size_t>(spec.size())));
+    const QByteArray mapText = qgetenv("TESSARAN_DRIVES");
+    if (!mapText.isEmpty()) {
+        return parse(
+            std::string_view(mapText.constData(), static_cast<std::size_t>(mapText.size())));
     }
     return defaultMap();
 }
 
-DriveMap DriveMap::parse(std::string_view spec) {
+DriveMap DriveMap::parse(std::string_view mapText) {
     std::vector<Drive> drives;
-    const QStringList entries = QString::fromUtf8(spec.data(), static_cast<qsizetype>(spec.size()))
-                                    .split(',', Qt::SkipEmptyParts);
+    const QStringList entries =
+        QString::fromUtf8(mapText.data(), static_cast<qsizetype>(mapText.size()))
+            .split(',', Qt::SkipEmptyParts);
     for (const QString& entry : entries) {
         const qsizetype eq = entry.indexOf('=');
         if (eq != 1 || !entry.at(0).isLetter() || entry.size() < 3) {

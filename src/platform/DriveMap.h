@@ -26,7 +26,7 @@ class DriveMap {
     // The map from TESSARAN_DRIVES, or the default map of this machine.
     static DriveMap fromEnvironment();
     // Parses "C=/home/ann,D=/media/usb"; entries without a letter and a folder are skipped.
-    static DriveMap parse(std::string_view spec);
+    static DriveMap parse(std::string_view mapText);
 
     // The map in force for the process; built from the environment at first use.
     static const DriveMap& current();

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTest>
 
 #include "app/AppFixture.h"
 #include "persist/Settings.h"
@@ -77,6 +78,20 @@ TEST_F(StartUp, AStoredSlotOfSevenStopsAtTheErrorScreen) {
     EXPECT_NE(w.focusWidget(), w.Replot);
     EXPECT_EQ(dialogs.beeps, 1);
     EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(StartUp, AStoredDriveThatDoesNotExistStopsAtTheErrorScreenAndLeavesTheWindowUsable) {
+    work.write("TessaranSettings.txt",
+               "Q:\\\r\nC:\\\r\nA\r\nB\r\nC\r\nD\r\n 0 \r\n1 OCX port value\r\nTrue\r\n$\r\n");
+    work.write("TessaranHistory.txt", "C:\\\r\n");
+    work.write("ClearTessaran.txt", "x\r\n");
+    Tessaran& w = start();
+    EXPECT_EQ(errorNumberLine(), "Error number 68");
+    EXPECT_EQ(errorOperation(), "Cannot correctly access Directory Default Drive path  Q:\\");
+    EXPECT_EQ(w.state().HistoryCount, 0);
+    EXPECT_TRUE(w.isEnabled());
+    QTest::mouseClick(w.Notes, Qt::LeftButton);
+    EXPECT_EQ(dialogs.shown.back().style, 64);
 }
 
 TEST_F(StartUp, WithTheMarkerPresentAMissingHistoryIsCreatedAndNoFirstRunStepRuns) {
