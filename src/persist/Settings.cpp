@@ -24,7 +24,7 @@ std::string settingsFileText(AppState& state, const SettingsControls& controls) 
         state.SlotName[0],
         state.SlotPath[1],
         state.SlotName[1],
-        " " + std::to_string(state.CurrentSlot) + " ",
+        std::string(" ").append(std::to_string(state.CurrentSlot)).append(" "),
         std::to_string(state.ComPort) + " OCX port value",
         controls.volts230Selected ? "True" : "False",
         controls.currencySymbol,
