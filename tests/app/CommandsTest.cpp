@@ -150,7 +150,9 @@ TEST_F(Commands, RefreshLoadsTheSlotAndTheSliderRedrawsAndResetsTheCursors) {
     EXPECT_EQ(toCp1252(w.UnitCost->text()),
               "Cost per kWh \xA3"
               "0.07:50");
-    EXPECT_EQ(toCp1252(w.CostChan1->text()), "0.6kWh = \xA3" "0.04:50");
+    EXPECT_EQ(toCp1252(w.CostChan1->text()),
+              "0.6kWh = \xA3"
+              "0.04:50");
 
     // A right press through the window's own panel places the blue cursor.
     GraphPanel* panel = w.Picture1[2];
