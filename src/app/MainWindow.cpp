@@ -162,6 +162,7 @@ void Tessaran::buildControls() {
     Slider1->setRange(0, 2);
     Slider1->setSingleStep(1);
     Slider1->setPageStep(1);
+    Slider1->setTracking(false);  // a drag reloads once, where it is let go
     Slider1->setTickPosition(QSlider::TicksBelow);
     Slider1->setTickInterval(1);
     place(Slider1, 0, 384, 57, 25);
@@ -288,8 +289,16 @@ void Tessaran::guarded(const std::function<void()>& handler) {
 // --- Shell ---------------------------------------------------------------------------------
 
 void Tessaran::saveDefaults() {
-    persist::SaveDefaults(
-        state_, {browser().historyBoxText(), Option2[0]->isChecked(), toCp1252(Text1->text())});
+    try {
+        persist::SaveDefaults(
+            state_, {browser().historyBoxText(), Option2[0]->isChecked(), toCp1252(Text1->text())});
+    } catch (const RunTimeError&) {
+        // Name the file for the error screen when the caller's step names nothing else.
+        if (state_.OperationText.empty()) {
+            state_.OperationText = persist::kSettingsFile;
+        }
+        throw;
+    }
 }
 
 void Tessaran::inputSamples() {

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
@@ -59,7 +61,9 @@ constexpr const char* kChangeDrive = "Problem Trying to Change Drive";
 constexpr const char* kChangeFolder = "Problem Trying to Change Directory Path";
 constexpr const char* kNotesFile = "TessaranNotesDIR.TXT";
 // The exit path writes the history file by this name; it reaches TessaranHistory.txt too.
-constexpr const char* kHistoryFile = "tessaranHistory.txt";
+// The same file start-up reads: names match without regard to case, but should both spellings
+// lie in the folder, the exact name decides, so the exit writes the one start-up reads.
+constexpr const char* kHistoryFile = "TessaranHistory.txt";
 
 // Draws the folder list's entries indented by their depth below the drive's root.
 class IndentDelegate : public QStyledItemDelegate {
@@ -689,8 +693,18 @@ void TessaranDIR::notesClick() {
     AppState& s = state();
     s.OperationText = kNotesFile;
     try {
-        files::probe(kNotesFile);
-        if (!shell_.viewer().open(files::nativePath(kNotesFile))) {
+        // The help text lies in the working folder, or else beside the program, where it is
+        // installed with it.
+        QString notes;
+        if (files::canRead(kNotesFile)) {
+            notes = files::nativePath(kNotesFile);
+        } else {
+            notes = QDir(QCoreApplication::applicationDirPath()).filePath(kNotesFile);
+            if (!QFileInfo(notes).isReadable()) {
+                files::probe(kNotesFile);  // reports the missing file
+            }
+        }
+        if (!shell_.viewer().open(notes)) {
             throw RunTimeError(err::FileNotFound);  // no viewer could be started
         }
         s.OperationText.clear();

@@ -10,10 +10,7 @@ namespace tessaran {
 int QtDialogs::messageBox(const std::string& text, int style, const std::string& title) {
     QMessageBox message;
     message.setWindowTitle(title.empty() ? programTitle_ : toQString(title));
-    // Line breaks come as CR, LF or mixtures of both; the box shows each break once.
-    QString body = toQString(text);
-    body.replace("\r\n", "\n").replace('\r', '\n');
-    message.setText(body);
+    message.setText(boxText(text));
     switch (style & 0xF0) {
         case box::Critical:
             message.setIcon(QMessageBox::Critical);

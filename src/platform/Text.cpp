@@ -40,6 +40,12 @@ std::string toCp1252(const QString& text) {
     return out;
 }
 
+QString boxText(std::string_view cp1252) {
+    QString text = toQString(cp1252);
+    text.replace("\r\n", "\n").replace("\n\r", "\n").replace('\r', '\n');
+    return text;
+}
+
 double numericValue(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {

@@ -11,6 +11,10 @@ namespace tessaran {
 QString toQString(std::string_view cp1252);
 std::string toCp1252(const QString& text);  // characters outside the code page become '?'
 
+// A message text as a box shows it: the program builds its line breaks from CR and LF in
+// several orders (CR LF, LF CR, a lone CR or LF); each pair or lone character is one break.
+QString boxText(std::string_view cp1252);
+
 // The numeric value of a text: leading blanks skipped, the longest numeric prefix taken,
 // no number gives 0. Every reader of files and replies uses it.
 double numericValue(std::string_view text);

@@ -105,6 +105,7 @@ TEST_F(Commands, AFailedSaveIsReportedAndTheOldSettingsStayWhole) {
     QTest::mouseClick(window->Option1[1], Qt::LeftButton);
     files::setFaultHook({});
     EXPECT_EQ(errorNumberLine(), "Error number 61");
+    EXPECT_EQ(errorOperation(), "TessaranSettings.txt");
     EXPECT_EQ(work.read("TessaranSettings.txt"), kDefaultSettings);
 }
 

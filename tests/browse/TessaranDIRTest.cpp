@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -628,6 +629,16 @@ TEST_F(BrowseScreen, NotesOpensTheHelpTextOfTheWorkingFolder) {
     EXPECT_EQ(shell.errorNumbers, std::vector<int>{53});
     EXPECT_EQ(shell.errors[0].operation, "TessaranNotesDIR.TXT");
     EXPECT_EQ(shell.viewer_.opened.size(), 1);
+
+    // Without a copy in the working folder, the one installed beside the program opens.
+    const QString beside =
+        QDir(QCoreApplication::applicationDirPath()).filePath("TessaranNotesDIR.TXT");
+    testing::writeNative(beside, "notes\r\n");
+    QTest::mouseClick(dir->Notes, Qt::LeftButton);
+    QFile::remove(beside);
+    EXPECT_EQ(shell.viewer_.opened.size(), 2);
+    EXPECT_EQ(shell.viewer_.opened.back(), beside);
+    EXPECT_EQ(shell.errorNumbers.size(), 1u);
 }
 
 // ---- layout ----

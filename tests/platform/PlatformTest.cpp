@@ -44,6 +44,13 @@ TEST(Text, Cp1252RoundTripsThePoundSign) {
     EXPECT_EQ(toCp1252(QString::fromUtf8("\xE4\xB8\xAD")), "?");     // outside the code page
 }
 
+TEST(Text, BoxTextShowsEachBreakOnce) {
+    EXPECT_EQ(boxText("a\n\r\rb\n\rc"), "a\n\nb\nc");  // the notes' separators
+    EXPECT_EQ(boxText("a\r\rb"), "a\n\nb");            // parts one empty line apart
+    EXPECT_EQ(boxText("Finished creating\r\r\nX"), "Finished creating\n\nX");
+    EXPECT_EQ(boxText("Drive not ready for\rC:\\"), "Drive not ready for\nC:\\");
+}
+
 TEST(Text, NumberTextIsPlainDecimal) {
     EXPECT_EQ(numberText(231), "231");
     EXPECT_EQ(numberText(1.23), "1.23");
