@@ -6,6 +6,5 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/build.sh"
 home="${TESSARAN_HOME:-$HOME/Tessaran}"
 mkdir -p "$home"
-cp -n "$top/src/browse/TessaranNotesDIR.TXT" "$home/" 2>/dev/null || true
 cd "$home"
 exec "${BUILD_DIR:-$top/build}/src/tessaran" "$@"

@@ -11,7 +11,6 @@ if [ ! -x "$build/src/tessaran" ] || [ ! -x "$build/tools/logger-sim/logger-sim"
 fi
 home="${TESSARAN_HOME:-$HOME/Tessaran}"
 mkdir -p "$home"
-cp -n "$top/src/browse/TessaranNotesDIR.TXT" "$home/" 2>/dev/null || true
 
 fifo="$(mktemp -u)"
 mkfifo "$fifo"
