@@ -34,7 +34,11 @@ double GraphPanel::userX(int px) const {
 }
 
 void GraphPanel::changed() {
-    update();
+    // One repaint request per batch of drawing: a nine-chip file draws some 150,000 segments.
+    if (!repaintPending_) {
+        repaintPending_ = true;
+        update();
+    }
 }
 
 void GraphPanel::clear() {

@@ -50,9 +50,12 @@ TEST(DataFileFields, ReadByPositionThroughTheNumericValue) {
     EXPECT_EQ(second.volts, 9999);
     EXPECT_EQ(second.ampsC1, 5);
     EXPECT_EQ(second.ampsC2, 10);
-    EXPECT_EQ(recordAt(data, 2).volts, 0);   // wholly past the end
-    EXPECT_EQ(valueAt("  12", 1, 4), 12.0);  // a field cut short reads what it holds
-    EXPECT_EQ(valueAt(" 1 2,", 1, 4), 1.0);  // the numeric prefix only
+    EXPECT_EQ(recordAt(data, 2).volts, 0);  // wholly past the end
+    EXPECT_EQ(recordCount(data), 2u);
+    EXPECT_EQ(recordCount(data.substr(0, 39)), 2u);  // the last comma missing
+    EXPECT_EQ(recordCount(data.substr(0, 38)), 1u);  // the last field cut short
+    EXPECT_EQ(valueAt("  12", 1, 4), 12.0);          // a field cut short reads what it holds
+    EXPECT_EQ(valueAt(" 1 2,", 1, 4), 1.0);          // the numeric prefix only
     EXPECT_EQ(valueAt("abcd", 1, 4), 0.0);
     // Any field, written by the writer or by hand, reads as the numeric-value rule reads it.
     for (const char* text : {"  12", " 1.5", "-3  ", "1e2 ", " +4 ", "\t 7,", "12. ", "9999",
