@@ -181,6 +181,8 @@ TEST_F(Download, FailuresLeaveAClearMessageAndTheEarlierFile) {
          kInputting},
         {"line dropped", [](auto& o) { o.dropAtBlock = 7; }, incomplete, "", 0, false, 6,
          kInputting},
+        {"mute in the middle", [](auto& o) { o.muteFromBlock = 9; }, incomplete, "", 0, false, 8,
+         kInputting},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

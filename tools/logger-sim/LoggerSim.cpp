@@ -257,6 +257,9 @@ void Simulator::answer(char request, std::int64_t arrivalNs) {
                 hangUp();
                 return;
             }
+            if (options_.muteFromBlock > 0 && number >= options_.muteFromBlock) {
+                return;  // a logger that stops answering in the middle of a transfer
+            }
             const std::size_t blocks = options_.memory.size() / kBlockBytes;
             std::string reply = options_.memory.substr(nextBlock_ * kBlockBytes, kBlockBytes);
             nextBlock_ = (nextBlock_ + 1) % blocks;

@@ -30,6 +30,7 @@ struct Options {
     int longBlock = 0;           // this block has one byte too many (259 bytes)
     int badEndBlock = 0;         // this block ends in something other than CR LF
     int dropAtBlock = 0;         // the line drops when this block is asked for
+    int muteFromBlock = 0;       // from this block on, requests get no answer; the line stays up
     bool babble = false;         // sends noise all the time, and answers nothing
 };
 

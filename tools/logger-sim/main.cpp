@@ -41,6 +41,7 @@ faults:
   --long-block N       block N has a byte too many (259 bytes)
   --bad-end N          block N does not end in CR LF
   --drop-at N          drop the line when block N is asked for
+  --mute-from N        stop answering from block N on, the line staying up
   --babble             send noise all the time and answer nothing
 )";
 }
@@ -115,6 +116,8 @@ int main(int argc, char** argv) {
             options.babble = true;
         } else if (arg == "--drop-at") {
             options.dropAtBlock = number(value());
+        } else if (arg == "--mute-from") {
+            options.muteFromBlock = number(value());
         } else {
             usage();
             return arg == "--help" || arg == "-h" ? 0 : 2;
