@@ -210,7 +210,8 @@ void Simulator::serve(const std::atomic<bool>& stop) {
         pollfd p{masterFd_, POLLIN, 0};
         const int ready = ::poll(&p, 1, options_.babble ? 1 : 20);
         if (options_.babble) {
-            // A few bytes a millisecond, about the line rate; dropped when nobody reads them.
+            // Four bytes a millisecond, some four times the line rate: a line full of noise.
+            // Dropped when nobody reads them.
             static const char noise[] = "#~!+";
             (void)::write(masterFd_, noise, sizeof noise - 1);
         }

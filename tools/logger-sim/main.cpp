@@ -46,11 +46,12 @@ faults:
 )";
 }
 
-int number(const char* text) {
+// A whole number from 0 to `most`; anything else ends the simulator with a message.
+int number(const char* text, long most = 1'000'000) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0') {
-        std::cerr << "logger-sim: not a number: " << text << '\n';
+    if (end == text || *end != '\0' || value < 0 || value > most) {
+        std::cerr << "logger-sim: not a number from 0 to " << most << ": " << text << '\n';
         std::exit(2);
     }
     return static_cast<int>(value);
@@ -83,9 +84,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--seed") {
             seed = static_cast<unsigned>(number(value()));
         } else if (arg == "--price") {
-            price = number(value());
+            price = number(value(), 65535);
         } else if (arg == "--split") {
-            split = number(value());
+            split = number(value(), 65535);  // the logger holds it in 16 bits
         } else if (arg == "--image") {
             std::ifstream in(value(), std::ios::binary);
             if (!in) {
