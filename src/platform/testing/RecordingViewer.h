@@ -8,7 +8,7 @@
 namespace tessaran::testing {
 
 class RecordingViewer final : public TextViewer {
-public:
+  public:
     bool open(const QString& nativePath) override {
         opened << nativePath;
         return true;

@@ -10,7 +10,7 @@
 namespace tessaran::testing {
 
 class ScriptedDialogs final : public Dialogs {
-public:
+  public:
     struct Shown {
         std::string text;
         int style;
@@ -43,7 +43,7 @@ public:
     bool busy = false;
     std::vector<bool> pointerChanges;
 
-private:
+  private:
     std::deque<int> answers_;
 };
 
