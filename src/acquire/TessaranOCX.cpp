@@ -11,6 +11,7 @@
 #include "datafile/DataFile.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "platform/Widgets.h"
 
 namespace tessaran {
 
@@ -18,14 +19,6 @@ namespace {
 
 constexpr const char* kInitialText =
     "Click Start button to start download from PIC unit's memory bank";
-
-QFont labelFont() {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(9.75);
-    font.setBold(true);
-    return font;
-}
 
 QLabel* makeLabel(QWidget* parent, int left, int top, int width, int height,
                   Qt::Alignment alignment) {
@@ -68,7 +61,7 @@ TessaranOCX::TessaranOCX(Shell& shell, QWidget* parent)
       ProgressBar1(new QProgressBar(this)),
       Label2(makeLabel(this, 8, 120, 201, 17, Qt::AlignHCenter | Qt::AlignTop)),
       Label3(makeLabel(this, 8, 136, 201, 17, Qt::AlignHCenter | Qt::AlignTop)),
-      CmdStart(new QPushButton(QStringLiteral("Start"), this)),
+      CmdStart(new CommandButton(QStringLiteral("Start"), QColor(0, 255, 0), this)),
       Label1(makeLabel(this, 24, 8, 49, 17, Qt::AlignRight | Qt::AlignTop)) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -76,7 +69,7 @@ TessaranOCX::TessaranOCX(Shell& shell, QWidget* parent)
     setFixedSize(271, 160);
 
     for (QLabel* label : {RecordingText, Label2, Label3}) {
-        label->setFont(labelFont());
+        label->setFont(msSansSerif(9.75, true));
     }
     RecordingText->setWordWrap(true);
 
@@ -84,7 +77,6 @@ TessaranOCX::TessaranOCX(Shell& shell, QWidget* parent)
     ProgressBar1->setTextVisible(false);
 
     CmdStart->setGeometry(216, 120, 49, 33);
-    CmdStart->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(0, 255, 0); }"));
     CmdStart->setDefault(true);
     connect(CmdStart, &QPushButton::clicked, this, [this] { CmdStart_Click(); });
     // Enter presses the default button, as in a dialog.

@@ -89,18 +89,24 @@ void Tessaran::buildControls() {
     }
     Option1[0]->setChecked(true);
 
-    Notes = new CommandButton("Notes", kCyan, this);
-    place(Notes, 16, 40, 49, 33);
-    Replot = new CommandButton(" Refresh Screen", kMagenta, this);
-    place(Replot, 72, 40, 57, 33);
-    SerialInput = new CommandButton("Download Data ", kGreen, this);
-    place(SerialInput, 136, 40, 57, 33);
-    ViewData = new CommandButton("View Data as Text ", kCyan, this);
-    place(ViewData, 200, 40, 57, 33);
-    ExcelIt = new CommandButton(" Excel Format", kGreen, this);
-    place(ExcelIt, 264, 40, 57, 33);
-    Directory = new CommandButton("Directory", kCyan, this);
-    place(Directory, 328, 40, 57, 33);
+    const struct {
+        CommandButton** button;
+        const char* caption;
+        QColor colour;
+        double left;
+        double width;
+    } buttons[] = {
+        {&Notes, "Notes", kCyan, 16, 49},
+        {&Replot, " Refresh Screen", kMagenta, 72, 57},
+        {&SerialInput, "Download Data ", kGreen, 136, 57},
+        {&ViewData, "View Data as Text ", kCyan, 200, 57},
+        {&ExcelIt, " Excel Format", kGreen, 264, 57},
+        {&Directory, "Directory", kCyan, 328, 57},
+    };
+    for (const auto& b : buttons) {
+        *b.button = new CommandButton(b.caption, b.colour, this);
+        place(*b.button, b.left, 40, b.width, 33);
+    }
 
     UnitCost = makeLabel(this,
                          " Cost per kWh  \xA3"

@@ -2,7 +2,6 @@
 // folder and history, and the first-run marker, each phase with its own failure handling.
 
 #include <QApplication>
-#include <QScreen>
 #include <cmath>
 
 #include "app/MainWindow.h"
@@ -40,14 +39,6 @@ std::string nonRecoverableText(const std::string& operationText) {
         text += part ? part : operationText;
     }
     return text;
-}
-
-void centreOnScreen(QWidget& window) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
-    }
 }
 
 }  // namespace

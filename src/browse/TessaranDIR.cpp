@@ -88,12 +88,6 @@ void setBackground(QWidget* widget, QPalette::ColorRole role, const QColor& colo
     widget->setPalette(palette);
 }
 
-void colourButton(QPushButton* button, const QColor& colour) {
-    setBackground(button, QPalette::Button, colour);
-    setBackground(button, QPalette::ButtonText, Qt::black);
-    button->setAutoFillBackground(true);
-}
-
 std::string driveText(char letter) {
     return std::string(1, letter) + ":";
 }
@@ -212,9 +206,8 @@ void TessaranDIR::buildControls() {
     setBackground(Text2, QPalette::Base, menu);
     Text2->setToolTip(QStringLiteral("Enter you prefix sequence here"));
 
-    RefreshA = new QPushButton(QStringLiteral("Refresh"), this);
+    RefreshA = new CommandButton(QStringLiteral("Refresh"), cyan, this);
     RefreshA->setGeometry(320, 31, 65, 20);
-    colourButton(RefreshA, cyan);
     RefreshA->setToolTip(QStringLiteral("Refreshes files list display"));
 
     Defaultharddrive = new QLabel(QStringLiteral("Hard Drive = C"), this);
@@ -233,9 +226,8 @@ void TessaranDIR::buildControls() {
     }
     Drive1->setCurrentIndex(-1);
 
-    Notes = new QPushButton(QStringLiteral("NOTES"), this);
+    Notes = new CommandButton(QStringLiteral("NOTES"), cyan, this);
     Notes->setGeometry(168, 56, 49, 17);
-    colourButton(Notes, cyan);
     Notes->setToolTip(QStringLiteral("Detailed notes about this screen"));
 
     File1 = new browse::ListBox(this);
@@ -257,9 +249,8 @@ void TessaranDIR::buildControls() {
     Label20->setAlignment(Qt::AlignCenter);
     Label20->setToolTip(QStringLiteral("File extension currently in use"));
 
-    Quit = new QPushButton(QStringLiteral("EXIT"), this);
+    Quit = new CommandButton(QStringLiteral("EXIT"), QColor(0, 255, 0), this);
     Quit->setGeometry(184, 168, 33, 33);
-    colourButton(Quit, QColor(0, 255, 0));
     Quit->setToolTip(QStringLiteral("Return to main screen"));
 
     Text1 = new browse::ClickableText(QStringLiteral("Selected File - Nil"), this);
@@ -852,10 +843,7 @@ void TessaranDIR::closeEvent(QCloseEvent* event) {
 void TessaranDIR::showEvent(QShowEvent* event) {
     if (!placed_) {
         placed_ = true;
-        if (const QScreen* where = screen()) {
-            const QRect area = where->availableGeometry();
-            move(area.center() - QPoint(width() / 2, height() / 2));
-        }
+        centreOnScreen(*this);
     }
     QWidget::showEvent(event);
 }

@@ -1,7 +1,5 @@
 #include "errors/TessaranShowError.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 #include "platform/Text.h"
 
@@ -51,11 +49,7 @@ TessaranShowError::TessaranShowError(QWidget* parent)
 
     connect(Exit, &QPushButton::clicked, this, &QWidget::hide);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(*this);
 }
 
 void TessaranShowError::showTexts(const ErrorScreenTexts& texts) {

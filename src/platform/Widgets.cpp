@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QStyleOptionFocusRect>
 #include <cmath>
 
@@ -40,7 +41,9 @@ QColor buttonFaceColour() {
 }
 
 CommandButton::CommandButton(const QString& caption, const QColor& background, QWidget* parent)
-    : QPushButton(caption, parent), background_(background) {}
+    : QPushButton(caption, parent) {
+    setColours(this, background, Qt::black);
+}
 
 namespace {
 
@@ -70,7 +73,7 @@ void FittedLabel::paintEvent(QPaintEvent*) {
 
 void CommandButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QBrush fill(background_);
+    const QBrush fill(palette().color(QPalette::Button));
     qDrawWinButton(&painter, rect(), palette(), isDown(), &fill);
     painter.setPen(Qt::black);
     const QRect textArea =
@@ -106,6 +109,15 @@ void RoundedFrame::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 8, 8);
 }
 
+void centreOnScreen(QWidget& window) {
+    if (const QScreen* screen =
+            window.screen() ? window.screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+}
+
 void place(QWidget* widget, double left, double top, double width, double height) {
     widget->setGeometry(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
                         static_cast<int>(std::lround(width)),
@@ -123,6 +135,7 @@ void setColours(QWidget* widget, const QColor& background, const QColor& text) {
     if (text.isValid()) {
         palette.setColor(QPalette::WindowText, text);
         palette.setColor(QPalette::Text, text);
+        palette.setColor(QPalette::ButtonText, text);
     }
     widget->setPalette(palette);
 }

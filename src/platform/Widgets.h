@@ -19,18 +19,15 @@ QIcon programIcon();
 // The system's button-face colour, the background of panels and lists.
 QColor buttonFaceColour();
 
-// A command button drawn in its own background colour, its caption centred and wrapped.
+// A command button drawn in its own background colour (the palette's button colour), its
+// caption centred and wrapped.
 class CommandButton : public QPushButton {
     Q_OBJECT
   public:
     CommandButton(const QString& caption, const QColor& background, QWidget* parent);
-    QColor background() const { return background_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-
-  private:
-    QColor background_;
 };
 
 // A label whose text shrinks until it fits the label's fixed size (the stand-in font is wider
@@ -69,6 +66,9 @@ class RoundedFrame : public QWidget {
     QColor border_;
     int width_;
 };
+
+// Centres a window on the screen, frame included.
+void centreOnScreen(QWidget& window);
 
 // Places a widget at a layout position given in pixels at 96 dots per inch (fractions round).
 void place(QWidget* widget, double left, double top, double width, double height);
