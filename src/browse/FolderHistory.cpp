@@ -93,13 +93,4 @@ std::vector<std::string> dropRepeats(Entries& entries, int& count) {
     return kept;
 }
 
-std::string fileText(const std::vector<std::string>& folders) {
-    std::string text;
-    for (const std::string& folder : folders) {
-        text += folder;
-        text += "\r\n";
-    }
-    return text;
-}
-
 }  // namespace tessaran::history

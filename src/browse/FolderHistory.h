@@ -34,7 +34,4 @@ void shellSort(Entries& entries, int n);
 // their number, and they are returned in order.
 std::vector<std::string> dropRepeats(Entries& entries, int& count);
 
-// The history file's text: one line per folder, each ended by CR LF.
-std::string fileText(const std::vector<std::string>& folders);
-
 }  // namespace tessaran::history

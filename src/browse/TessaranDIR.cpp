@@ -1,5 +1,6 @@
 #include "browse/TessaranDIR.h"
 
+#include "persist/Settings.h"
 #include "platform/Widgets.h"
 
 #include <QApplication>
@@ -60,10 +61,6 @@ constexpr int kIndent = 10;
 constexpr const char* kChangeDrive = "Problem Trying to Change Drive";
 constexpr const char* kChangeFolder = "Problem Trying to Change Directory Path";
 constexpr const char* kNotesFile = "TessaranNotesDIR.TXT";
-// The exit path writes the history file by this name; it reaches TessaranHistory.txt too.
-// The same file start-up reads: names match without regard to case, but should both spellings
-// lie in the folder, the exact name decides, so the exit writes the one start-up reads.
-constexpr const char* kHistoryFile = "TessaranHistory.txt";
 
 // Draws the folder list's entries indented by their depth below the drive's root.
 class IndentDelegate : public QStyledItemDelegate {
@@ -814,7 +811,9 @@ void TessaranDIR::exitPath() {
         }
         setHistoryBoxText(boxText);
         s.OperationText = "TessaranHistory.txt";
-        files::writeAtomically(kHistoryFile, history::fileText(kept));
+        // Written under the name start-up reads: should both spellings of the name lie in the
+        // folder, the exact one decides.
+        persist::writeHistory(kept);
         s.OperationText.clear();
         shell_.saveDefaults();
     } catch (const RunTimeError& error) {

@@ -1,6 +1,5 @@
 #include "errors/TessaranShowError.h"
 
-
 #include "platform/Text.h"
 
 namespace tessaran {
@@ -55,12 +54,9 @@ TessaranShowError::TessaranShowError(QWidget* parent)
 void TessaranShowError::showTexts(const ErrorScreenTexts& texts) {
     Label2->setText(toQString(texts.description));
     Label3->setText(toQString(texts.numberLine));
-    // A lone CR in a text (the drive dialog's advice) is a line break on screen.
-    QString operation = toQString(texts.operation);
-    QString advice = toQString(texts.advice);
-    advice.replace("\r\n", "\n").replace('\r', '\n');
-    Label7->setText(operation);
-    Label1->setText(advice);
+    Label7->setText(toQString(texts.operation));
+    // The drive dialog's advice holds a lone CR: a line break on screen, as in its box.
+    Label1->setText(boxText(texts.advice));
     show();
     raise();
 }

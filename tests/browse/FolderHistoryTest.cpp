@@ -123,7 +123,6 @@ TEST(DropRepeats, KeepsEachFolderOnceAndDropsEmptyEntries) {
         }
         EXPECT_EQ(entries[static_cast<std::size_t>(count + 1)], "");
     }
-    EXPECT_EQ(fileText({"C:\\A", "C:\\B"}), "C:\\A\r\nC:\\B\r\n");
 }
 
 }  // namespace

@@ -53,6 +53,12 @@ TEST(History, AHundredAndFirstFolderFailsKeepingTheFirstHundred) {
     EXPECT_EQ(state.FolderHistory[100], "C:\\F100");
 }
 
+TEST(History, WrittenOneFolderALine) {
+    testing::WorkFolder work;
+    writeHistory({"C:\\A", "C:\\B"});
+    EXPECT_EQ(work.read("TessaranHistory.txt"), "C:\\A\r\nC:\\B\r\n");
+}
+
 TEST(Settings, WholeNumbersRoundAndOverflow) {
     EXPECT_EQ(wholeNumber(2.0), 2);
     EXPECT_EQ(wholeNumber(2.5), 2);
