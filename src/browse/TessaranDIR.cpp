@@ -631,7 +631,6 @@ void TessaranDIR::file1DblClick(QListWidgetItem* item) {
     AppState& s = state();
     try {
         const std::string name = toCp1252(item->text());
-        s.SelectedFile = fileFolder_ + "\\" + name;
         checkedAt(s.SlotFolder, s.CurrentSlot) = folderPath_;
         s.SelectedFile = browse::selectedFilePath(fileFolder_, name);
         checkedAt(s.SlotPath, s.CurrentSlot) = s.SelectedFile;
