@@ -17,10 +17,8 @@ class TessaranApplication final : public QApplication {
     bool notify(QObject* receiver, QEvent* event) override {
         try {
             return QApplication::notify(receiver, event);
-        } catch (const tessaran::RunTimeError& error) {
-            report(error);
-        } catch (const std::exception&) {
-            report(tessaran::RunTimeError(tessaran::err::InvalidArgument));
+        } catch (const std::exception& failure) {
+            report(tessaran::asRunTimeError(failure));
         }
         return false;
     }

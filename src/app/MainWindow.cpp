@@ -283,12 +283,9 @@ bool Tessaran::eventFilter(QObject* watched, QEvent* event) {
 void Tessaran::guarded(const std::function<void()>& handler) {
     try {
         handler();
-    } catch (const RunTimeError& error) {
+    } catch (const std::exception& failure) {
         dialogs().setBusyPointer(false);
-        reportError(error);
-    } catch (const std::exception&) {
-        dialogs().setBusyPointer(false);
-        reportError(RunTimeError(err::InvalidArgument));
+        reportError(asRunTimeError(failure));
     }
 }
 

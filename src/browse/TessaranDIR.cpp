@@ -471,11 +471,7 @@ bool TessaranDIR::historyListEmpty() const {
 // ---- handlers ----
 
 void TessaranDIR::report(const std::exception& error) {
-    if (const auto* runTime = dynamic_cast<const RunTimeError*>(&error)) {
-        shell_.reportError(*runTime);
-    } else {
-        shell_.reportError(RunTimeError(err::InvalidArgument));
-    }
+    shell_.reportError(asRunTimeError(error));
 }
 
 void TessaranDIR::dirshow() {

@@ -37,6 +37,15 @@ class RunTimeError : public std::runtime_error {
     std::string description_;
 };
 
+// The run-time error an exception stands for: itself, or error 5 for any other failure, so
+// that every failure reaches the user the same way.
+inline RunTimeError asRunTimeError(const std::exception& failure) {
+    if (const auto* runTime = dynamic_cast<const RunTimeError*>(&failure)) {
+        return *runTime;
+    }
+    return RunTimeError(err::InvalidArgument);
+}
+
 // The error number for an OS error code (errno) met while opening, reading or writing a file.
 // `folderExists` tells whether the folder that should hold the file is there, which splits a
 // missing file (53) from a missing folder (76).
