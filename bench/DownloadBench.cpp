@@ -15,7 +15,7 @@
 
 #include "LoggerSim.h"
 #include "acquire/TessaranOCX.h"
-#include "app/Shell.h"
+#include "state/Shell.h"
 #include "platform/testing/FixedClock.h"
 #include "platform/testing/RecordingViewer.h"
 #include "platform/testing/ScriptedDialogs.h"

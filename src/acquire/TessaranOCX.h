@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Shell.h"
+#include "state/Shell.h"
 #include "platform/SerialControl.h"
 
 namespace tessaran {

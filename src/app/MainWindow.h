@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/AppState.h"
-#include "app/Shell.h"
+#include "state/AppState.h"
+#include "state/Shell.h"
 #include "display/DisplayControls.h"
 #include "display/GraphPanel.h"
 #include "platform/Widgets.h"

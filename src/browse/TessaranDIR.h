@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Shell.h"
+#include "state/Shell.h"
 #include "platform/Widgets.h"
 
 namespace tessaran {

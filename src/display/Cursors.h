@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Shell.h"
+#include "state/Shell.h"
 #include "display/DisplayControls.h"
 
 namespace tessaran {

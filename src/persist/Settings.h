@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 
 namespace tessaran::persist {
 

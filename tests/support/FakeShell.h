@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/Shell.h"
+#include "state/Shell.h"
 #include "errors/ErrorReport.h"
 #include "platform/testing/FixedClock.h"
 #include "platform/testing/RecordingViewer.h"

@@ -2,7 +2,7 @@
 // What the screens reach of the application: its state, the platform services, and the few
 // procedures of the main window that other screens run (settings, loader, error reporting).
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/RunTimeError.h"
