@@ -1,5 +1,6 @@
 #include "display/Energy.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "datafile/DataFile.h"
@@ -39,6 +40,25 @@ ChannelTotals ChannelSums(std::string_view dataLine, std::size_t first, std::siz
 ChannelTotals RecordSums(std::string_view dataLine, std::size_t r0, std::size_t r1) {
     return ChannelSums(dataLine, datafile::kRecordLength * r0 + datafile::kVoltsOffset,
                        datafile::kRecordLength * r1 + datafile::kVoltsOffset);
+}
+
+ChannelTotals RecordSums(const datafile::Records& records, std::size_t r0, std::size_t r1) {
+    ChannelTotals totals;
+    if (records.empty() || r0 >= records.size()) {
+        return totals;
+    }
+    r1 = std::min(r1, records.size() - 1);
+    // In hundredths of a watt-minute, as the walk over the line sums them.
+    double sum1 = 0.0;
+    double sum2 = 0.0;
+    for (std::size_t r = r0; r <= r1; ++r) {
+        const double volts = records.volts(r);
+        sum1 += records.ampsC1(r) * volts;
+        sum2 += records.ampsC2(r) * volts;
+    }
+    totals.S1 = sum1 / 100.0;
+    totals.S2 = sum2 / 100.0;
+    return totals;
 }
 
 double RecordHours(std::size_t L) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "datafile/Records.h"
+
 namespace tessaran::display {
 
 // The power of each channel summed over a run of records, in watt-minutes (each record is one
@@ -22,6 +24,10 @@ ChannelTotals ChannelSums(std::string_view dataLine, std::size_t first, std::siz
 
 // The sums over records r0 to r1 (both included, counted from 0) of a data line.
 ChannelTotals RecordSums(std::string_view dataLine, std::size_t r0, std::size_t r1);
+
+// The same sums over records r0 to r1 (both included) of parsed records; r1 is held to the last
+// record. Equal to RecordSums over the data line the records were read from.
+ChannelTotals RecordSums(const datafile::Records& records, std::size_t r0, std::size_t r1);
 
 // The length of a data line of L characters in hours, one record a minute.
 double RecordHours(std::size_t L);

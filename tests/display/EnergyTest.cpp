@@ -41,6 +41,26 @@ TEST(Energy, SumsVisitEveryTwentiethPositionUpToTheBound) {
     EXPECT_DOUBLE_EQ(RecordHours(81900), 68.25);
 }
 
+TEST(Energy, ParsedRecordsSumAsTheLineDoes) {
+    // Hand-edited fields (blanks, a fraction, a sign, no number) and a last record without its
+    // comma: the parsed records read every field as the walk over the line does.
+    const std::string line = std::string("   1, 231, 435,  12,") + "   0,12.5,-100,  7x," +
+                             "   0,    ,  99,   1," + "   0, 240, 250, 300";
+    const datafile::Records records(line);
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records.volts(1), 12.5);
+    EXPECT_EQ(records.ampsC1(1), -100);
+    EXPECT_EQ(records.ampsC2(1), 7);
+    EXPECT_EQ(records.volts(2), 0);
+    EXPECT_EQ(records.ampsC2(3), 300);
+    for (const auto& [r0, r1] : {std::pair<std::size_t, std::size_t>{0, 3}, {1, 2}, {2, 9}}) {
+        const ChannelTotals fromLine = RecordSums(line, r0, r1);
+        const ChannelTotals fromRecords = RecordSums(records, r0, r1);
+        EXPECT_EQ(fromLine.S1, fromRecords.S1) << r0 << ".." << r1;
+        EXPECT_EQ(fromLine.S2, fromRecords.S2) << r0 << ".." << r1;
+    }
+}
+
 TEST(Energy, WholeWattHoursAndTheirCost) {
     const struct {
         double S;
