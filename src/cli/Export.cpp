@@ -2,7 +2,7 @@
 
 #include "cli/DataInput.h"
 #include "cli/Subcommands.h"
-#include "display/SpreadsheetExport.h"
+#include "export/SpreadsheetExport.h"
 #include "platform/Files.h"
 #include "platform/RunTimeError.h"
 #include "platform/Text.h"

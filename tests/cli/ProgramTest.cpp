@@ -11,7 +11,7 @@
 
 #include "Program.h"
 #include "cli/CommandLine.h"
-#include "display/SpreadsheetExport.h"
+#include "export/SpreadsheetExport.h"
 #include "platform/Version.h"
 #include "support/FakeShell.h"
 #include "support/WorkFolder.h"
