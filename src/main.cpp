@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/DesktopIdentity.h"
 #include "app/MainWindow.h"
 #include "platform/QtDialogs.h"
 #include "platform/RunTimeError.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     TessaranApplication app(argc, argv);
     QApplication::setApplicationName("Tessaran Mk2");
     QApplication::setQuitOnLastWindowClosed(false);
+    tessaran::presentAsDesktopProgram();
 
     tessaran::QtDialogs dialogs(tessaran::Tessaran::kCaption);
     tessaran::SystemClock clock;
