@@ -9,7 +9,7 @@
 #include "browse/TessaranDIR.h"
 #include "display/Cursors.h"
 #include "display/InputSamples.h"
-#include "display/SpreadsheetExport.h"
+#include "export/SpreadsheetExport.h"
 #include "errors/ErrorReport.h"
 #include "errors/TessaranShowError.h"
 #include "persist/Settings.h"

@@ -5,6 +5,8 @@
 #include <QStorageInfo>
 #include <algorithm>
 #include <cctype>
+#include <tuple>
+#include <utility>
 
 #include "platform/RunTimeError.h"
 #include "platform/Text.h"
@@ -136,41 +138,74 @@ WindowsPath splitWindowsPath(std::string_view path) {
     return result;
 }
 
+namespace {
+
+// Where a relative path begins: the root of the drive that holds the working folder (the
+// floor that ".." cannot pass, as on Windows) and the working folder's names below it.
+std::pair<QString, QStringList> workingFolderOnItsDrive(
+    const std::vector<DriveMap::Drive>& drives) {
+    const QString current = QDir::cleanPath(QDir::currentPath());
+    QString floor = QStringLiteral("/");
+    for (const DriveMap::Drive& drive : drives) {
+        const bool holds = current == drive.root || current.startsWith(drive.root + '/');
+        if (holds && drive.root != "/" && drive.root.size() > floor.size()) {
+            floor = drive.root;
+        }
+    }
+    const QString below = current.mid(floor == "/" ? 1 : floor.size());
+    return {floor, below.split('/', Qt::SkipEmptyParts)};
+}
+
+QString joined(const QString& root, const QStringList& names) {
+    QString native = root;
+    for (const QString& name : names) {
+        native = (native.endsWith('/') ? native : native + '/') + name;
+    }
+    return native;
+}
+
+}  // namespace
+
 QString DriveMap::toNative(std::string_view windowsPath) const {
     const WindowsPath parts = splitWindowsPath(windowsPath);
-    QString base;
+    QString floor;
+    QStringList names;  // below the floor, never above it
     if (parts.drive != 0) {
         const auto driveRoot = root(parts.drive);
         if (!driveRoot) {
             throw RunTimeError(err::DeviceUnavailable);
         }
-        base = *driveRoot;
+        floor = *driveRoot;
     } else if (parts.absolute) {
-        base = QStringLiteral("/");
+        floor = QStringLiteral("/");
     } else {
-        base = QDir::currentPath();
+        std::tie(floor, names) = workingFolderOnItsDrive(drives_);
     }
 
-    QString native = base;
-    bool stillOnDisk = true;
+    // The leading names that are entries on disk; only below them is a name taken as written.
+    qsizetype onDisk = names.size();
     for (const std::string& component : parts.components) {
         QString name = toQString(component);
-        if (name == "." || name == "..") {
-            native = QDir::cleanPath(native + '/' + name);
+        if (name == ".") {
             continue;
         }
-        if (stillOnDisk) {
-            const QDir folder(native);
-            const auto match = folder.exists() ? matchEntry(folder, name) : std::nullopt;
-            if (match) {
+        if (name == "..") {
+            if (!names.isEmpty()) {
+                names.removeLast();
+            }
+            onDisk = std::min(onDisk, names.size());
+            continue;
+        }
+        if (onDisk == names.size()) {
+            const QDir folder(joined(floor, names));
+            if (const auto match = folder.exists() ? matchEntry(folder, name) : std::nullopt) {
                 name = *match;
-            } else {
-                stillOnDisk = false;
+                ++onDisk;
             }
         }
-        native = (native.endsWith('/') ? native : native + '/') + name;
+        names.push_back(name);
     }
-    return native;
+    return joined(floor, names);
 }
 
 std::string DriveMap::toWindows(const QString& nativePath) const {

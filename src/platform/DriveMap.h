@@ -37,8 +37,9 @@ class DriveMap {
 
     // The native path of a Windows path. A bare or relative name lies in the process's working
     // folder. Each component is matched without regard to letter case (an exact match wins);
-    // components that do not exist are kept as written. Throws error 68 for a drive letter that
-    // the map does not hold.
+    // components that do not exist are kept as written. As on Windows, ".." at a drive's root
+    // stays at the root, so no path leaves its drive (a relative one the drive that holds the
+    // working folder). Throws error 68 for a drive letter that the map does not hold.
     QString toNative(std::string_view windowsPath) const;
 
     // The Windows path of a native absolute path below one of the drives ("C:\Data\x.txt",

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 
 #include "platform/DriveMap.h"
@@ -98,6 +102,34 @@ TEST(DriveMap, ResolvesWindowsPathsIgnoringCase) {
     EXPECT_EQ(map.toNative("tessaranHistory.txt"), work.pathOf("TessaranHistory.txt"));
 }
 
+TEST(DriveMap, DotDotAtADrivesRootStaysAtTheRoot) {
+    testing::WorkFolder work;
+    const QString c = work.driveRoot('C');
+    QDir(c).mkpath("Tessaran");
+    const DriveMap& map = DriveMap::current();
+    const struct {
+        const char* windowsPath;
+        QString native;
+    } cases[] = {
+        {"C:\\..\\outside\\TESSARAN 21MAY04 10-20-30.TXT",
+         c + "/outside/TESSARAN 21MAY04 10-20-30.TXT"},
+        {"C:\\TESSARAN\\..\\..\\..\\X.TXT", c + "/X.TXT"},
+        {"C:..\\X.TXT", c + "/X.TXT"},
+        // A name past a missing folder and back is matched on disk again.
+        {"C:\\MISSING\\..\\TESSARAN\\.\\X.TXT", c + "/Tessaran/X.TXT"},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(map.toNative(row.windowsPath), row.native) << row.windowsPath;
+    }
+
+    // A relative path climbs no higher than the root of the drive that holds the working folder.
+    const DriveMap working({{'W', work.path(), {}}});
+    work.makeFolder("Sub");
+    QDir::setCurrent(work.pathOf("Sub"));
+    EXPECT_EQ(working.toNative("..\\..\\..\\X.TXT"), work.pathOf("X.TXT"));
+    QDir::setCurrent(work.path());
+}
+
 TEST(DriveMap, ParsesTheEnvironmentForm) {
     const DriveMap map = DriveMap::parse("c=/home/ann,D=/media/usb,bad,E=");
     ASSERT_EQ(map.drives().size(), 2u);
@@ -133,6 +165,29 @@ TEST(Files, FailedAtomicWriteLeavesThePreviousFileWhole) {
     files::writeAtomically("tessaransettings.txt", "new\r\n");
     EXPECT_EQ(work.read("TessaranSettings.txt"), "new\r\n");
     EXPECT_EQ(QDir(work.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST(Files, WorkingFileNeverFollowsALinkAtItsName) {
+    testing::WorkFolder work;
+    work.write("victim.txt", "keep\r\n");
+    const QString victim = work.pathOf("victim.txt");
+    const QString missing = work.pathOf("created-through-link.txt");
+    ASSERT_TRUE(QFile::link(victim, work.pathOf("store.txt")));
+    ASSERT_TRUE(QFile::link(missing, work.pathOf("store1.txt")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(work.pathOf("store2.txt")).constData(), 0600), 0);
+
+    for (const char* name : {"store.txt", "STORE1.TXT", "store2.txt"}) {
+        EXPECT_EQ(errorNumberOf([&] { files::Writer writer(name); }), 75) << name;
+    }
+    EXPECT_EQ(work.read("victim.txt"), "keep\r\n");
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    // A plain file at the name is written afresh.
+    work.write("TessaranOrigData.txt", "an older and longer download\r\n");
+    files::Writer orig("TessaranOrigData.txt");
+    orig.write("new\r\n");
+    orig.close();
+    EXPECT_EQ(work.read("TessaranOrigData.txt"), "new\r\n");
 }
 
 // The program's own files: beside a program in a build tree, in share/tessaran beside bin/ once
