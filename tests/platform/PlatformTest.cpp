@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <stdexcept>
 
 #include "platform/DriveMap.h"
 #include "platform/Files.h"
@@ -131,10 +132,41 @@ TEST(DriveMap, DotDotAtADrivesRootStaysAtTheRoot) {
 }
 
 TEST(DriveMap, ParsesTheEnvironmentForm) {
-    const DriveMap map = DriveMap::parse("c=/home/ann,D=/media/usb,bad,E=");
+    const DriveMap map = DriveMap::parse("c=/home/ann,,D=/media/usb");
     ASSERT_EQ(map.drives().size(), 2u);
     EXPECT_EQ(map.drives()[0].letter, 'C');
     EXPECT_EQ(*map.root('d'), "/media/usb");
+
+    for (const char* refused :
+         {"C=/home/ann,\xCE\xA9=/media/usb", "1=/media/usb", "CD=/x", "D", "D=", "C=/a,c=/b"}) {
+        try {
+            DriveMap::parse(refused);
+            ADD_FAILURE() << refused << " was accepted";
+        } catch (const std::invalid_argument& problem) {
+            const std::string text(refused);
+            const std::string badEntry = text.substr(text.find_last_of(',') + 1);
+            EXPECT_NE(std::string(problem.what()).find('"' + badEntry + '"'), std::string::npos)
+                << problem.what();
+        }
+    }
+}
+
+TEST(DriveMap, RefusedEnvironmentIsNamedAndTheDefaultMapUsed) {
+    const bool wasSet = qEnvironmentVariableIsSet("TESSARAN_DRIVES");
+    const QByteArray before = qgetenv("TESSARAN_DRIVES");
+    qputenv("TESSARAN_DRIVES", "C=/tmp,\xCE\xA9=/media/usb");
+    ::testing::internal::CaptureStderr();
+    const DriveMap map = DriveMap::fromEnvironment();
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    wasSet ? qputenv("TESSARAN_DRIVES", before) : qunsetenv("TESSARAN_DRIVES");
+
+    EXPECT_NE(message.find("TESSARAN_DRIVES"), std::string::npos) << message;
+    EXPECT_NE(message.find("\"\xCE\xA9=/media/usb\""), std::string::npos) << message;
+    EXPECT_EQ(map.root('C'), QDir::cleanPath(QDir::homePath()));
+    EXPECT_EQ(map.root('Z'), QStringLiteral("/"));
+    for (const DriveMap::Drive& drive : map.drives()) {
+        EXPECT_TRUE(drive.letter >= 'C' && drive.letter <= 'Z') << int(drive.letter);
+    }
 }
 
 TEST(Files, ReadErrorsCarryTheirNumbers) {
