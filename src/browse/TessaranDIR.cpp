@@ -166,6 +166,10 @@ TessaranDIR::TessaranDIR(Shell& shell, QWidget* parent)
     }
 }
 
+TessaranDIR::~TessaranDIR() {
+    detachHandlers(*this);
+}
+
 void TessaranDIR::buildControls() {
     const QColor menu = QApplication::palette("QMenu").color(QPalette::Window);
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);

@@ -131,4 +131,10 @@ void setColours(QWidget* widget, const QColor& background, const QColor& text) {
     widget->setPalette(palette);
 }
 
+void detachHandlers(QWidget& screen) {
+    for (QObject* control : screen.findChildren<QObject*>()) {
+        QObject::disconnect(control, nullptr, &screen, nullptr);
+    }
+}
+
 }  // namespace tessaran
