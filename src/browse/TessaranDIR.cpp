@@ -25,6 +25,7 @@
 #include "errors/ErrorReport.h"
 #include "platform/DriveMap.h"
 #include "platform/Files.h"
+#include "platform/ProgramData.h"
 #include "platform/Text.h"
 
 namespace tessaran {
@@ -685,14 +686,13 @@ void TessaranDIR::notesClick() {
     AppState& s = state();
     s.OperationText = kNotesFile;
     try {
-        // The help text lies in the working folder, or else beside the program, where it is
-        // installed with it.
+        // A copy of the help text in the working folder comes first, then the program's own.
         QString notes;
         if (files::canRead(kNotesFile)) {
             notes = files::nativePath(kNotesFile);
         } else {
-            notes = QDir(QCoreApplication::applicationDirPath()).filePath(kNotesFile);
-            if (!QFileInfo(notes).isReadable()) {
+            notes = files::programDataFile(QString::fromLatin1(kNotesFile));
+            if (notes.isEmpty()) {
                 files::probe(kNotesFile);  // reports the missing file
             }
         }

@@ -13,7 +13,7 @@ namespace tessaran {
 // "MS Sans Serif" where the system has it, else the system's sans-serif font, at the same size.
 QFont msSansSerif(double pointSize, bool bold = false);
 
-// The program's window icon.
+// The program's window icon, drawn from the same picture as its installed theme icons.
 QIcon programIcon();
 
 // The system's button-face colour, the background of panels and lists.
