@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "app/DesktopIdentity.h"
 #include "app/MainWindow.h"
 #include "cli/Run.h"
 #include "platform/QtDialogs.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     TessaranApplication app(argc, argv);
     QApplication::setApplicationName("Tessaran Mk2");
     QApplication::setQuitOnLastWindowClosed(false);
+    tessaran::presentAsDesktopProgram();
 
     tessaran::QtDialogs dialogs(tessaran::Tessaran::kCaption);
     tessaran::SystemClock clock;
