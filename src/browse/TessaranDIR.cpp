@@ -188,6 +188,11 @@ void TessaranDIR::buildControls() {
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setCompleter(nullptr);  // what the user types stays as typed
+    // Only an entry chosen from the open list is a choice. The box would also choose the entry
+    // its text names whenever its line edit finishes editing: when the list opens (so that an
+    // Escape had already moved the lists), when the focus leaves it, on Enter in the text.
+    disconnect(Combo1->lineEdit(), &QLineEdit::editingFinished, Combo1, nullptr);
+    disconnect(Combo1->lineEdit(), &QLineEdit::returnPressed, Combo1, nullptr);
     Combo1->setGeometry(48, 8, 337, 21);
     setBackground(Combo1, QPalette::Base, menu);
 
