@@ -38,6 +38,7 @@ int dispatch(const Command& command, Streams& streams) {
         case Action::Export:
             return runExport(command, streams);
         case Action::Download:
+            return runDownload(command, streams);
         case Action::Csv:
         case Action::Summary:
             throw Failure(status::Usage, subcommandName(command.action).toStdString() +
