@@ -71,7 +71,9 @@ Tessaran::Tessaran(Services services, QWidget* parent)
     display_.Option2_0 = Option2[0];
 }
 
-Tessaran::~Tessaran() = default;
+Tessaran::~Tessaran() {
+    detachHandlers(*this);
+}
 
 void Tessaran::buildControls() {
     Shape3 = new RoundedFrame(kBlue, 2, this);

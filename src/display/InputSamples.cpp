@@ -185,9 +185,7 @@ void load(Shell& shell, DisplayControls& controls) {
     drawRecords(state, controls, state.LoadedData, reference);
 
     const std::string_view data = state.LoadedData;
-    const std::size_t records = datafile::recordCount(data);
-    const display::ChannelTotals totals =
-        records == 0 ? display::ChannelTotals{} : display::RecordSums(data, 0, records - 1);
+    const display::ChannelTotals totals = display::WholeRecordSums(data);
     show(controls.Label6, display::durationText(data));
     show(controls.CostChan1, display::ChannelCaption(totals.S1, state.KwhPrice, symbol));
     show(controls.CostChan2, display::ChannelCaption(totals.S2, state.KwhPrice, symbol));

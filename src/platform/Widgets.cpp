@@ -27,17 +27,8 @@ QFont msSansSerif(double pointSize, bool bold) {
 }
 
 QIcon programIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(QColor(255, 255, 0));
-    QPainter painter(&pixmap);
-    painter.setPen(QPen(QColor(0, 0, 128), 2));
-    const QPoint trace[] = {{2, 22}, {8, 12}, {13, 18}, {18, 6}, {24, 20}, {30, 10}};
-    painter.drawPolyline(trace, 6);
-    painter.setPen(QPen(QColor(255, 0, 0), 2));
-    painter.drawLine(20, 2, 20, 30);
-    painter.setPen(QPen(QColor(0, 0, 255), 2));
-    painter.drawRect(0, 0, 31, 31);
-    return QIcon(pixmap);
+    // The installed scalable icon, compiled in as a resource.
+    return QIcon(QStringLiteral(":/icons/" TESSARAN_APP_ID ".svg"));
 }
 
 namespace {
@@ -262,6 +253,12 @@ void setColours(QWidget* widget, const QColor& background, const QColor& text) {
         palette.setColor(QPalette::ButtonText, text);
     }
     widget->setPalette(palette);
+}
+
+void detachHandlers(QWidget& screen) {
+    for (QObject* control : screen.findChildren<QObject*>()) {
+        QObject::disconnect(control, nullptr, &screen, nullptr);
+    }
 }
 
 }  // namespace tessaran

@@ -14,7 +14,7 @@ namespace tessaran {
 // "MS Sans Serif" where the system has it, else the system's sans-serif font, at the same size.
 QFont msSansSerif(double pointSize, bool bold = false);
 
-// The program's window icon.
+// The program's window icon, drawn from the same picture as its installed theme icons.
 QIcon programIcon();
 
 // The program's own light palette: button face and window (240,240,240), black text, white
@@ -82,5 +82,12 @@ void place(QWidget* widget, double left, double top, double width, double height
 
 // Label looks: background and text colours (an invalid colour leaves the default).
 void setColours(QWidget* widget, const QColor& background, const QColor& text = QColor());
+
+// Cuts every signal of the screen's controls off from the handlers bound to the screen. A
+// screen calls it first in its destructor: the controls outlive the screen's own members and
+// still emit while the base class takes them down (a line edit that loses the focus finishes
+// its editing, a combo box then chooses the entry its text names), and no handler may run on
+// a screen that is half gone.
+void detachHandlers(QWidget& screen);
 
 }  // namespace tessaran

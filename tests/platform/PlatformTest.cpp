@@ -9,6 +9,7 @@
 
 #include "platform/DriveMap.h"
 #include "platform/Files.h"
+#include "platform/ProgramData.h"
 #include "platform/RunTimeError.h"
 #include "platform/Text.h"
 #include "support/Errors.h"
@@ -219,6 +220,38 @@ TEST(Files, WorkingFileNeverFollowsALinkAtItsName) {
     orig.write("new\r\n");
     orig.close();
     EXPECT_EQ(work.read("TessaranOrigData.txt"), "new\r\n");
+}
+
+// The program's own files: beside a program in a build tree, in share/tessaran beside bin/ once
+// installed; the build tree's copy wins where both exist.
+TEST(ProgramData, FoundBesideTheProgramOrInTheInstalledDataFolder) {
+    const struct {
+        bool beside;
+        bool installed;
+        const char* expected;  // relative to the prefix; empty for none
+    } cases[] = {
+        {true, false, "bin/notes.txt"},
+        {false, true, "share/tessaran/notes.txt"},
+        {true, true, "bin/notes.txt"},
+        {false, false, ""},
+    };
+    for (const auto& c : cases) {
+        testing::WorkFolder work;
+        work.makeFolder("prefix/bin");
+        work.makeFolder("prefix/share/tessaran");
+        if (c.beside) {
+            work.write("prefix/bin/notes.txt", "x");
+        }
+        if (c.installed) {
+            work.write("prefix/share/tessaran/notes.txt", "x");
+        }
+        work.makeFolder("prefix/bin/other.txt");  // a folder is no file
+        const QString expected =
+            *c.expected ? work.pathOf(QStringLiteral("prefix/") + c.expected) : QString();
+        EXPECT_EQ(files::programDataFile("notes.txt", work.pathOf("prefix/bin")), expected)
+            << c.beside << c.installed;
+        EXPECT_EQ(files::programDataFile("other.txt", work.pathOf("prefix/bin")), QString());
+    }
 }
 
 }  // namespace
