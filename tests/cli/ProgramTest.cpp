@@ -201,7 +201,7 @@ const struct BadInput {
     {"missing.txt", "", "missing.txt: File not found"},
     {"empty.txt", "", "empty.txt: Input past end of file"},
     {"one-line.txt", "Rate = 1m   Chips = 1\r\n", "one-line.txt: Input past end of file"},
-    {"binary.txt", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\r\n\r\n", 22),
+    {"binary.txt", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\r\n\r\n", 20),
      "binary.txt: not a data file (binary data)"},
 };
 
