@@ -160,9 +160,7 @@ void load(Shell& shell, DisplayControls& controls) {
     drawPlot(controls);
 
     const std::string_view data = state.LoadedData;
-    const std::size_t records = plot.records.size();
-    const display::ChannelTotals totals =
-        records == 0 ? display::ChannelTotals{} : display::RecordSums(plot.records, 0, records - 1);
+    const display::ChannelTotals totals = display::WholeRecordSums(plot.records);
     show(controls.Label6, display::durationText(data));
     show(controls.CostChan1, display::ChannelCaption(totals.S1, state.KwhPrice, symbol));
     show(controls.CostChan2, display::ChannelCaption(totals.S2, state.KwhPrice, symbol));

@@ -8,6 +8,8 @@
 #include <utility>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
@@ -233,10 +235,36 @@ void writeAtomically(std::string_view path, std::string_view bytes) {
 Writer::Writer(std::string_view path)
     : nativePath_(nativePath(path)), file_(std::make_unique<QFile>(nativePath_)) {
     checkFault(Operation::Create, nativePath_);
+#ifdef Q_OS_UNIX
+    // A link or a special file planted at the working file's name must not redirect the
+    // download's bytes into another file, nor block the program (a FIFO without a reader).
+    errno = 0;
+    const int fd = ::open(QFile::encodeName(nativePath_).constData(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // A FIFO without a reader refuses a non-blocking open: not a plain file either.
+        throwFor(*file_, nativePath_, errno == ENXIO ? ELOOP : errno);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw RunTimeError(err::PathFileAccess);
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        const int savedErrno = errno;
+        ::close(fd);
+        throwFor(*file_, nativePath_, savedErrno);
+    }
+    if (!file_->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throwFor(*file_, nativePath_, 0);
+    }
+#else
     errno = 0;
     if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         throwFor(*file_, nativePath_, errno);
     }
+#endif
 }
 
 Writer::~Writer() = default;

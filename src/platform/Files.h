@@ -54,7 +54,8 @@ class LineReader {
 // Replaces the file at `path` with `bytes` atomically: a failure leaves the previous file whole.
 void writeAtomically(std::string_view path, std::string_view bytes);
 
-// A file created afresh and written directly, for the working files of a download.
+// A file created afresh and written directly, for the working files of a download. A symbolic
+// link at the file's own name is never followed, and only a plain file is written (error 75).
 class Writer {
   public:
     explicit Writer(std::string_view path);
