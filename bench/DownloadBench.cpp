@@ -18,6 +18,7 @@
 
 #include "LoggerSim.h"
 #include "acquire/TessaranOCX.h"
+#include "datafile/DataFile.h"
 #include "platform/testing/FixedClock.h"
 #include "platform/testing/RecordingViewer.h"
 #include "platform/testing/ScriptedDialogs.h"
@@ -28,11 +29,7 @@ namespace {
 class BenchShell final : public tessaran::Shell {
   public:
     BenchShell() {
-        const char* months[] = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-        for (int m = 0; m <= 12; ++m) {
-            state_.MonthNames[m] = months[m];
-        }
+        state_.MonthNames = tessaran::datafile::monthNameTable();
         state_.SlotPath[0] = state_.SlotName[0] = tessaran::kNoFileSelected;
     }
     tessaran::AppState& state() override { return state_; }

@@ -53,12 +53,43 @@ void convertImage(std::string_view image, long long splitPoint, const Conversion
     sinks.origData("\r\n");
 }
 
+namespace {
+// Runs one operation on `file`, naming the file in any run-time error it throws.
+template <class Operation>
+auto onFile(const char* file, Operation&& operation) {
+    try {
+        return operation();
+    } catch (const FileError&) {
+        throw;
+    } catch (const RunTimeError& error) {
+        throw FileError(error, file);
+    }
+}
+
+// A working file written directly, naming itself in its errors.
+class WorkingFile {
+  public:
+    explicit WorkingFile(const char* name)
+        : name_(name), writer_(onFile(name, [name] { return files::Writer(name); })) {}
+    void write(std::string_view text) {
+        onFile(name_, [&] { writer_.write(text); });
+    }
+    void close() {
+        onFile(name_, [&] { writer_.close(); });
+    }
+
+  private:
+    const char* name_;
+    files::Writer writer_;
+};
+}  // namespace
+
 void convertStoreFile(long long splitPoint, const Progress& progress) {
-    std::string image = files::readAll(kStoreFile);
+    std::string image = onFile(kStoreFile, [] { return files::readAll(kStoreFile); });
     progress.setMaximum(static_cast<long long>(image.size()));
-    files::Writer store1(kStore1File);
-    files::Writer store2(kStore2File);
-    files::Writer orig(kOrigDataFile);
+    WorkingFile store1(kStore1File);
+    WorkingFile store2(kStore2File);
+    WorkingFile orig(kOrigDataFile);
     ConversionSinks sinks{
         [&](std::string_view text) { store1.write(text); },
         [&](std::string_view text) { store2.write(text); },
@@ -93,9 +124,14 @@ void copyLines(const char* file, std::string& dataLine, const Progress& progress
 void writeDataFile(std::string_view name, int chipCount, long long price,
                    const Progress& progress) {
     std::string dataLine;
-    copyLines(kStore2File, dataLine, progress);
-    copyLines(kStore1File, dataLine, progress);
-    datafile::write(name, chipCount, price, dataLine);
+    for (const char* file : {kStore2File, kStore1File}) {
+        onFile(file, [&] { copyLines(file, dataLine, progress); });
+    }
+    try {
+        datafile::write(name, chipCount, price, dataLine);
+    } catch (const RunTimeError& error) {
+        throw FileError(error, std::string(name));
+    }
 }
 
 }  // namespace tessaran::acquire

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/RunTimeError.h"
+
 namespace tessaran::acquire {
 
 // The working files of a download, in the working folder.
@@ -13,6 +15,17 @@ inline constexpr const char* kStoreFile = "store.txt";
 inline constexpr const char* kStore1File = "store1.txt";
 inline constexpr const char* kStore2File = "store2.txt";
 inline constexpr const char* kOrigDataFile = "TessaranOrigData.txt";
+
+// A run-time error met on one working file or on the data file, with that file's name.
+class FileError : public RunTimeError {
+  public:
+    FileError(const RunTimeError& error, std::string file)
+        : RunTimeError(error), file_(std::move(file)) {}
+    const std::string& file() const { return file_; }
+
+  private:
+    std::string file_;
+};
 
 // Where a step's progress goes: the maximum first, then values up to it.
 struct Progress {
@@ -38,12 +51,12 @@ void convertImage(std::string_view image, long long splitPoint, const Conversion
                   const std::function<void(long long)>& chunkDone = {});
 
 // The same on files: reads store.txt whole and writes store1.txt, store2.txt and
-// TessaranOrigData.txt afresh. Throws RunTimeError.
+// TessaranOrigData.txt afresh. Throws FileError, naming the file that failed.
 void convertStoreFile(long long splitPoint, const Progress& progress);
 
 // Writes the data file `name` in the working folder, atomically: the rate line, the price
 // line and the data line, the text of store2.txt followed by that of store1.txt. Throws
-// RunTimeError; on failure no data file of that name is left half written.
+// FileError; on failure no data file of that name is left half written.
 void writeDataFile(std::string_view name, int chipCount, long long price, const Progress& progress);
 
 }  // namespace tessaran::acquire

@@ -5,11 +5,8 @@
 #include <QFont>
 #include <QShortcut>
 #include <optional>
+#include <utility>
 
-#include "acquire/Conversion.h"
-#include "acquire/Protocol.h"
-#include "datafile/DataFile.h"
-#include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"
 
@@ -28,29 +25,18 @@ QLabel* makeLabel(QWidget* parent, int left, int top, int width, int height,
     return label;
 }
 
-// The settings of the serial control, in the order the control takes them; the last opens
-// the port.
-void writeSettings(SerialControl& serial, int comPort) {
-    serial.setProperty(dispid::ReplyLength, std::int32_t{14});
-    serial.setProperty(dispid::StopBits, std::int32_t{1});
-    serial.setProperty(dispid::PortNumber, static_cast<std::int16_t>(comPort));
-    serial.setProperty(dispid::BitRate, std::int32_t{9600});
-    serial.setProperty(dispid::DataBits, std::int32_t{8});
-    serial.setProperty(dispid::TrailingGap, std::int32_t{3});
-    serial.setProperty(dispid::Parity, std::int32_t{1});
-    serial.setProperty(dispid::HardwareHandshake, false);
-    serial.setProperty(dispid::TextEvent, false);
-    serial.setProperty(dispid::TimeOut, std::int16_t{5});
-    serial.setProperty(dispid::PortOpen, std::int32_t{1});
-}
+// Runs an action when the scope ends, however it ends.
+template <class Action>
+class AtScopeEnd {
+  public:
+    explicit AtScopeEnd(Action action) : action_(std::move(action)) {}
+    ~AtScopeEnd() { action_(); }
+    AtScopeEnd(const AtScopeEnd&) = delete;
+    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
 
-void closePortQuietly(SerialControl& serial) {
-    try {
-        serial.setProperty(dispid::PortOpen, std::int32_t{0});
-    } catch (...) {
-        // Closing is best effort after a failure.
-    }
-}
+  private:
+    Action action_;
+};
 
 }  // namespace
 
@@ -101,7 +87,9 @@ TessaranOCX::TessaranOCX(Shell& shell, QWidget* parent)
     resetToInitial();
 }
 
-TessaranOCX::~TessaranOCX() = default;
+TessaranOCX::~TessaranOCX() {
+    detachHandlers(*this);
+}
 
 void TessaranOCX::resetToInitial() {
     RecordingText->setText(QString::fromLatin1(kInitialText));
@@ -178,171 +166,116 @@ void TessaranOCX::CmdStart_Click() {
     busy_ = false;
 }
 
-void TessaranOCX::runTimeFailure(const std::string& description) {
-    Dialogs& dialogs = shell_.dialogs();
-    dialogs.setBusyPointer(false);
-    dialogs.messageBox("An error occured - " + description, box::Critical);
-    closePortQuietly(serialControl());
-    CmdStart->show();
-}
-
 void TessaranOCX::download() {
     AppState& state = shell_.state();
-    Dialogs& dialogs = shell_.dialogs();
-
     ProgressBar1->setValue(0);
     ProgressBar1->setMaximum(1030);
     CmdStart->hide();
-
-    const std::string dataName = datafile::fileName(shell_.clock().now(), state.MonthNames);
-    const std::string port = acquire::portLabel(state.ComPort);
-    setStatus("Waiting for data from PIC via serial port " + port);
-
-    std::optional<files::Writer> store;
-    bool failed = false;
-    acquire::Identification id;
-    try {
-        store.emplace(acquire::kStoreFile);
-        dialogs.setBusyPointer(true);
-        SerialControl& serial = serialControl();
-        writeSettings(serial, state.ComPort);
-
-        serial.ClearInput();
-        serial.SendText("S");
-        // A short pause, counted in readings of the clock, for the logger to settle.
-        for (int counter = 1000;; --counter) {
-            (void)shell_.clock().now();
-            if (counter <= 0) {
-                break;
-            }
-        }
-        serial.ClearInput();
-        serial.SendText("G");
-        id = acquire::parseIdentification(serial.ReceiveText());
-
-        if (id.result == acquire::Identified::NotReady) {
-            dialogs.beep();
-            dialogs.setBusyPointer(false);
-            CmdStart->show();
-            dialogs.messageBox(
-                "Ready not received from PIC... Check that the PIC is connected and running !",
-                box::Critical, "Receive 'Ready' time-out");
-            store.reset();
-            closePortQuietly(serial);
-            return;
-        }
-        if (id.result == acquire::Identified::NoChips) {
-            dialogs.beep();
-            closePortQuietly(serial);
-            store.reset();
-            CmdStart->show();
-            dialogs.setBusyPointer(false);
-            dialogs.messageBox(
-                "You do not appear to have any memory chips installed\r\r\n"
-                "Download has been aborted\r\r\n",
-                box::Critical);
-            hide();
-            return;
-        }
-
-        serial.setProperty(dispid::ReplyLength,
-                           static_cast<std::int32_t>(acquire::kBlockReplyLength));
-        serial.setProperty(dispid::TextEvent, true);
-        serial.setProperty(dispid::TimeOut, std::int16_t{2});
-
-        setStatus("Inputting data from PIC via serial port " + port);
-        Label2->setText(toQString("Memory chips detected = " + std::to_string(id.chipCount)));
-        Label2->repaint();
-        const int blocks = acquire::kBlocksPerChip * id.chipCount;
-        ProgressBar1->setMaximum(blocks + 1);
-        showChanges();
-
-        for (int j = 1; j <= blocks; ++j) {
-            serial.SendText("B");
-            const std::string reply = serial.ReceiveText();
-            const acquire::BlockCheck check = acquire::checkBlock(reply);
-            if (check == acquire::BlockCheck::BadLength) {
-                failed = true;
-                dialogs.messageBox("For some reason, we didn't receive a complete block of data",
-                                   box::Critical);
-                break;
-            }
-            if (check == acquire::BlockCheck::BadEnd) {
-                failed = true;
-                dialogs.messageBox("We didn't get the <CR> + <LF> at the end of the packet",
-                                   box::Critical);
-                break;
-            }
-            ProgressBar1->setValue(j);
-            store->write(std::string_view(reply).substr(0, acquire::kBlockDataLength));
-            showChanges();
-        }
-
-        store->write("\r\n");
-        serial.setProperty(dispid::PortOpen, std::int32_t{0});
-        store->close();
-        store.reset();
-    } catch (const RunTimeError& error) {
-        store.reset();
-        runTimeFailure(error.description());
-        return;
-    }
-    if (failed) {
+    // Every way out, success or failure, offers Start again with the normal pointer, after
+    // that way's own box.
+    const AtScopeEnd restore([this] {
         CmdStart->show();
-        dialogs.setBusyPointer(false);
-        return;
-    }
-    if (convert(id.chipCount, id.splitPoint, id.price(), dataName)) {
-        CmdStart->show();
-        dialogs.setBusyPointer(false);
+        shell_.dialogs().setBusyPointer(false);
+    });
+
+    acquire::DownloadOptions options;
+    options.comPort = state.ComPort;
+    acquire::Download download(serialControl(), shell_.clock(), state.MonthNames, options);
+    portLabel_ = download.portLabel();
+    const std::optional<acquire::DownloadFailure> failure = download.run(*this);
+    if (!failure) {
+        finish(download);
+    } else if (failure->kind == acquire::FailureKind::NoChips) {
+        hide();
     }
 }
 
-bool TessaranOCX::convert(int chipCount, int splitPoint, long long price,
-                          const std::string& dataName) {
-    AppState& state = shell_.state();
-    Dialogs& dialogs = shell_.dialogs();
-    const acquire::Progress progress{
-        [this](long long maximum) { ProgressBar1->setMaximum(static_cast<int>(maximum)); },
-        [this](long long value) {
-            ProgressBar1->setValue(static_cast<int>(value));
-            showChanges();
-        },
-    };
+void TessaranOCX::waitingForLogger() {
+    setStatus("Waiting for data from PIC via serial port " + portLabel_);
+    shell_.dialogs().setBusyPointer(true);
+}
 
+void TessaranOCX::identified(const acquire::Identification& id, int blocks) {
+    setStatus("Inputting data from PIC via serial port " + portLabel_);
+    Label2->setText(toQString("Memory chips detected = " + std::to_string(id.chipCount)));
+    Label2->repaint();
+    ProgressBar1->setMaximum(blocks + 1);
+    showChanges();
+}
+
+void TessaranOCX::blockReceived(int done, int /*blocks*/, long long /*bytes*/) {
+    ProgressBar1->setValue(done);
+    showChanges();
+}
+
+void TessaranOCX::converting(int splitPoint) {
     Label3->setText(toQString("Split at memory count " + std::to_string(splitPoint)));
     setStatus("Splitting binary data into numerical time sequence");
     ProgressBar1->setValue(0);
-    try {
-        acquire::convertStoreFile(splitPoint, progress);
-    } catch (const RunTimeError& error) {
-        runTimeFailure(error.description());
-        return false;
-    }
+}
 
-    setStatus("Outputting data to " + dataName);
-    try {
-        state.OperationText = dataName;
-        acquire::writeDataFile(dataName, chipCount, price, progress);
-        state.OperationText.clear();
-    } catch (const RunTimeError& error) {
-        // The data file is replaced atomically, so nothing half written is left and the
-        // current slot keeps its file.
-        dialogs.setBusyPointer(false);
-        shell_.reportError(error);
-        CmdStart->show();
-        return false;
-    }
-    state.KwhPrice = price;
+void TessaranOCX::writingDataFile(const std::string& name) {
+    setStatus("Outputting data to " + name);
+    shell_.state().OperationText = name;
+}
 
+void TessaranOCX::stepMaximum(long long maximum) {
+    ProgressBar1->setMaximum(static_cast<int>(maximum));
+}
+
+void TessaranOCX::stepValue(long long value) {
+    ProgressBar1->setValue(static_cast<int>(value));
+    showChanges();
+}
+
+// Each failure's beep, pointer and box, in the order the user meets them; Start and the
+// normal pointer then come back as the click ends.
+void TessaranOCX::failed(const acquire::DownloadFailure& failure) {
+    using acquire::FailureKind;
+    Dialogs& dialogs = shell_.dialogs();
+    switch (failure.kind) {
+        case FailureKind::NotIdentified:
+            dialogs.beep();
+            dialogs.setBusyPointer(false);
+            dialogs.messageBox(failure.message, box::Critical, "Receive 'Ready' time-out");
+            return;
+        case FailureKind::NoChips:
+            dialogs.beep();
+            dialogs.setBusyPointer(false);
+            dialogs.messageBox(failure.message, box::Critical);
+            return;
+        case FailureKind::IncompleteBlock:
+        case FailureKind::BadBlockEnd:
+            dialogs.messageBox(failure.message, box::Critical);
+            return;
+        case FailureKind::Serial:
+        case FailureKind::File:
+            dialogs.setBusyPointer(false);
+            if (failure.dataFile && failure.error) {
+                // The data file is replaced atomically, so nothing half written is left and
+                // the current slot keeps its file; the error screen names it.
+                shell_.reportError(*failure.error);
+            } else {
+                dialogs.messageBox("An error occured - " + failure.message, box::Critical);
+            }
+            return;
+        case FailureKind::Stopped:
+            return;  // the screen offers no stop
+    }
+}
+
+// The closing steps after the data file: it becomes the current slot's file and is loaded.
+void TessaranOCX::finish(const acquire::Download& download) {
+    AppState& state = shell_.state();
+    state.OperationText.clear();
+    state.KwhPrice = download.identification().price();
     try {
-        checkedAt(state.SlotPath, state.CurrentSlot) = dataName;
-        checkedAt(state.SlotName, state.CurrentSlot) = dataName;
+        checkedAt(state.SlotPath, state.CurrentSlot) = download.dataName();
+        checkedAt(state.SlotName, state.CurrentSlot) = download.dataName();
     } catch (const RunTimeError& error) {
-        dialogs.setBusyPointer(false);
+        shell_.dialogs().setBusyPointer(false);
         shell_.reportError(error);
-        CmdStart->show();
-        return false;
+        return;
     }
 
     hide();
@@ -357,7 +290,6 @@ bool TessaranOCX::convert(int chipCount, int splitPoint, long long price,
         shell_.reportError(error);
     }
     shell_.showLoadedName();
-    return true;
 }
 
 }  // namespace tessaran

@@ -11,12 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "state/Shell.h"
+#include "acquire/Download.h"
 #include "platform/SerialControl.h"
+#include "state/Shell.h"
 
 namespace tessaran {
 
-class TessaranOCX : public QWidget {
+class TessaranOCX : public QWidget, private acquire::DownloadObserver {
     Q_OBJECT
   public:
     explicit TessaranOCX(Shell& shell, QWidget* parent = nullptr);
@@ -47,9 +48,19 @@ class TessaranOCX : public QWidget {
   private:
     void Option1_Click(int index);
     void download();
-    bool convert(int chipCount, int splitPoint, long long price, const std::string& dataName);
-    void runTimeFailure(const std::string& description);
+    void finish(const acquire::Download& download);
     void setStatus(const std::string& text);
+
+    // What the download reports, shown on this screen.
+    void waitingForLogger() override;
+    void identified(const acquire::Identification& id, int blocks) override;
+    void blockReceived(int done, int blocks, long long bytes) override;
+    void converting(int splitPoint) override;
+    void writingDataFile(const std::string& name) override;
+    void stepMaximum(long long maximum) override;
+    void stepValue(long long value) override;
+    void failed(const acquire::DownloadFailure& failure) override;
+
     void showChanges();
     void resetToInitial();
 
@@ -62,6 +73,7 @@ class TessaranOCX : public QWidget {
     QPushButton* CmdStart;
     std::array<QRadioButton*, 2> Option1{};
     QLabel* Label1;
+    std::string portLabel_;  // of the download under way
     bool busy_ = false;
     bool placed_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include "app/MainWindow.h"
 #include "browse/TessaranDIR.h"
+#include "datafile/DataFile.h"
 #include "errors/ErrorReport.h"
 #include "persist/Settings.h"
 #include "platform/Files.h"
@@ -81,11 +82,7 @@ void Tessaran::startUpDefaults() {
     state_.ComPort = 1;
     state_.MainsNominal = Option2[0]->isChecked() ? 230 : 110;
     state_.AmpsGain = std::pow(10.0, Slider1->value()) / 10.0;
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    for (int m = 1; m <= 12; ++m) {
-        state_.MonthNames[m] = months[m - 1];
-    }
+    state_.MonthNames = datafile::monthNameTable();
     centreOnScreen(*this);
     show();
     state_.OperationText = kUnknownProblem;

@@ -9,6 +9,12 @@
 
 namespace tessaran::datafile {
 
+std::array<std::string, 13> monthNameTable() {
+    std::array<std::string, 13> table;
+    std::copy(kMonthNames.begin(), kMonthNames.end(), table.begin());
+    return table;
+}
+
 std::string fileName(const QDateTime& moment, const std::array<std::string, 13>& monthNames) {
     const QDate date = moment.date();
     const QTime time = moment.time();

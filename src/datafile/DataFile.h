@@ -26,6 +26,14 @@ struct SampleRecord {
     long long ampsC2 = 0;
 };
 
+// The month names of a download's file name, by month number 1 to 12 (entry 0 is empty): the
+// one table that start-up puts into AppState and that the name's reader matches against.
+inline constexpr std::array<std::string_view, 13> kMonthNames = {
+    "", "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// kMonthNames in the form AppState keeps them.
+std::array<std::string, 13> monthNameTable();
+
 // "Tessaran 07Jun04 09-05-03.txt" for a download started on 7 June 2004 at 09:05:03.
 std::string fileName(const QDateTime& moment, const std::array<std::string, 13>& monthNames);
 

@@ -5,6 +5,10 @@
 #include <QStorageInfo>
 #include <algorithm>
 #include <cctype>
+#include <iostream>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
 
 #include "platform/RunTimeError.h"
 #include "platform/Text.h"
@@ -67,11 +71,17 @@ DriveMap::DriveMap(std::vector<Drive> drives) : drives_(std::move(drives)) {
 
 DriveMap DriveMap::fromEnvironment() {
     const QByteArray mapText = qgetenv("TESSARAN_DRIVES");
-    if (!mapText.isEmpty()) {
+    if (mapText.isEmpty()) {
+        return defaultMap();
+    }
+    try {
         return parse(
             std::string_view(mapText.constData(), static_cast<std::size_t>(mapText.size())));
+    } catch (const std::invalid_argument& refused) {
+        std::cerr << "tessaran: TESSARAN_DRIVES refused: " << refused.what()
+                  << "; the default drives are used instead.\n";
+        return defaultMap();
     }
-    return defaultMap();
 }
 
 DriveMap DriveMap::parse(std::string_view mapText) {
@@ -81,15 +91,24 @@ DriveMap DriveMap::parse(std::string_view mapText) {
             .split(',', Qt::SkipEmptyParts);
     for (const QString& entry : entries) {
         const qsizetype eq = entry.indexOf('=');
-        if (eq != 1 || !entry.at(0).isLetter() || entry.size() < 3) {
-            continue;
+        const QString folder = entry.mid(eq + 1).trimmed();
+        const char16_t first = entry.isEmpty() ? u'\0' : entry.at(0).toUpper().unicode();
+        const auto quoted = [&] { return "the entry \"" + entry.toStdString() + "\""; };
+        if (eq != 1 || first < u'A' || first > u'Z') {
+            throw std::invalid_argument(quoted() +
+                                        " does not begin with a drive letter A to Z and "
+                                        "\"=\" (as in C=/home/ann)");
         }
-        const char letter = static_cast<char>(std::toupper(entry.at(0).toLatin1()));
-        const bool taken = std::any_of(drives.begin(), drives.end(),
-                                       [&](const Drive& d) { return d.letter == letter; });
-        if (!taken) {
-            drives.push_back({letter, cleanRoot(entry.mid(2).trimmed()), {}});
+        if (folder.isEmpty()) {
+            throw std::invalid_argument(quoted() + " names no folder");
         }
+        const auto letter = static_cast<char>(first);
+        if (std::any_of(drives.begin(), drives.end(),
+                        [&](const Drive& d) { return d.letter == letter; })) {
+            throw std::invalid_argument(quoted() + " gives drive " + std::string(1, letter) +
+                                        ": a second time");
+        }
+        drives.push_back({letter, cleanRoot(folder), {}});
     }
     return DriveMap(std::move(drives));
 }
@@ -136,41 +155,74 @@ WindowsPath splitWindowsPath(std::string_view path) {
     return result;
 }
 
+namespace {
+
+// Where a relative path begins: the root of the drive that holds the working folder (the
+// floor that ".." cannot pass, as on Windows) and the working folder's names below it.
+std::pair<QString, QStringList> workingFolderOnItsDrive(
+    const std::vector<DriveMap::Drive>& drives) {
+    const QString current = QDir::cleanPath(QDir::currentPath());
+    QString floor = QStringLiteral("/");
+    for (const DriveMap::Drive& drive : drives) {
+        const bool holds = current == drive.root || current.startsWith(drive.root + '/');
+        if (holds && drive.root != "/" && drive.root.size() > floor.size()) {
+            floor = drive.root;
+        }
+    }
+    const QString below = current.mid(floor == "/" ? 1 : floor.size());
+    return {floor, below.split('/', Qt::SkipEmptyParts)};
+}
+
+QString joined(const QString& root, const QStringList& names) {
+    QString native = root;
+    for (const QString& name : names) {
+        native = (native.endsWith('/') ? native : native + '/') + name;
+    }
+    return native;
+}
+
+}  // namespace
+
 QString DriveMap::toNative(std::string_view windowsPath) const {
     const WindowsPath parts = splitWindowsPath(windowsPath);
-    QString base;
+    QString floor;
+    QStringList names;  // below the floor, never above it
     if (parts.drive != 0) {
         const auto driveRoot = root(parts.drive);
         if (!driveRoot) {
             throw RunTimeError(err::DeviceUnavailable);
         }
-        base = *driveRoot;
+        floor = *driveRoot;
     } else if (parts.absolute) {
-        base = QStringLiteral("/");
+        floor = QStringLiteral("/");
     } else {
-        base = QDir::currentPath();
+        std::tie(floor, names) = workingFolderOnItsDrive(drives_);
     }
 
-    QString native = base;
-    bool stillOnDisk = true;
+    // The leading names that are entries on disk; only below them is a name taken as written.
+    qsizetype onDisk = names.size();
     for (const std::string& component : parts.components) {
         QString name = toQString(component);
-        if (name == "." || name == "..") {
-            native = QDir::cleanPath(native + '/' + name);
+        if (name == ".") {
             continue;
         }
-        if (stillOnDisk) {
-            const QDir folder(native);
-            const auto match = folder.exists() ? matchEntry(folder, name) : std::nullopt;
-            if (match) {
+        if (name == "..") {
+            if (!names.isEmpty()) {
+                names.removeLast();
+            }
+            onDisk = std::min(onDisk, names.size());
+            continue;
+        }
+        if (onDisk == names.size()) {
+            const QDir folder(joined(floor, names));
+            if (const auto match = folder.exists() ? matchEntry(folder, name) : std::nullopt) {
                 name = *match;
-            } else {
-                stillOnDisk = false;
+                ++onDisk;
             }
         }
-        native = (native.endsWith('/') ? native : native + '/') + name;
+        names.push_back(name);
     }
-    return native;
+    return joined(floor, names);
 }
 
 std::string DriveMap::toWindows(const QString& nativePath) const {

@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
@@ -150,13 +153,65 @@ std::vector<std::string> splitLines(std::string_view text) {
     return lines;
 }
 
-LineReader::LineReader(std::string_view path) : lines_(splitLines(readAll(path))) {}
+LineReader::LineReader(std::string_view path)
+    : native_(nativePath(path)), file_(openForReading(native_)), size_(file_->size()) {}
+
+LineReader::~LineReader() = default;
+LineReader::LineReader(LineReader&&) noexcept = default;
+LineReader& LineReader::operator=(LineReader&&) noexcept = default;
+
+void LineReader::seekTo(std::int64_t offset) {
+    errno = 0;
+    if (!file_->seek(offset)) {
+        throwFor(*file_, native_, errno);
+    }
+}
+
+std::int64_t LineReader::readSome(char* into, std::int64_t most) {
+    errno = 0;
+    const qint64 got = file_->read(into, most);
+    if (got < 0) {
+        throwFor(*file_, native_, errno);
+    }
+    if (got == 0) {
+        throw RunTimeError(err::PastEndOfFile);  // the file shrank while it was read
+    }
+    return got;
+}
 
 std::string LineReader::readLine() {
     if (atEnd()) {
         throw RunTimeError(err::PastEndOfFile);
     }
-    return std::move(lines_[next_++]);
+    // Measure the line: up to its first CR or LF, or the end of the file.
+    seekTo(next_);
+    std::int64_t end = next_;
+    char ending = 0;
+    char chunk[16384];
+    while (end < size_ && ending == 0) {
+        const std::int64_t got = readSome(chunk, std::min<std::int64_t>(sizeof chunk, size_ - end));
+        const char* stop =
+            std::find_if(chunk, chunk + got, [](char c) { return c == '\r' || c == '\n'; });
+        end += stop - chunk;
+        if (stop != chunk + got) {
+            ending = *stop;
+        }
+    }
+    std::string line(static_cast<std::size_t>(end - next_), '\0');
+    seekTo(next_);
+    for (std::size_t done = 0; done < line.size();) {
+        done += static_cast<std::size_t>(
+            readSome(line.data() + done, static_cast<std::int64_t>(line.size() - done)));
+    }
+    next_ = end;
+    if (ending != 0) {
+        ++next_;  // the file stands at the line's end
+        char pair[2] = {};
+        if (ending == '\r' && next_ < size_ && readSome(pair, 2) == 2 && pair[1] == '\n') {
+            ++next_;
+        }
+    }
+    return line;
 }
 
 void writeAtomically(std::string_view path, std::string_view bytes) {
@@ -180,10 +235,36 @@ void writeAtomically(std::string_view path, std::string_view bytes) {
 Writer::Writer(std::string_view path)
     : nativePath_(nativePath(path)), file_(std::make_unique<QFile>(nativePath_)) {
     checkFault(Operation::Create, nativePath_);
+#ifdef Q_OS_UNIX
+    // A link or a special file planted at the working file's name must not redirect the
+    // download's bytes into another file, nor block the program (a FIFO without a reader).
+    errno = 0;
+    const int fd = ::open(QFile::encodeName(nativePath_).constData(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // A FIFO without a reader refuses a non-blocking open: not a plain file either.
+        throwFor(*file_, nativePath_, errno == ENXIO ? ELOOP : errno);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw RunTimeError(err::PathFileAccess);
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        const int savedErrno = errno;
+        ::close(fd);
+        throwFor(*file_, nativePath_, savedErrno);
+    }
+    if (!file_->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throwFor(*file_, nativePath_, 0);
+    }
+#else
     errno = 0;
     if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         throwFor(*file_, nativePath_, errno);
     }
+#endif
 }
 
 Writer::~Writer() = default;

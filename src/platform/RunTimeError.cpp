@@ -69,6 +69,7 @@ int errorNumberForErrno(int osError, bool folderExists) {
         {EISDIR, err::PathFileAccess},
         {EBUSY, err::PathFileAccess},
         {ETXTBSY, err::PathFileAccess},
+        {ELOOP, err::PathFileAccess},  // a link where a plain file must be
     };
     if (osError == ENOENT) {
         return folderExists ? err::FileNotFound : err::PathNotFound;

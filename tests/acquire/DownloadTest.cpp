@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <atomic>
-#include <thread>
 
-#include "LoggerSim.h"
 #include "Reference.h"
+#include "SimulatedLogger.h"
 #include "acquire/TessaranOCX.h"
 #include "platform/Files.h"
 #include "support/FakeShell.h"
@@ -24,33 +22,8 @@ constexpr const char* kWaiting = "Waiting for data from PIC via serial port h3F8
 constexpr const char* kInputting = "Inputting data from PIC via serial port h3F8 (COM1)";
 constexpr const char* kInitial = "Click Start button to start download from PIC unit's memory bank";
 
-// The simulator serving on a thread of its own, its terminal named by TESSARAN_COM1.
-class SimulatedLogger {
-  public:
-    explicit SimulatedLogger(loggersim::Options options) : sim_(std::move(options)) {
-        path_ = sim_.openPseudoTerminal();
-        qputenv("TESSARAN_COM1", QByteArray::fromStdString(path_));
-        thread_ = std::thread([this] { sim_.serve(stop_); });
-    }
-    ~SimulatedLogger() {
-        stop_ = true;
-        thread_.join();
-        qunsetenv("TESSARAN_COM1");
-    }
-    int blocksServed() const { return sim_.blocksServed(); }
-
-  private:
-    loggersim::Simulator sim_;
-    std::string path_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-loggersim::Options oneChip(unsigned seed = 7) {
-    loggersim::Options options;
-    loggersim::generate(options, 1, seed, 750);
-    return options;
-}
+using testing::oneChip;
+using testing::SimulatedLogger;
 
 class Download : public ::testing::Test {
   protected:

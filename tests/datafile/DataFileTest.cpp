@@ -4,14 +4,13 @@
 #include "platform/Files.h"
 #include "platform/RunTimeError.h"
 #include "platform/Text.h"
-#include "support/FakeShell.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran::datafile {
 namespace {
 
 std::array<std::string, 13> months() {
-    return testing::FakeShell().state_.MonthNames;
+    return monthNameTable();
 }
 
 TEST(DataFileName, DayAndTimeKeepTheirLeadingZeros) {

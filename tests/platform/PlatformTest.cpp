@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QFileInfo>
 #include <cerrno>
+#include <stdexcept>
 
 #include "platform/DriveMap.h"
 #include "platform/Files.h"
+#include "platform/ProgramData.h"
 #include "platform/RunTimeError.h"
 #include "platform/Text.h"
 #include "support/Errors.h"
@@ -97,11 +103,70 @@ TEST(DriveMap, ResolvesWindowsPathsIgnoringCase) {
     EXPECT_EQ(map.toNative("tessaranHistory.txt"), work.pathOf("TessaranHistory.txt"));
 }
 
+TEST(DriveMap, DotDotAtADrivesRootStaysAtTheRoot) {
+    testing::WorkFolder work;
+    const QString c = work.driveRoot('C');
+    QDir(c).mkpath("Tessaran");
+    const DriveMap& map = DriveMap::current();
+    const struct {
+        const char* windowsPath;
+        QString native;
+    } cases[] = {
+        {"C:\\..\\outside\\TESSARAN 21MAY04 10-20-30.TXT",
+         c + "/outside/TESSARAN 21MAY04 10-20-30.TXT"},
+        {"C:\\TESSARAN\\..\\..\\..\\X.TXT", c + "/X.TXT"},
+        {"C:..\\X.TXT", c + "/X.TXT"},
+        // A name past a missing folder and back is matched on disk again.
+        {"C:\\MISSING\\..\\TESSARAN\\.\\X.TXT", c + "/Tessaran/X.TXT"},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(map.toNative(row.windowsPath), row.native) << row.windowsPath;
+    }
+
+    // A relative path climbs no higher than the root of the drive that holds the working folder.
+    const DriveMap working({{'W', work.path(), {}}});
+    work.makeFolder("Sub");
+    QDir::setCurrent(work.pathOf("Sub"));
+    EXPECT_EQ(working.toNative("..\\..\\..\\X.TXT"), work.pathOf("X.TXT"));
+    QDir::setCurrent(work.path());
+}
+
 TEST(DriveMap, ParsesTheEnvironmentForm) {
-    const DriveMap map = DriveMap::parse("c=/home/ann,D=/media/usb,bad,E=");
+    const DriveMap map = DriveMap::parse("c=/home/ann,,D=/media/usb");
     ASSERT_EQ(map.drives().size(), 2u);
     EXPECT_EQ(map.drives()[0].letter, 'C');
     EXPECT_EQ(*map.root('d'), "/media/usb");
+
+    for (const char* refused :
+         {"C=/home/ann,\xCE\xA9=/media/usb", "1=/media/usb", "CD=/x", "D", "D=", "C=/a,c=/b"}) {
+        try {
+            DriveMap::parse(refused);
+            ADD_FAILURE() << refused << " was accepted";
+        } catch (const std::invalid_argument& problem) {
+            const std::string text(refused);
+            const std::string badEntry = text.substr(text.find_last_of(',') + 1);
+            EXPECT_NE(std::string(problem.what()).find('"' + badEntry + '"'), std::string::npos)
+                << problem.what();
+        }
+    }
+}
+
+TEST(DriveMap, RefusedEnvironmentIsNamedAndTheDefaultMapUsed) {
+    const bool wasSet = qEnvironmentVariableIsSet("TESSARAN_DRIVES");
+    const QByteArray before = qgetenv("TESSARAN_DRIVES");
+    qputenv("TESSARAN_DRIVES", "C=/tmp,\xCE\xA9=/media/usb");
+    ::testing::internal::CaptureStderr();
+    const DriveMap map = DriveMap::fromEnvironment();
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    wasSet ? qputenv("TESSARAN_DRIVES", before) : qunsetenv("TESSARAN_DRIVES");
+
+    EXPECT_NE(message.find("TESSARAN_DRIVES"), std::string::npos) << message;
+    EXPECT_NE(message.find("\"\xCE\xA9=/media/usb\""), std::string::npos) << message;
+    EXPECT_EQ(map.root('C'), QDir::cleanPath(QDir::homePath()));
+    EXPECT_EQ(map.root('Z'), QStringLiteral("/"));
+    for (const DriveMap::Drive& drive : map.drives()) {
+        EXPECT_TRUE(drive.letter >= 'C' && drive.letter <= 'Z') << int(drive.letter);
+    }
 }
 
 TEST(Files, ReadErrorsCarryTheirNumbers) {
@@ -114,6 +179,33 @@ TEST(Files, ReadErrorsCarryTheirNumbers) {
     EXPECT_EQ(reader.readLine(), "two");
     EXPECT_TRUE(reader.atEnd());
     EXPECT_EQ(errorNumberOf([&] { reader.readLine(); }), 62);
+}
+
+// The reader cuts a file into the lines splitLines gives, also where a line is longer than
+// what it reads at a time and a CR LF straddles that edge.
+TEST(Files, TheLineReaderCutsLinesAsSplitLinesDoes) {
+    testing::WorkFolder work;
+    const std::string longLine(16383, 'x');
+    const std::string texts[] = {
+        "",
+        "a",
+        "a\r\n",
+        "a\n\n",
+        "a\r\rb",
+        "\r\n\r\n",
+        "a\n\rb\r",
+        longLine + "\r\n" + longLine + "y\r\nlast",
+        longLine + "\r",
+    };
+    for (const std::string& text : texts) {
+        work.write("lines.txt", text);
+        files::LineReader reader("lines.txt");
+        std::vector<std::string> lines;
+        while (!reader.atEnd()) {
+            lines.push_back(reader.readLine());
+        }
+        EXPECT_EQ(lines, files::splitLines(text)) << text.size();
+    }
 }
 
 TEST(Files, FailedAtomicWriteLeavesThePreviousFileWhole) {
@@ -132,6 +224,61 @@ TEST(Files, FailedAtomicWriteLeavesThePreviousFileWhole) {
     files::writeAtomically("tessaransettings.txt", "new\r\n");
     EXPECT_EQ(work.read("TessaranSettings.txt"), "new\r\n");
     EXPECT_EQ(QDir(work.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST(Files, WorkingFileNeverFollowsALinkAtItsName) {
+    testing::WorkFolder work;
+    work.write("victim.txt", "keep\r\n");
+    const QString victim = work.pathOf("victim.txt");
+    const QString missing = work.pathOf("created-through-link.txt");
+    ASSERT_TRUE(QFile::link(victim, work.pathOf("store.txt")));
+    ASSERT_TRUE(QFile::link(missing, work.pathOf("store1.txt")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(work.pathOf("store2.txt")).constData(), 0600), 0);
+
+    for (const char* name : {"store.txt", "STORE1.TXT", "store2.txt"}) {
+        EXPECT_EQ(errorNumberOf([&] { files::Writer writer(name); }), 75) << name;
+    }
+    EXPECT_EQ(work.read("victim.txt"), "keep\r\n");
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    // A plain file at the name is written afresh.
+    work.write("TessaranOrigData.txt", "an older and longer download\r\n");
+    files::Writer orig("TessaranOrigData.txt");
+    orig.write("new\r\n");
+    orig.close();
+    EXPECT_EQ(work.read("TessaranOrigData.txt"), "new\r\n");
+}
+
+// The program's own files: beside a program in a build tree, in share/tessaran beside bin/ once
+// installed; the build tree's copy wins where both exist.
+TEST(ProgramData, FoundBesideTheProgramOrInTheInstalledDataFolder) {
+    const struct {
+        bool beside;
+        bool installed;
+        const char* expected;  // relative to the prefix; empty for none
+    } cases[] = {
+        {true, false, "bin/notes.txt"},
+        {false, true, "share/tessaran/notes.txt"},
+        {true, true, "bin/notes.txt"},
+        {false, false, ""},
+    };
+    for (const auto& c : cases) {
+        testing::WorkFolder work;
+        work.makeFolder("prefix/bin");
+        work.makeFolder("prefix/share/tessaran");
+        if (c.beside) {
+            work.write("prefix/bin/notes.txt", "x");
+        }
+        if (c.installed) {
+            work.write("prefix/share/tessaran/notes.txt", "x");
+        }
+        work.makeFolder("prefix/bin/other.txt");  // a folder is no file
+        const QString expected =
+            *c.expected ? work.pathOf(QStringLiteral("prefix/") + c.expected) : QString();
+        EXPECT_EQ(files::programDataFile("notes.txt", work.pathOf("prefix/bin")), expected)
+            << c.beside << c.installed;
+        EXPECT_EQ(files::programDataFile("other.txt", work.pathOf("prefix/bin")), QString());
+    }
 }
 
 }  // namespace

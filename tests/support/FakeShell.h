@@ -5,11 +5,12 @@
 #include <functional>
 #include <vector>
 
-#include "state/Shell.h"
+#include "datafile/DataFile.h"
 #include "errors/ErrorReport.h"
 #include "platform/testing/FixedClock.h"
 #include "platform/testing/RecordingViewer.h"
 #include "platform/testing/ScriptedDialogs.h"
+#include "state/Shell.h"
 
 namespace tessaran::testing {
 
@@ -22,11 +23,7 @@ class FakeShell : public Shell {
         for (int slot = 0; slot < 2; ++slot) {
             state_.SlotPath[slot] = state_.SlotName[slot] = kNoFileSelected;
         }
-        static const char* months[] = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-        for (int m = 0; m <= 12; ++m) {
-            state_.MonthNames[m] = months[m];
-        }
+        state_.MonthNames = datafile::monthNameTable();
     }
 
     AppState& state() override { return state_; }

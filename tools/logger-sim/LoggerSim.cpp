@@ -243,7 +243,13 @@ void Simulator::answer(char request, std::int64_t arrivalNs) {
         options_.pace ? 10'000'000'000LL / std::max(options_.bitRate, 1) : 0;
     const std::int64_t start = arrivalNs + byteNs;
     switch (request) {
+        case 'S':
+            if (options_.answerStartAfterMs >= 0) {
+                send("OK\r\n", arrivalNs + options_.answerStartAfterMs * 1'000'000LL);
+            }
+            break;
         case 'G':
+            ++identificationsServed_;
             nextBlock_ = 0;
             blocksServed_ = 0;
             send(options_.identification.empty() ? identificationReply(options_)
@@ -276,12 +282,13 @@ void Simulator::answer(char request, std::int64_t arrivalNs) {
             break;
         }
         default:
-            break;  // "S" and anything else get no answer
+            break;  // anything else gets no answer
     }
 }
 
 void Simulator::send(const std::string& bytes, std::int64_t startNs) {
     if (!options_.pace) {
+        sleepUntil(startNs);  // at once but for a delayed answer
         std::size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(masterFd_, bytes.data() + done, bytes.size() - done);

@@ -23,6 +23,9 @@ struct Options {
     bool pace = false;
     int bitRate = 9600;
 
+    // Answers "S" with "OK" CR LF this many milliseconds after it arrives; negative: no answer.
+    int answerStartAfterMs = -1;
+
     // Faults. Block numbers count from 1 within one download (a "G" starts a download again).
     bool silent = false;         // answers nothing at all
     std::string identification;  // replaces the whole identification reply when not empty
@@ -62,6 +65,8 @@ class Simulator {
 
     // What the simulator has seen: requests of each kind in the current download.
     int blocksServed() const { return blocksServed_.load(); }
+    // "G" requests seen since the simulator started: one per download begun.
+    int identificationsServed() const { return identificationsServed_.load(); }
     bool dropped() const { return dropped_.load(); }
 
   private:
@@ -73,6 +78,7 @@ class Simulator {
     int masterFd_ = -1;
     int slaveKeepFd_ = -1;  // keeps the pseudo-terminal up while the program has it closed
     std::atomic<int> blocksServed_{0};
+    std::atomic<int> identificationsServed_{0};
     std::atomic<bool> dropped_{false};
     std::size_t nextBlock_ = 0;
 };

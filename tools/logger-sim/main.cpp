@@ -32,6 +32,7 @@ void usage() {
                        (padded with FF bytes to whole chips)
   --pace               send at the line rate of 9600 bit/s 8N1
   --device PATH        answer on a serial device instead of a new pseudo-terminal
+  --answer-s MS        answer "S" with "OK" CR LF after MS milliseconds (as some loggers do)
 faults:
   --silent             answer nothing
   --identification T   send T as the identification reply
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
             haveImage = true;
         } else if (arg == "--pace") {
             options.pace = true;
+        } else if (arg == "--answer-s") {
+            options.answerStartAfterMs = number(value(), 60'000);
         } else if (arg == "--device") {
             device = value();
         } else if (arg == "--silent") {

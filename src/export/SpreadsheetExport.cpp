@@ -1,4 +1,4 @@
-#include "display/SpreadsheetExport.h"
+#include "export/SpreadsheetExport.h"
 
 #include <algorithm>
 #include <cmath>

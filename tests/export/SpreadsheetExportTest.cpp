@@ -3,7 +3,7 @@
 #include <QDir>
 #include <algorithm>
 
-#include "display/SpreadsheetExport.h"
+#include "export/SpreadsheetExport.h"
 #include "platform/Files.h"
 #include "support/FakeShell.h"
 #include "support/WorkFolder.h"

@@ -1,0 +1,290 @@
+#include "acquire/Download.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <thread>
+
+#include "acquire/Conversion.h"
+#include "datafile/DataFile.h"
+#include "platform/Files.h"
+
+namespace tessaran::acquire {
+
+namespace {
+
+constexpr const char* kNotReady =
+    "Ready not received from PIC... Check that the PIC is connected and running !";
+constexpr const char* kNoChips =
+    "You do not appear to have any memory chips installed\r\r\nDownload has been aborted\r\r\n";
+constexpr const char* kIncomplete = "For some reason, we didn't receive a complete block of data";
+constexpr const char* kBadEnd = "We didn't get the <CR> + <LF> at the end of the packet";
+constexpr const char* kStopped = "Download stopped";
+
+void closePortQuietly(SerialControl& serial) {
+    try {
+        serial.setProperty(dispid::PortOpen, std::int32_t{0});
+    } catch (...) {
+        // Closing is best effort after a failure.
+    }
+}
+
+std::string nativePathOf(std::string_view file) {
+    return QDir::toNativeSeparators(files::nativePath(file)).toStdString();
+}
+
+DownloadFailure failure(FailureKind kind, std::string message, std::string path = {}) {
+    DownloadFailure result;
+    result.kind = kind;
+    result.message = std::move(message);
+    result.path = std::move(path);
+    return result;
+}
+
+DownloadFailure runTimeFailure(FailureKind kind, const RunTimeError& error, std::string path) {
+    DownloadFailure result = failure(kind, error.description(), std::move(path));
+    result.error = error;
+    return result;
+}
+
+// Names the port's device for the serial control while the port opens: the control finds a
+// port's device through TESSARAN_COM<n>, so a caller's device takes that place for as long as
+// the opening lasts.
+class DeviceForPort {
+  public:
+    DeviceForPort(int comPort, const std::string& device)
+        : variable_("TESSARAN_COM" + std::to_string(comPort)) {
+        if (device.empty()) {
+            return;
+        }
+        active_ = true;
+        hadValue_ = qEnvironmentVariableIsSet(variable_.c_str());
+        previous_ = qgetenv(variable_.c_str());
+        qputenv(variable_.c_str(), QByteArray::fromStdString(device));
+    }
+    ~DeviceForPort() {
+        if (!active_) {
+            return;
+        }
+        if (hadValue_) {
+            qputenv(variable_.c_str(), previous_);
+        } else {
+            qunsetenv(variable_.c_str());
+        }
+    }
+    DeviceForPort(const DeviceForPort&) = delete;
+    DeviceForPort& operator=(const DeviceForPort&) = delete;
+
+  private:
+    std::string variable_;
+    bool active_ = false;
+    bool hadValue_ = false;
+    QByteArray previous_;
+};
+
+}  // namespace
+
+FailureClass DownloadFailure::failureClass() const {
+    switch (kind) {
+        case FailureKind::NotIdentified:
+        case FailureKind::NoChips:
+        case FailureKind::Serial:
+            return FailureClass::LoggerNotFound;
+        case FailureKind::IncompleteBlock:
+        case FailureKind::BadBlockEnd:
+            return FailureClass::TransferFailed;
+        case FailureKind::File:
+            return FailureClass::FileFailed;
+        case FailureKind::Stopped:
+            break;
+    }
+    return FailureClass::Stopped;
+}
+
+std::string DownloadFailure::line() const {
+    std::string text;
+    for (const char c : message) {
+        // The no-chips text breaks its lines with CR CR LF; a terminal line has none.
+        if (c == '\r' || c == '\n') {
+            if (!text.empty() && text.back() != ' ') {
+                text += ' ';
+            }
+        } else {
+            text += c;
+        }
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    if (!path.empty()) {
+        text += ": " + path;
+    }
+    return text;
+}
+
+Download::Download(SerialControl& serial, const Clock& clock,
+                   const std::array<std::string, 13>& monthNames, DownloadOptions options)
+    : serial_(serial), clock_(clock), monthNames_(monthNames), options_(std::move(options)) {}
+
+std::string Download::dataPath() const {
+    return dataName_.empty() ? std::string() : nativePathOf(dataName_);
+}
+
+std::string Download::portLabel() const {
+    return acquire::portLabel(options_.comPort);
+}
+
+std::string Download::device() const {
+    return options_.device.empty() ? serialDeviceName(options_.comPort) : options_.device;
+}
+
+std::optional<DownloadFailure> Download::run(DownloadObserver& observer) {
+    dataName_ = datafile::fileName(clock_.now(), monthNames_);
+    id_ = {};
+    observer.waitingForLogger();
+    if (auto failed = transfer(observer)) {
+        return failed;
+    }
+    return convertAndWrite(observer);
+}
+
+void Download::writeSettings() {
+    serial_.setProperty(dispid::ReplyLength, static_cast<std::int32_t>(kIdentificationLength));
+    serial_.setProperty(dispid::StopBits, std::int32_t{1});
+    serial_.setProperty(dispid::PortNumber, static_cast<std::int16_t>(options_.comPort));
+    serial_.setProperty(dispid::BitRate, std::int32_t{9600});
+    serial_.setProperty(dispid::DataBits, std::int32_t{8});
+    serial_.setProperty(dispid::TrailingGap, std::int32_t{3});
+    serial_.setProperty(dispid::Parity, std::int32_t{1});
+    serial_.setProperty(dispid::HardwareHandshake, false);
+    serial_.setProperty(dispid::TextEvent, false);
+    serial_.setProperty(dispid::TimeOut, std::int16_t{5});
+    const DeviceForPort device(options_.comPort, options_.device);
+    serial_.setProperty(dispid::PortOpen, std::int32_t{1});
+}
+
+void Download::handshake() {
+    serial_.ClearInput();
+    serial_.SendText("S");
+    // A logger (or a USB adapter's latency) may answer "S" some tens of milliseconds later;
+    // that answer must have arrived before the next ClearInput, or it would come in front
+    // of the identification.
+    std::this_thread::sleep_for(options_.settleTime);
+    serial_.ClearInput();
+    serial_.SendText("G");
+    id_ = parseIdentification(serial_.ReceiveText());
+}
+
+std::optional<DownloadFailure> Download::transfer(DownloadObserver& observer) {
+    std::optional<files::Writer> store;
+    try {
+        store.emplace(kStoreFile);
+    } catch (const RunTimeError& error) {
+        auto failed = runTimeFailure(FailureKind::File, error, nativePathOf(kStoreFile));
+        observer.failed(failed);
+        return failed;
+    }
+
+    // Where a run-time error comes from: the serial control, or the image file.
+    bool inFile = false;
+    try {
+        writeSettings();
+        handshake();
+        if (id_.result == Identified::NotReady) {
+            auto failed = failure(FailureKind::NotIdentified, kNotReady);
+            observer.failed(failed);
+            store.reset();
+            closePortQuietly(serial_);
+            return failed;
+        }
+        if (id_.result == Identified::NoChips) {
+            closePortQuietly(serial_);
+            store.reset();
+            auto failed = failure(FailureKind::NoChips, kNoChips);
+            observer.failed(failed);
+            return failed;
+        }
+
+        serial_.setProperty(dispid::ReplyLength, static_cast<std::int32_t>(kBlockReplyLength));
+        serial_.setProperty(dispid::TextEvent, true);
+        serial_.setProperty(dispid::TimeOut, std::int16_t{2});
+        const int blocks = kBlocksPerChip * id_.chipCount;
+        observer.identified(id_, blocks);
+
+        std::optional<DownloadFailure> failed;
+        for (int j = 1; j <= blocks; ++j) {
+            if (stopped()) {
+                failed = failure(FailureKind::Stopped, kStopped);
+                break;
+            }
+            serial_.SendText("B");
+            const std::string reply = serial_.ReceiveText();
+            const BlockCheck check = checkBlock(reply);
+            if (check != BlockCheck::Whole) {
+                failed = check == BlockCheck::BadLength
+                             ? failure(FailureKind::IncompleteBlock, kIncomplete)
+                             : failure(FailureKind::BadBlockEnd, kBadEnd);
+                observer.failed(*failed);
+                break;
+            }
+            inFile = true;
+            store->write(std::string_view(reply).substr(0, kBlockDataLength));
+            inFile = false;
+            observer.blockReceived(j, blocks, static_cast<long long>(kBlockDataLength) * j);
+        }
+
+        inFile = true;
+        store->write("\r\n");
+        inFile = false;
+        serial_.setProperty(dispid::PortOpen, std::int32_t{0});
+        inFile = true;
+        store->close();
+        store.reset();
+        if (!failed && stopped()) {
+            failed = failure(FailureKind::Stopped, kStopped);
+        }
+        if (failed && failed->kind == FailureKind::Stopped) {
+            observer.failed(*failed);
+        }
+        return failed;
+    } catch (const RunTimeError& error) {
+        store.reset();
+        auto failed = inFile ? runTimeFailure(FailureKind::File, error, nativePathOf(kStoreFile))
+                             : runTimeFailure(FailureKind::Serial, error, device());
+        observer.failed(failed);
+        closePortQuietly(serial_);
+        return failed;
+    }
+}
+
+std::optional<DownloadFailure> Download::convertAndWrite(DownloadObserver& observer) {
+    const Progress progress{
+        [&observer](long long maximum) { observer.stepMaximum(maximum); },
+        [&observer](long long value) { observer.stepValue(value); },
+    };
+    auto fileFailure = [&](const FileError& error) {
+        auto failed = runTimeFailure(FailureKind::File, error, nativePathOf(error.file()));
+        failed.dataFile = error.file() == dataName_;
+        observer.failed(failed);
+        return failed;
+    };
+    observer.converting(id_.splitPoint);
+    try {
+        convertStoreFile(id_.splitPoint, progress);
+    } catch (const FileError& error) {
+        return fileFailure(error);
+    }
+    if (stopped()) {
+        auto failed = failure(FailureKind::Stopped, kStopped);
+        observer.failed(failed);
+        return failed;
+    }
+    observer.writingDataFile(dataName_);
+    try {
+        writeDataFile(dataName_, id_.chipCount, id_.price(), progress);
+    } catch (const FileError& error) {
+        return fileFailure(error);
+    }
+    return std::nullopt;
+}
+
+}  // namespace tessaran::acquire

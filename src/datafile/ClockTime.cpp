@@ -1,0 +1,154 @@
+#include "datafile/ClockTime.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "datafile/DataFile.h"
+
+namespace tessaran::datafile {
+
+namespace {
+
+// "Tessaran 07Jun04 09-05-03.txt": where each piece of a download name starts.
+constexpr std::string_view kPrefix = "Tessaran ";
+constexpr std::string_view kExtension = ".txt";
+constexpr std::size_t kNameLength = 29;
+constexpr qint64 kMSecsPerMinute = 60'000;
+constexpr std::size_t kDayAt = 9, kMonthAt = 11, kYearAt = 14, kHourAt = 17, kMinuteAt = 20,
+                      kSecondAt = 23, kExtensionAt = 25;
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The two digits at `at`, or -1 when they are not two digits.
+int twoDigits(std::string_view name, std::size_t at) {
+    const char tens = name[at];
+    const char units = name[at + 1];
+    if (tens < '0' || tens > '9' || units < '0' || units > '9') {
+        return -1;
+    }
+    return (tens - '0') * 10 + (units - '0');
+}
+
+int monthNumber(std::string_view letters) {
+    for (int m = 1; m <= 12; ++m) {
+        if (sameIgnoringCase(letters, kMonthNames[static_cast<std::size_t>(m)])) {
+            return m;
+        }
+    }
+    return 0;
+}
+
+std::string_view fileNameOf(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+template <typename FlagOf>
+std::vector<Session> sessionsOf(std::size_t count, FlagOf flagOf) {
+    std::vector<Session> sessions;
+    for (std::size_t r = 0; r < count; ++r) {
+        if (startsSession(r, flagOf(r))) {
+            sessions.push_back({r, 0});
+        }
+        ++sessions.back().count;
+    }
+    return sessions;
+}
+
+std::size_t lastSessionFirst(const std::vector<Session>& sessions) {
+    return sessions.empty() ? 0 : sessions.back().first;
+}
+
+}  // namespace
+
+std::optional<QDateTime> downloadMoment(std::string_view path) {
+    const std::string_view name = fileNameOf(path);
+    if (name.size() != kNameLength || !sameIgnoringCase(name.substr(0, kPrefix.size()), kPrefix) ||
+        !sameIgnoringCase(name.substr(kExtensionAt), kExtension) || name[kYearAt + 2] != ' ' ||
+        name[kMinuteAt - 1] != '-' || name[kSecondAt - 1] != '-') {
+        return std::nullopt;
+    }
+    const int day = twoDigits(name, kDayAt);
+    const int month = monthNumber(name.substr(kMonthAt, 3));
+    const int year = twoDigits(name, kYearAt);
+    const int hour = twoDigits(name, kHourAt);
+    const int minute = twoDigits(name, kMinuteAt);
+    const int second = twoDigits(name, kSecondAt);
+    if (day < 0 || month == 0 || year < 0 || hour < 0 || minute < 0 || second < 0) {
+        return std::nullopt;
+    }
+    const QDate date(2000 + year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid()) {
+        return std::nullopt;
+    }
+    const QDateTime moment(date, time, Qt::LocalTime);
+    if (!moment.isValid()) {
+        return std::nullopt;
+    }
+    return moment;
+}
+
+std::vector<Session> recordingSessions(const Records& records) {
+    return sessionsOf(records.size(), [&](std::size_t r) { return records.startFlag(r); });
+}
+
+std::vector<Session> recordingSessions(std::string_view dataLine) {
+    return sessionsOf(recordCount(dataLine), [&](std::size_t r) {
+        return valueAt(dataLine, r * kRecordLength + kFlagOffset);
+    });
+}
+
+ClockTime::ClockTime(std::optional<QDateTime> moment, std::size_t recordCount,
+                     std::size_t lastSessionFirst)
+    : moment_(std::move(moment)),
+      momentMSecs_(moment_ ? moment_->toMSecsSinceEpoch() : 0),
+      recordCount_(recordCount),
+      timedFrom_(lastSessionFirst) {}
+
+ClockTime ClockTime::of(std::string_view path, const Records& records) {
+    return ClockTime(datafile::downloadMoment(path), records.size(),
+                     lastSessionFirst(recordingSessions(records)));
+}
+
+ClockTime ClockTime::of(std::string_view path, std::string_view dataLine) {
+    return ClockTime(datafile::downloadMoment(path), datafile::recordCount(dataLine),
+                     lastSessionFirst(recordingSessions(dataLine)));
+}
+
+std::optional<QDateTime> ClockTime::at(std::size_t k) const {
+    if (!known() || k < timedFrom_ || k >= recordCount_) {
+        return std::nullopt;
+    }
+    const auto minutesBefore = static_cast<qint64>(recordCount_ - k);
+    return QDateTime::fromMSecsSinceEpoch(momentMSecs_ - minutesBefore * kMSecsPerMinute,
+                                          Qt::LocalTime);
+}
+
+std::string isoLocalText(const QDateTime& time) {
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    const int offset = time.offsetFromUtc();
+    const int magnitude = offset < 0 ? -offset : offset;
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", date.year(),
+                  date.month(), date.day(), clock.hour(), clock.minute(), clock.second(),
+                  offset < 0 ? '-' : '+', magnitude / 3600, magnitude / 60 % 60);
+    return text;
+}
+
+}  // namespace tessaran::datafile

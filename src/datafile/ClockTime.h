@@ -1,0 +1,89 @@
+#pragma once
+// Clock time of the records of a data file. A data file only knows minutes since its first
+// record; the one clock moment it may carry is in its name: a download names its file after the
+// moment T of the download, and the newest record was taken in the minute before T. So record k
+// of n lies at T - (n - k) minutes. That holds for the last recording session only: before a
+// restart the logger may have been off for any time, so earlier sessions have no clock time.
+// Files without a download name have no clock time at all.
+//
+// Local time is the system's time zone (Qt's local time, which follows the TZ variable), so a
+// record's offset from UTC follows daylight-saving changes inside the record.
+
+#include <QDateTime>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datafile/Records.h"
+
+namespace tessaran::datafile {
+
+// The moment of the download that a data file's name carries, as local time: the file name
+// (the part after the last '/' or '\', so any folder) must be a download name such as
+// "Tessaran 07Jun04 09-05-03.txt", matched without regard to letter case (the file selection
+// screen gives upper-case paths), with a real date (years 00 to 99 are 2000 to 2099) and time
+// of day. Anything else gives none, and so does a wall time the local zone skips (the hour lost
+// when clocks go forward: no download in this zone can carry it). A wall time the zone repeats
+// (the hour when clocks go back) is read as Qt reads it (Qt 6.4: the later, in standard time); the
+// name holds no offset, so a download in the earlier of the two hours then reads an hour late.
+std::optional<QDateTime> downloadMoment(std::string_view path);
+
+// A recording session of the logger: a run of records from a record whose start flag is 1 (or
+// from the first record) up to the next such record.
+struct Session {
+    std::size_t first = 0;  // record index, from 0
+    std::size_t count = 0;  // records, at least 1
+};
+
+// Whether record `record` (from 0) with this start flag value begins a session.
+inline bool startsSession(std::size_t record, double startFlag) {
+    return record == 0 || startFlag == 1.0;
+}
+
+// The sessions of the records, oldest first: the first record and every record whose start flag
+// reads exactly 1 begin one. No records give no sessions.
+std::vector<Session> recordingSessions(const Records& records);
+// The same for the records of a data line, without reading the other fields.
+std::vector<Session> recordingSessions(std::string_view dataLine);
+
+// The clock time of each record of one data file. Cheap to copy; keeps no records.
+class ClockTime {
+  public:
+    // No clock time for any record.
+    ClockTime() = default;
+    // `moment` is the download moment (none: no clock time); the records are `recordCount` in
+    // all, and those from `lastSessionFirst` on have clock time.
+    ClockTime(std::optional<QDateTime> moment, std::size_t recordCount,
+              std::size_t lastSessionFirst);
+
+    // The clock time of the records of the file at `path` (only its name is used).
+    static ClockTime of(std::string_view path, const Records& records);
+    static ClockTime of(std::string_view path, std::string_view dataLine);
+
+    // The download moment of the file's name, even when the file holds no records.
+    const std::optional<QDateTime>& downloadMoment() const { return moment_; }
+    // Whether any record has clock time.
+    bool known() const { return moment_.has_value() && timedFrom_ < recordCount_; }
+    // The first record that has clock time: the last session's first record; recordCount when
+    // no record has.
+    std::size_t firstTimed() const { return known() ? timedFrom_ : recordCount_; }
+    std::size_t recordCount() const { return recordCount_; }
+
+    // Record k's local time, or none for a record of an earlier session, past the end, or of a
+    // file without a download name.
+    std::optional<QDateTime> at(std::size_t k) const;
+
+  private:
+    std::optional<QDateTime> moment_;
+    qint64 momentMSecs_ = 0;  // the moment as UTC milliseconds, counted back from
+    std::size_t recordCount_ = 0;
+    std::size_t timedFrom_ = 0;
+};
+
+// A local time as ISO 8601 with its offset from UTC: "2004-06-07T08:12:00+01:00" (and "+00:00",
+// never "Z", at UTC), as spreadsheets and scripts read it.
+std::string isoLocalText(const QDateTime& time);
+
+}  // namespace tessaran::datafile

@@ -1,0 +1,181 @@
+// The download without its screen, as the command line runs it: the real serial control
+// against the simulated logger, what it reports while it runs, how it stops and fails.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "SimulatedLogger.h"
+#include "acquire/Download.h"
+#include "platform/Files.h"
+#include "platform/testing/FixedClock.h"
+#include "support/WorkFolder.h"
+
+namespace tessaran {
+namespace {
+
+using acquire::DownloadFailure;
+using acquire::FailureClass;
+using acquire::FailureKind;
+using testing::oneChip;
+using testing::SimulatedLogger;
+
+constexpr const char* kDataName = "Tessaran 21May04 10-20-30.txt";
+
+const std::array<std::string, 13> kMonths = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+class Recorder final : public acquire::DownloadObserver {
+  public:
+    void identified(const acquire::Identification& id, int blocks) override {
+        chips = id.chipCount;
+        blocksInAll = blocks;
+    }
+    void blockReceived(int done, int blocks, long long bytes) override {
+        EXPECT_EQ(done, ++blocksDone);
+        EXPECT_EQ(blocks, blocksInAll);
+        EXPECT_EQ(bytes, 256LL * done);
+        if (onBlock) {
+            onBlock(done);
+        }
+    }
+    void failed(const DownloadFailure& failure) override { failures.push_back(failure); }
+
+    int chips = 0;
+    int blocksInAll = 0;
+    int blocksDone = 0;
+    std::vector<DownloadFailure> failures;
+    std::function<void(int)> onBlock;
+};
+
+class DownloadCore : public ::testing::Test {
+  protected:
+    DownloadCore() { serial.setTimeOutUnit(std::chrono::milliseconds(200)); }
+
+    std::optional<DownloadFailure> run(acquire::DownloadOptions options = {}) {
+        acquire::Download download(serial, clock, kMonths, std::move(options));
+        recorder.onBlock = [&, stopAt = stopAtBlock](int done) {
+            if (done == stopAt) {
+                download.stop();
+            }
+        };
+        auto failure = download.run(recorder);
+        dataPath = download.dataPath();
+        EXPECT_FALSE(serial.isOpen());
+        return failure;
+    }
+
+    testing::WorkFolder work;
+    testing::FixedClock clock;
+    QtSerialControl serial;
+    Recorder recorder;
+    int stopAtBlock = 0;
+    std::string dataPath;
+};
+
+TEST_F(DownloadCore, ANamedDeviceGivesProgressForEveryBlockAndTheDataFile) {
+    qunsetenv("TESSARAN_COM1");
+    SimulatedLogger logger(oneChip(), false);
+    acquire::DownloadOptions options;
+    options.device = logger.path();
+
+    EXPECT_EQ(run(options), std::nullopt);
+
+    EXPECT_EQ(recorder.chips, 1);
+    EXPECT_EQ(recorder.blocksDone, 128);
+    EXPECT_TRUE(recorder.failures.empty());
+    EXPECT_EQ(dataPath, work.pathOf(kDataName).toStdString());
+    EXPECT_EQ(work.read("store.txt").size(), 32770u);
+    EXPECT_TRUE(work.exists(kDataName));
+    // The device stood for the port only while it opened.
+    EXPECT_FALSE(qEnvironmentVariableIsSet("TESSARAN_COM1"));
+}
+
+TEST_F(DownloadCore, AStopBetweenBlocksClosesThePortAndLeavesNoDataFile) {
+    SimulatedLogger logger(oneChip());
+    stopAtBlock = 10;
+
+    const auto failure = run();
+
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, FailureKind::Stopped);
+    EXPECT_EQ(failure->failureClass(), FailureClass::Stopped);
+    EXPECT_EQ(logger.blocksServed(), 10);  // no block asked for after the stop
+    ASSERT_EQ(recorder.failures.size(), 1u);
+    EXPECT_FALSE(work.exists(kDataName));
+    EXPECT_FALSE(work.exists("store1.txt"));
+}
+
+TEST_F(DownloadCore, FailuresAreToldApartInTheWindowsWords) {
+    const std::string store = work.pathOf("store.txt").toStdString();
+    const std::string data = work.pathOf(kDataName).toStdString();
+    struct Case {
+        const char* name;
+        std::function<void(loggersim::Options&)> fault;
+        int fileFault;  // a Create (store.txt) or Commit (the data file) failure
+        FailureKind kind;
+        FailureClass failureClass;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"silence", [](auto& o) { o.silent = true; }, 0, FailureKind::NotIdentified,
+         FailureClass::LoggerNotFound,
+         "Ready not received from PIC... Check that the PIC is connected and running !"},
+        {"no chips", [](auto& o) { o.chipDigit = '0'; }, 0, FailureKind::NoChips,
+         FailureClass::LoggerNotFound,
+         "You do not appear to have any memory chips installed Download has been aborted"},
+        {"line dropped at block 40", [](auto& o) { o.dropAtBlock = 40; }, 0,
+         FailureKind::IncompleteBlock, FailureClass::TransferFailed,
+         "For some reason, we didn't receive a complete block of data"},
+        {"bad block end", [](auto& o) { o.badEndBlock = 3; }, 0, FailureKind::BadBlockEnd,
+         FailureClass::TransferFailed, "We didn't get the <CR> + <LF> at the end of the packet"},
+        {"store.txt cannot be created", [](auto&) {}, 1, FailureKind::File,
+         FailureClass::FileFailed, "Disk full: " + store},
+        {"the data file cannot be written", [](auto&) {}, 2, FailureKind::File,
+         FailureClass::FileFailed, "Disk full: " + data},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder = {};
+        loggersim::Options options = oneChip();
+        c.fault(options);
+        SimulatedLogger logger(options);
+        files::setFaultHook([&](files::Operation operation, const QString& path) {
+            const bool hit = (c.fileFault == 1 && operation == files::Operation::Create &&
+                              path.endsWith("store.txt")) ||
+                             (c.fileFault == 2 && operation == files::Operation::Commit &&
+                              path.endsWith(kDataName));
+            return hit ? err::DiskFull : 0;
+        });
+        const auto failure = run();
+        files::setFaultHook({});
+
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind, c.kind);
+        EXPECT_EQ(failure->failureClass(), c.failureClass);
+        EXPECT_EQ(failure->line(), c.line);
+        EXPECT_EQ(failure->dataFile, c.fileFault == 2);
+        EXPECT_EQ(failure->error.has_value(), c.fileFault != 0);
+        ASSERT_EQ(recorder.failures.size(), 1u);
+        EXPECT_EQ(recorder.failures[0].line(), c.line);
+        EXPECT_FALSE(work.exists(kDataName));
+    }
+}
+
+TEST_F(DownloadCore, APortThatCannotBeOpenedNamesItsDevice) {
+    acquire::DownloadOptions options;
+    options.device = "/nonexistent/ttyUSB9";
+
+    const auto failure = run(options);
+
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, FailureKind::Serial);
+    EXPECT_EQ(failure->failureClass(), FailureClass::LoggerNotFound);
+    ASSERT_TRUE(failure->error);
+    EXPECT_EQ(failure->message, failure->error->description());
+    EXPECT_EQ(failure->line(), failure->message + ": /nonexistent/ttyUSB9");
+    EXPECT_EQ(work.read("store.txt"), "");
+}
+
+}  // namespace
+}  // namespace tessaran

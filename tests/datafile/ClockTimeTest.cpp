@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "datafile/ClockTime.h"
+#include "datafile/DataFile.h"
+#include "support/TimeZone.h"
+
+namespace tessaran::datafile {
+namespace {
+
+using testing::LocalTimeZone;
+
+// British time: GMT in winter, BST (+01:00) from the last Sunday of March to the last of October.
+constexpr const char* kLondon = "GMT0BST,M3.5.0/1,M10.5.0";
+
+// A data line of records with these start flags (volts 230, no current).
+std::string lineOfFlags(const std::vector<int>& flags) {
+    std::string line;
+    for (int flag : flags) {
+        line += recordText({flag, 230, 0, 0});
+    }
+    return line;
+}
+
+std::string iso(const std::optional<QDateTime>& time) {
+    return time ? isoLocalText(*time) : std::string("none");
+}
+
+TEST(DownloadMoment, OnlyADownloadNameInAnyFolderAndCaseCarriesIt) {
+    const LocalTimeZone zone(kLondon);
+    const struct {
+        const char* path;
+        const char* moment;  // local time, or "none"
+    } cases[] = {
+        {"Tessaran 07Jun04 09-05-03.txt", "2004-06-07T09:05:03+01:00"},
+        {"C:\\DATA\\TESSARAN 07JUN04 09-05-03.TXT", "2004-06-07T09:05:03+01:00"},
+        {"/home/ann/Tessaran/tessaran 01jan04 00-00-00.Txt", "2004-01-01T00:00:00+00:00"},
+        {"Tessaran 29Feb04 23-59-59.txt", "2004-02-29T23:59:59+00:00"},
+        {"Tessaran 29Feb05 12-00-00.txt", "none"},  // no such day
+        {"Tessaran 28Mar04 01-30-00.txt", "none"},  // the hour lost to summer time
+        {"Tessaran 07Jux04 09-05-03.txt", "none"},
+        {"Tessaran 07Jun04 24-05-03.txt", "none"},
+        {"Tessaran 07Jun04 09-60-03.txt", "none"},
+        {"Tessaran 7Jun04 09-05-03.txt", "none"},
+        {"Tessaran 07Jun04 09-05-03.txt.bak", "none"},
+        {"Tessaran 07Jun04 09:05:03.txt", "none"},
+        {"TessaranXCL 07Jun04 09-05-03.txt", "none"},  // the spreadsheet copy
+        {"Tessaran 07Jun04 09-05-03.csv", "none"},
+        {"Tessaran 07Jun04 09-05-03.txt/", "none"},
+        {"notes.txt", "none"},
+        {"", "none"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(iso(downloadMoment(c.path)), c.moment) << c.path;
+    }
+}
+
+TEST(RecordingSessions, StartAtTheFirstRecordAndAtEveryFlagOfOne) {
+    const struct {
+        std::vector<int> flags;
+        std::vector<std::pair<std::size_t, std::size_t>> sessions;  // first, count
+    } cases[] = {
+        {{}, {}},
+        {{0}, {{0, 1}}},
+        {{1, 0, 0}, {{0, 3}}},
+        {{0, 0, 1, 0}, {{0, 2}, {2, 2}}},
+        {{1, 0, 1, 7, 1}, {{0, 2}, {2, 2}, {4, 1}}},  // 7 is no start
+        {{1, 1}, {{0, 1}, {1, 1}}},
+    };
+    for (const auto& c : cases) {
+        const std::string line = lineOfFlags(c.flags);
+        for (const auto& sessions : {recordingSessions(line), recordingSessions(Records(line))}) {
+            std::vector<std::pair<std::size_t, std::size_t>> got;
+            for (const Session& s : sessions) {
+                got.emplace_back(s.first, s.count);
+            }
+            EXPECT_EQ(got, c.sessions) << line;
+        }
+    }
+}
+
+// 200 records downloaded at 03:00:00 on the night the clocks went back (02:00 BST became
+// 01:00 GMT), with a restart at record 20: the last session spans the change.
+TEST(ClockTime, LastSessionCountsBackFromTheDownloadAcrossADaylightSavingChange) {
+    const LocalTimeZone zone(kLondon);
+    std::vector<int> flags(200, 0);
+    flags[0] = flags[20] = 1;
+    const std::string line = lineOfFlags(flags);
+    const ClockTime clock = ClockTime::of("logs/Tessaran 31Oct04 03-00-00.txt", Records(line));
+
+    ASSERT_TRUE(clock.known());
+    EXPECT_EQ(clock.firstTimed(), 20u);
+    EXPECT_EQ(iso(clock.downloadMoment()), "2004-10-31T03:00:00+00:00");
+    const struct {
+        std::size_t record;
+        const char* time;
+    } cases[] = {
+        {199, "2004-10-31T02:59:00+00:00"},  // the minute before the download
+        {80, "2004-10-31T01:00:00+00:00"},   // the second 01:00, in GMT
+        {79, "2004-10-31T01:59:00+01:00"},   // the last minute of BST
+        {20, "2004-10-31T01:00:00+01:00"},   // the first 01:00, in BST
+        {19, "none"},                        // before the restart
+        {0, "none"},
+        {200, "none"},  // past the end
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(iso(clock.at(c.record)), c.time) << c.record;
+    }
+    // The data line gives the same clock as its records.
+    const ClockTime fromLine = ClockTime::of("Tessaran 31Oct04 03-00-00.txt", line);
+    EXPECT_EQ(fromLine.firstTimed(), 20u);
+    EXPECT_EQ(iso(fromLine.at(80)), "2004-10-31T01:00:00+00:00");
+}
+
+TEST(ClockTime, NoneWithoutADownloadNameOrWithoutRecords) {
+    const std::string line = lineOfFlags({1, 0, 0});
+    const ClockTime other = ClockTime::of("survey.txt", Records(line));
+    EXPECT_FALSE(other.known());
+    EXPECT_FALSE(other.downloadMoment());
+    EXPECT_EQ(other.firstTimed(), 3u);
+    EXPECT_FALSE(other.at(2));
+
+    const ClockTime empty = ClockTime::of("Tessaran 07Jun04 09-05-03.txt", Records());
+    EXPECT_FALSE(empty.known());
+    EXPECT_TRUE(empty.downloadMoment());
+    EXPECT_FALSE(empty.at(0));
+    EXPECT_FALSE(ClockTime().at(0));
+}
+
+TEST(ClockTime, TheSameNameReadsInTheZoneOfTheSystem) {
+    const std::string line = lineOfFlags({1, 0});
+    std::string tokyo;
+    {
+        const LocalTimeZone zone("JST-9");
+        tokyo = iso(ClockTime::of("Tessaran 07Jun04 09-05-03.txt", line).at(0));
+    }
+    const LocalTimeZone zone("EST5EDT,M4.1.0,M10.5.0");
+    EXPECT_EQ(tokyo, "2004-06-07T09:03:03+09:00");
+    EXPECT_EQ(iso(ClockTime::of("Tessaran 07Jun04 09-05-03.txt", line).at(0)),
+              "2004-06-07T09:03:03-04:00");
+}
+
+}  // namespace
+}  // namespace tessaran::datafile
