@@ -39,8 +39,9 @@ int dispatch(const Command& command, Streams& streams) {
             return runExport(command, streams);
         case Action::Download:
             return runDownload(command, streams);
-        case Action::Csv:
         case Action::Summary:
+            return runSummary(command, streams);
+        case Action::Csv:
             throw Failure(status::Usage, subcommandName(command.action).toStdString() +
                                              " is not available in this build");
         case Action::OpenWindow:
