@@ -1,8 +1,11 @@
-// The Tessaran Mk2 companion: downloads the logger's memory and shows what it recorded.
+// The Tessaran Mk2 companion: downloads the logger's memory and shows what it recorded, in its
+// window or from the command line.
 
 #include <QApplication>
 
+#include "app/DesktopIdentity.h"
 #include "app/MainWindow.h"
+#include "cli/Run.h"
 #include "platform/QtDialogs.h"
 #include "platform/RunTimeError.h"
 
@@ -34,9 +37,16 @@ class TessaranApplication final : public QApplication {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The help, the version and the subcommands run without a window (and without a display);
+    // for the window it enters the working folder.
+    if (const std::optional<int> exitStatus = tessaran::cli::commandLineMain(argc, argv)) {
+        return *exitStatus;
+    }
+
     TessaranApplication app(argc, argv);
     QApplication::setApplicationName("Tessaran Mk2");
     QApplication::setQuitOnLastWindowClosed(false);
+    tessaran::presentAsDesktopProgram();
 
     tessaran::QtDialogs dialogs(tessaran::Tessaran::kCaption);
     tessaran::SystemClock clock;

@@ -88,7 +88,9 @@ TessaranOCX::TessaranOCX(Shell& shell, QWidget* parent)
     resetToInitial();
 }
 
-TessaranOCX::~TessaranOCX() = default;
+TessaranOCX::~TessaranOCX() {
+    detachHandlers(*this);
+}
 
 void TessaranOCX::resetToInitial() {
     RecordingText->setText(QString::fromLatin1(kInitialText));

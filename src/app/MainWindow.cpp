@@ -9,9 +9,10 @@
 #include "browse/TessaranDIR.h"
 #include "display/Cursors.h"
 #include "display/InputSamples.h"
-#include "export/SpreadsheetExport.h"
+#include "display/Panels.h"
 #include "errors/ErrorReport.h"
 #include "errors/TessaranShowError.h"
+#include "export/SpreadsheetExport.h"
 #include "persist/Settings.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -39,7 +40,19 @@ QLabel* makeLabel(QWidget* parent, const char* caption, const QColor& background
 
 }  // namespace
 
-Tessaran::Tessaran(Services services, QWidget* parent) : QWidget(parent), services_(services) {
+namespace {
+
+// The program's palette must be the application's before the first window comes into being: a
+// window not yet shown keeps the palette it was made with.
+QWidget* withProgramPalette(QWidget* parent) {
+    keepProgramPalette();
+    return parent;
+}
+
+}  // namespace
+
+Tessaran::Tessaran(Services services, QWidget* parent)
+    : QWidget(withProgramPalette(parent)), services_(services) {
     setWindowTitle(kCaption);
     setWindowIcon(programIcon());
     setFont(msSansSerif(8.25));
@@ -59,7 +72,9 @@ Tessaran::Tessaran(Services services, QWidget* parent) : QWidget(parent), servic
     display_.Option2_0 = Option2[0];
 }
 
-Tessaran::~Tessaran() = default;
+Tessaran::~Tessaran() {
+    detachHandlers(*this);
+}
 
 void Tessaran::buildControls() {
     Shape3 = new RoundedFrame(kBlue, 2, this);
@@ -269,6 +284,12 @@ void Tessaran::connectControls() {
                 [this](int index, int button, double x, double) {
                     guarded([&] { PictureMouseDown(*this, display_, index, button, x); });
                 });
+        connect(panel, &GraphPanel::wheelTurned, this,
+                [this](int index, int notches, bool pan, int column) {
+                    guarded([&] { PictureWheel(display_, index, notches, pan, column); });
+                });
+        panel->setToolTipSource(
+            [this](int index, int column) { return PictureToolTip(display_, index, column); });
     }
 }
 

@@ -25,6 +25,7 @@
 #include "errors/ErrorReport.h"
 #include "platform/DriveMap.h"
 #include "platform/Files.h"
+#include "platform/ProgramData.h"
 #include "platform/Text.h"
 
 namespace tessaran {
@@ -165,6 +166,10 @@ TessaranDIR::TessaranDIR(Shell& shell, QWidget* parent)
     }
 }
 
+TessaranDIR::~TessaranDIR() {
+    detachHandlers(*this);
+}
+
 void TessaranDIR::buildControls() {
     const QColor menu = QApplication::palette("QMenu").color(QPalette::Window);
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
@@ -183,6 +188,11 @@ void TessaranDIR::buildControls() {
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setCompleter(nullptr);  // what the user types stays as typed
+    // Only an entry chosen from the open list is a choice. The box would also choose the entry
+    // its text names whenever its line edit finishes editing: when the list opens (so that an
+    // Escape had already moved the lists), when the focus leaves it, on Enter in the text.
+    disconnect(Combo1->lineEdit(), &QLineEdit::editingFinished, Combo1, nullptr);
+    disconnect(Combo1->lineEdit(), &QLineEdit::returnPressed, Combo1, nullptr);
     Combo1->setGeometry(48, 8, 337, 21);
     setBackground(Combo1, QPalette::Base, menu);
 
@@ -676,14 +686,13 @@ void TessaranDIR::notesClick() {
     AppState& s = state();
     s.OperationText = kNotesFile;
     try {
-        // The help text lies in the working folder, or else beside the program, where it is
-        // installed with it.
+        // A copy of the help text in the working folder comes first, then the program's own.
         QString notes;
         if (files::canRead(kNotesFile)) {
             notes = files::nativePath(kNotesFile);
         } else {
-            notes = QDir(QCoreApplication::applicationDirPath()).filePath(kNotesFile);
-            if (!QFileInfo(notes).isReadable()) {
+            notes = files::programDataFile(QString::fromLatin1(kNotesFile));
+            if (notes.isEmpty()) {
                 files::probe(kNotesFile);  // reports the missing file
             }
         }

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "state/Shell.h"
 #include "platform/Widgets.h"
+#include "state/Shell.h"
 
 namespace tessaran {
 
@@ -54,6 +54,7 @@ class TessaranDIR : public QWidget {
     Q_OBJECT
   public:
     explicit TessaranDIR(Shell& shell, QWidget* parent = nullptr);
+    ~TessaranDIR() override;
 
     // Program steps that set a list: each runs the list's change handler at once when the value
     // changes, as a user's change does. Throw RunTimeError when the drive or folder cannot be set.

@@ -29,6 +29,12 @@ ChannelTotals RecordSums(std::string_view dataLine, std::size_t r0, std::size_t 
 // record. Equal to RecordSums over the data line the records were read from.
 ChannelTotals RecordSums(const datafile::Records& records, std::size_t r0, std::size_t r1);
 
+// The sums over every record of a data line: the main window's whole-record figures. Every
+// caller that shows whole-record energy uses this one, so all of them agree on every file.
+ChannelTotals WholeRecordSums(std::string_view dataLine);
+// The same over the records read from a data line: equal to it bit for bit.
+ChannelTotals WholeRecordSums(const datafile::Records& records);
+
 // The length of a data line of L characters in hours, one record a minute.
 double RecordHours(std::size_t L);
 

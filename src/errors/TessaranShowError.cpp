@@ -51,6 +51,10 @@ TessaranShowError::TessaranShowError(QWidget* parent)
     centreOnScreen(*this);
 }
 
+TessaranShowError::~TessaranShowError() {
+    detachHandlers(*this);
+}
+
 void TessaranShowError::showTexts(const ErrorScreenTexts& texts) {
     Label2->setText(toQString(texts.description));
     Label3->setText(toQString(texts.numberLine));

@@ -15,6 +15,7 @@ class TessaranShowError : public QWidget {
     Q_OBJECT
   public:
     explicit TessaranShowError(QWidget* parent = nullptr);
+    ~TessaranShowError() override;
 
     // Fills the labels from `texts` and shows the window (the caller has beeped).
     void showTexts(const ErrorScreenTexts& texts);

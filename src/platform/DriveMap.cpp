@@ -5,6 +5,8 @@
 #include <QStorageInfo>
 #include <algorithm>
 #include <cctype>
+#include <iostream>
+#include <stdexcept>
 #include <tuple>
 #include <utility>
 
@@ -69,11 +71,17 @@ DriveMap::DriveMap(std::vector<Drive> drives) : drives_(std::move(drives)) {
 
 DriveMap DriveMap::fromEnvironment() {
     const QByteArray mapText = qgetenv("TESSARAN_DRIVES");
-    if (!mapText.isEmpty()) {
+    if (mapText.isEmpty()) {
+        return defaultMap();
+    }
+    try {
         return parse(
             std::string_view(mapText.constData(), static_cast<std::size_t>(mapText.size())));
+    } catch (const std::invalid_argument& refused) {
+        std::cerr << "tessaran: TESSARAN_DRIVES refused: " << refused.what()
+                  << "; the default drives are used instead.\n";
+        return defaultMap();
     }
-    return defaultMap();
 }
 
 DriveMap DriveMap::parse(std::string_view mapText) {
@@ -83,15 +91,24 @@ DriveMap DriveMap::parse(std::string_view mapText) {
             .split(',', Qt::SkipEmptyParts);
     for (const QString& entry : entries) {
         const qsizetype eq = entry.indexOf('=');
-        if (eq != 1 || !entry.at(0).isLetter() || entry.size() < 3) {
-            continue;
+        const QString folder = entry.mid(eq + 1).trimmed();
+        const char16_t first = entry.isEmpty() ? u'\0' : entry.at(0).toUpper().unicode();
+        const auto quoted = [&] { return "the entry \"" + entry.toStdString() + "\""; };
+        if (eq != 1 || first < u'A' || first > u'Z') {
+            throw std::invalid_argument(quoted() +
+                                        " does not begin with a drive letter A to Z and "
+                                        "\"=\" (as in C=/home/ann)");
         }
-        const char letter = static_cast<char>(std::toupper(entry.at(0).toLatin1()));
-        const bool taken = std::any_of(drives.begin(), drives.end(),
-                                       [&](const Drive& d) { return d.letter == letter; });
-        if (!taken) {
-            drives.push_back({letter, cleanRoot(entry.mid(2).trimmed()), {}});
+        if (folder.isEmpty()) {
+            throw std::invalid_argument(quoted() + " names no folder");
         }
+        const auto letter = static_cast<char>(first);
+        if (std::any_of(drives.begin(), drives.end(),
+                        [&](const Drive& d) { return d.letter == letter; })) {
+            throw std::invalid_argument(quoted() + " gives drive " + std::string(1, letter) +
+                                        ": a second time");
+        }
+        drives.push_back({letter, cleanRoot(folder), {}});
     }
     return DriveMap(std::move(drives));
 }

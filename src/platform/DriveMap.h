@@ -23,9 +23,12 @@ class DriveMap {
     DriveMap() = default;
     explicit DriveMap(std::vector<Drive> drives);
 
-    // The map from TESSARAN_DRIVES, or the default map of this machine.
+    // The map from TESSARAN_DRIVES, or the default map of this machine. A map text that
+    // parse() refuses is named on standard error, and the default map is used.
     static DriveMap fromEnvironment();
-    // Parses "C=/home/ann,D=/media/usb"; entries without a letter and a folder are skipped.
+    // Parses "C=/home/ann,D=/media/usb": each entry a letter A to Z (either case), "=" and a
+    // folder; empty entries are skipped. Throws std::invalid_argument naming the first entry
+    // that is none (a letter outside A to Z, no folder, a letter given twice).
     static DriveMap parse(std::string_view mapText);
 
     // The map in force for the process; built from the environment at first use.

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QWidget>
 
@@ -13,11 +14,17 @@ namespace tessaran {
 // "MS Sans Serif" where the system has it, else the system's sans-serif font, at the same size.
 QFont msSansSerif(double pointSize, bool bold = false);
 
-// The program's window icon.
+// The program's window icon, drawn from the same picture as its installed theme icons.
 QIcon programIcon();
 
-// The system's button-face colour, the background of panels and lists.
-QColor buttonFaceColour();
+// The program's own light palette: button face and window (240,240,240), black text, white
+// text boxes. The screens' fixed yellow, navy and button-face colours were designed together
+// on it, so a dark desktop theme must never replace it.
+QPalette programPalette();
+
+// Gives the application the program's palette, and gives it back whenever a platform theme
+// later sets a palette of its own (for the application or for a kind of widget).
+void keepProgramPalette();
 
 // A command button drawn in its own background colour (the palette's button colour), its
 // caption centred and wrapped.
@@ -75,5 +82,12 @@ void place(QWidget* widget, double left, double top, double width, double height
 
 // Label looks: background and text colours (an invalid colour leaves the default).
 void setColours(QWidget* widget, const QColor& background, const QColor& text = QColor());
+
+// Cuts every signal of the screen's controls off from the handlers bound to the screen. A
+// screen calls it first in its destructor: the controls outlive the screen's own members and
+// still emit while the base class takes them down (a line edit that loses the focus finishes
+// its editing, a combo box then chooses the entry its text names), and no handler may run on
+// a screen that is half gone.
+void detachHandlers(QWidget& screen);
 
 }  // namespace tessaran

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -429,6 +430,57 @@ TEST_F(BrowseScreen, ChoosingAHistoryEntryGoesThereFromAnyDrive) {
     EXPECT_EQ(state().HistoryText, "C:\\DATA\\2004");
     EXPECT_EQ(state().DefaultFolder, "C:\\DATA\\2004");
     EXPECT_EQ(dir->historyBoxText(), "C:\\Data\\2004");  // the refresh shows the list's path
+    EXPECT_TRUE(shell.errors.empty());
+}
+
+TEST_F(BrowseScreen, OnlyAnEntryChosenFromTheOpenListMovesTheLists) {
+    work.addDrive('D');
+    startUp({"C:\\DATA", "C:\\DATA\\2004"});
+    dir->enter();
+    chooseDrive('D');
+    // The box's text names an entry, as when the user typed it.
+    dir->setHistoryBoxText("C:\\DATA\\2004");
+    dir->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dir.get(); }));
+    dir->Combo1->setFocus();
+    ASSERT_TRUE(dir->Combo1->hasFocus());
+    QAbstractItemView* list = dir->Combo1->view();
+    auto unmoved = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(dir->drive(), 'D');
+        EXPECT_EQ(dir->folder(), "D:\\");
+        EXPECT_EQ(state().HistoryText, "C:\\");
+        EXPECT_EQ(state().DefaultFolder, "C:\\");
+        EXPECT_EQ(dir->historyBoxText(), "C:\\DATA\\2004");
+    };
+
+    dir->Combo1->showPopup();
+    const int highlighted = list->currentIndex().row();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), highlighted + 1);
+    unmoved("Down with the list open");
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+    unmoved("Escape");
+    dir->Text2->setFocus();
+    unmoved("the focus leaving the box");
+    dir->Combo1->setFocus();
+    QTest::keyClick(dir->Combo1->lineEdit(), Qt::Key_Return);
+    unmoved("Enter on the closed box");
+
+    dir->Combo1->showPopup();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(dir->folder(), "C:\\Data\\2004");
+    EXPECT_EQ(state().HistoryText, "C:\\DATA\\2004");
+
+    dir->Combo1->showPopup();
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseMove(list->viewport(), first.center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(dir->folder(), "C:\\Data");
+    EXPECT_EQ(state().HistoryText, "C:\\DATA");
     EXPECT_TRUE(shell.errors.empty());
 }
 

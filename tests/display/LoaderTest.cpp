@@ -4,8 +4,10 @@
 #include <set>
 
 #include "display/DisplayWindow.h"
+#include "display/Energy.h"
 #include "display/Fixtures.h"
 #include "display/InputSamples.h"
+#include "display/Summary.h"
 #include "platform/Files.h"
 #include "support/FakeShell.h"
 #include "support/WorkFolder.h"
@@ -196,6 +198,25 @@ TEST_F(Loader, AHandEditedDataLineStillLoads) {
     EXPECT_EQ(text(c().CostChan1), "100000000kWh = " + kPound + "7500000.00:00");
     EXPECT_EQ(text(c().CostChan2), "0kWh = " + kPound + " 00.00:00");
     EXPECT_EQ(column(window.panel(4), 0).at(0), kWhite);
+}
+
+// The summary's whole-record figures (the command line, the day-by-day report) are the ones the
+// main window shows, also for lines that end inside a record.
+TEST_F(Loader, TheWholeRecordFiguresAreTheSummarys) {
+    const std::string steady = testing::dataLine(70, [](std::size_t k) {
+        return SampleRecord{0, 229 + static_cast<long long>(k % 3), 437, 1};
+    });
+    for (const std::string& line : {steady, steady + "   0, 230, 435", steady.substr(0, 1379)}) {
+        load(datafile::fileText(1, 750, line));
+        const display::Summary s = display::summarize(line, 750, datafile::ClockTime());
+        for (int c = 0; c < 2; ++c) {
+            const display::ChannelFigures& channel = s.whole.channels[static_cast<std::size_t>(c)];
+            EXPECT_EQ(text(c == 0 ? this->c().CostChan1 : this->c().CostChan2),
+                      display::EnergyText(channel.wattHours) + "kWh = " + kPound +
+                          display::MoneyText(channel.cost))
+                << line.size();
+        }
+    }
 }
 
 TEST_F(Loader, ThePanelsKeepTheirPictureWhenRepainted) {

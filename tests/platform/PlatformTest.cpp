@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <stdexcept>
 
 #include "platform/DriveMap.h"
 #include "platform/Files.h"
+#include "platform/ProgramData.h"
 #include "platform/RunTimeError.h"
 #include "platform/Text.h"
 #include "support/Errors.h"
@@ -130,10 +132,41 @@ TEST(DriveMap, DotDotAtADrivesRootStaysAtTheRoot) {
 }
 
 TEST(DriveMap, ParsesTheEnvironmentForm) {
-    const DriveMap map = DriveMap::parse("c=/home/ann,D=/media/usb,bad,E=");
+    const DriveMap map = DriveMap::parse("c=/home/ann,,D=/media/usb");
     ASSERT_EQ(map.drives().size(), 2u);
     EXPECT_EQ(map.drives()[0].letter, 'C');
     EXPECT_EQ(*map.root('d'), "/media/usb");
+
+    for (const char* refused :
+         {"C=/home/ann,\xCE\xA9=/media/usb", "1=/media/usb", "CD=/x", "D", "D=", "C=/a,c=/b"}) {
+        try {
+            DriveMap::parse(refused);
+            ADD_FAILURE() << refused << " was accepted";
+        } catch (const std::invalid_argument& problem) {
+            const std::string text(refused);
+            const std::string badEntry = text.substr(text.find_last_of(',') + 1);
+            EXPECT_NE(std::string(problem.what()).find('"' + badEntry + '"'), std::string::npos)
+                << problem.what();
+        }
+    }
+}
+
+TEST(DriveMap, RefusedEnvironmentIsNamedAndTheDefaultMapUsed) {
+    const bool wasSet = qEnvironmentVariableIsSet("TESSARAN_DRIVES");
+    const QByteArray before = qgetenv("TESSARAN_DRIVES");
+    qputenv("TESSARAN_DRIVES", "C=/tmp,\xCE\xA9=/media/usb");
+    ::testing::internal::CaptureStderr();
+    const DriveMap map = DriveMap::fromEnvironment();
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    wasSet ? qputenv("TESSARAN_DRIVES", before) : qunsetenv("TESSARAN_DRIVES");
+
+    EXPECT_NE(message.find("TESSARAN_DRIVES"), std::string::npos) << message;
+    EXPECT_NE(message.find("\"\xCE\xA9=/media/usb\""), std::string::npos) << message;
+    EXPECT_EQ(map.root('C'), QDir::cleanPath(QDir::homePath()));
+    EXPECT_EQ(map.root('Z'), QStringLiteral("/"));
+    for (const DriveMap::Drive& drive : map.drives()) {
+        EXPECT_TRUE(drive.letter >= 'C' && drive.letter <= 'Z') << int(drive.letter);
+    }
 }
 
 TEST(Files, ReadErrorsCarryTheirNumbers) {
@@ -146,6 +179,33 @@ TEST(Files, ReadErrorsCarryTheirNumbers) {
     EXPECT_EQ(reader.readLine(), "two");
     EXPECT_TRUE(reader.atEnd());
     EXPECT_EQ(errorNumberOf([&] { reader.readLine(); }), 62);
+}
+
+// The reader cuts a file into the lines splitLines gives, also where a line is longer than
+// what it reads at a time and a CR LF straddles that edge.
+TEST(Files, TheLineReaderCutsLinesAsSplitLinesDoes) {
+    testing::WorkFolder work;
+    const std::string longLine(16383, 'x');
+    const std::string texts[] = {
+        "",
+        "a",
+        "a\r\n",
+        "a\n\n",
+        "a\r\rb",
+        "\r\n\r\n",
+        "a\n\rb\r",
+        longLine + "\r\n" + longLine + "y\r\nlast",
+        longLine + "\r",
+    };
+    for (const std::string& text : texts) {
+        work.write("lines.txt", text);
+        files::LineReader reader("lines.txt");
+        std::vector<std::string> lines;
+        while (!reader.atEnd()) {
+            lines.push_back(reader.readLine());
+        }
+        EXPECT_EQ(lines, files::splitLines(text)) << text.size();
+    }
 }
 
 TEST(Files, FailedAtomicWriteLeavesThePreviousFileWhole) {
@@ -187,6 +247,38 @@ TEST(Files, WorkingFileNeverFollowsALinkAtItsName) {
     orig.write("new\r\n");
     orig.close();
     EXPECT_EQ(work.read("TessaranOrigData.txt"), "new\r\n");
+}
+
+// The program's own files: beside a program in a build tree, in share/tessaran beside bin/ once
+// installed; the build tree's copy wins where both exist.
+TEST(ProgramData, FoundBesideTheProgramOrInTheInstalledDataFolder) {
+    const struct {
+        bool beside;
+        bool installed;
+        const char* expected;  // relative to the prefix; empty for none
+    } cases[] = {
+        {true, false, "bin/notes.txt"},
+        {false, true, "share/tessaran/notes.txt"},
+        {true, true, "bin/notes.txt"},
+        {false, false, ""},
+    };
+    for (const auto& c : cases) {
+        testing::WorkFolder work;
+        work.makeFolder("prefix/bin");
+        work.makeFolder("prefix/share/tessaran");
+        if (c.beside) {
+            work.write("prefix/bin/notes.txt", "x");
+        }
+        if (c.installed) {
+            work.write("prefix/share/tessaran/notes.txt", "x");
+        }
+        work.makeFolder("prefix/bin/other.txt");  // a folder is no file
+        const QString expected =
+            *c.expected ? work.pathOf(QStringLiteral("prefix/") + c.expected) : QString();
+        EXPECT_EQ(files::programDataFile("notes.txt", work.pathOf("prefix/bin")), expected)
+            << c.beside << c.installed;
+        EXPECT_EQ(files::programDataFile("other.txt", work.pathOf("prefix/bin")), QString());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,259 @@
+#include "cli/CommandLine.h"
+
+#include <QCommandLineParser>
+#include <array>
+
+#include "datafile/DataFile.h"
+#include "platform/Version.h"
+
+namespace tessaran::cli {
+
+namespace {
+
+struct SubcommandName {
+    Action action;
+    const char* name;
+};
+
+constexpr std::array<SubcommandName, 4> kSubcommands{{
+    {Action::Download, "download"},
+    {Action::Export, "export"},
+    {Action::Csv, "csv"},
+    {Action::Summary, "summary"},
+}};
+
+std::optional<Action> subcommandNamed(const QString& name) {
+    for (const SubcommandName& entry : kSubcommands) {
+        if (name == QLatin1String(entry.name)) {
+            return entry.action;
+        }
+    }
+    return std::nullopt;
+}
+
+UsageError usageError(const QString& message, std::optional<Action> subcommand = std::nullopt) {
+    return UsageError{message, subcommand};
+}
+
+// QCommandLineParser's own messages end with a full stop; ours do not.
+QString trimmedMessage(QString message) {
+    if (message.endsWith(QLatin1Char('.'))) {
+        message.chop(1);
+    }
+    return message;
+}
+
+const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")}, QString());
+const QCommandLineOption kVersionOption(QStringLiteral("version"), QString());
+const QCommandLineOption kWorkingFolder(QStringLiteral("working-folder"), QString(),
+                                        QStringLiteral("DIR"));
+const QCommandLineOption kFromMenu(QStringLiteral("from-menu"), QString());
+const QCommandLineOption kPort(QStringLiteral("port"), QString(), QStringLiteral("PORT"));
+const QCommandLineOption kOutput({QStringLiteral("o"), QStringLiteral("output")}, QString(),
+                                 QStringLiteral("OUT"));
+const QCommandLineOption kJson(QStringLiteral("json"), QString());
+const QCommandLineOption kPrice(QStringLiteral("price"), QString(), QStringLiteral("HUNDREDTHS"));
+const QCommandLineOption kCurrency(QStringLiteral("currency"), QString(), QStringLiteral("SYMBOL"));
+
+// "1", "2" or a device; any other plain number is a mistake, not a device name.
+std::optional<QString> checkedPort(const QString& port) {
+    if (port.isEmpty()) {
+        return std::nullopt;
+    }
+    bool isNumber = false;
+    const int number = port.toInt(&isNumber);
+    if (isNumber && number != 1 && number != 2) {
+        return std::nullopt;
+    }
+    return isNumber ? QString::number(number) : port;
+}
+
+std::optional<long long> checkedPrice(const QString& text) {
+    for (const QChar c : text) {
+        if (!c.isDigit() || c.unicode() > 0x7f) {
+            return std::nullopt;
+        }
+    }
+    bool ok = false;
+    const long long price = text.toLongLong(&ok);
+    if (!ok || text.isEmpty() || price > datafile::kPriceMax) {
+        return std::nullopt;
+    }
+    return price;
+}
+
+// The subcommand's own options over the arguments that follow its name.
+Parsed parseSubcommand(Action action, const QStringList& arguments, Command command) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.addOption(kHelp);
+    switch (action) {
+        case Action::Download:
+            parser.addOptions({kPort, kWorkingFolder});
+            break;
+        case Action::Csv:
+            parser.addOption(kOutput);
+            break;
+        case Action::Summary:
+            parser.addOptions({kJson, kPrice, kCurrency});
+            break;
+        default:
+            break;
+    }
+    if (!parser.parse(QStringList{QStringLiteral("tessaran")} + arguments)) {
+        return usageError(trimmedMessage(parser.errorText()), action);
+    }
+    if (parser.isSet(kHelp)) {
+        return Command{.action = Action::ShowHelp, .helpTopic = action};
+    }
+    command.action = action;
+    const QStringList positional = parser.positionalArguments();
+    if (action == Action::Download) {
+        if (!positional.isEmpty()) {
+            return usageError(QStringLiteral("download takes no file: '%1'").arg(positional[0]),
+                              action);
+        }
+        if (parser.isSet(kPort)) {
+            const std::optional<QString> port = checkedPort(parser.value(kPort));
+            if (!port) {
+                return usageError(QStringLiteral("--port takes 1, 2 or a serial device, not '%1'")
+                                      .arg(parser.value(kPort)),
+                                  action);
+            }
+            command.port = *port;
+        }
+        if (parser.isSet(kWorkingFolder)) {
+            command.workingFolder = parser.value(kWorkingFolder);
+            if (command.workingFolder.isEmpty()) {
+                return usageError(QStringLiteral("--working-folder needs a folder"), action);
+            }
+        }
+        return command;
+    }
+
+    if (positional.size() != 1) {
+        return usageError(positional.isEmpty()
+                              ? QStringLiteral("%1 needs a data file").arg(subcommandName(action))
+                              : QStringLiteral("%1 takes one data file, not %2")
+                                    .arg(subcommandName(action))
+                                    .arg(positional.size()),
+                          action);
+    }
+    command.file = positional[0];
+    if (command.file.isEmpty()) {
+        return usageError(QStringLiteral("the data file's name is empty"), action);
+    }
+    if (action == Action::Csv && parser.isSet(kOutput)) {
+        command.output = parser.value(kOutput);
+        if (command.output.isEmpty()) {
+            return usageError(QStringLiteral("-o needs a file name, or - for standard output"),
+                              action);
+        }
+    }
+    if (action == Action::Summary) {
+        command.json = parser.isSet(kJson);
+        if (parser.isSet(kPrice)) {
+            command.price = checkedPrice(parser.value(kPrice));
+            if (!command.price) {
+                return usageError(
+                    QStringLiteral("--price takes a whole number of hundredths of the minor unit, "
+                                   "0 to %1, not '%2'")
+                        .arg(datafile::kPriceMax)
+                        .arg(parser.value(kPrice)),
+                    action);
+            }
+        }
+        if (parser.isSet(kCurrency)) {
+            command.currency = parser.value(kCurrency);
+        }
+    }
+    return command;
+}
+
+// "help" and "help SUBCOMMAND".
+Parsed parseHelp(const QStringList& arguments) {
+    if (arguments.isEmpty()) {
+        return Command{.action = Action::ShowHelp};
+    }
+    if (arguments.size() > 1) {
+        return usageError(QStringLiteral("help explains one subcommand at a time"));
+    }
+    if (arguments[0] == QLatin1String("help")) {
+        return Command{.action = Action::ShowHelp};
+    }
+    const std::optional<Action> topic = subcommandNamed(arguments[0]);
+    if (!topic) {
+        return usageError(QStringLiteral("no subcommand '%1'").arg(arguments[0]));
+    }
+    return Command{.action = Action::ShowHelp, .helpTopic = topic};
+}
+
+}  // namespace
+
+QString subcommandName(Action action) {
+    for (const SubcommandName& entry : kSubcommands) {
+        if (entry.action == action) {
+            return QLatin1String(entry.name);
+        }
+    }
+    return {};
+}
+
+Parsed parseCommandLine(const QStringList& arguments) {
+    // The program's own options come before any subcommand; what follows the subcommand's
+    // name is the subcommand's.
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    parser.addOptions({kHelp, kVersionOption, kWorkingFolder, kFromMenu});
+    if (!parser.parse(QStringList{QStringLiteral("tessaran")} + arguments)) {
+        return usageError(trimmedMessage(parser.errorText()));
+    }
+
+    Command command;
+    command.fromMenu = parser.isSet(kFromMenu);
+    if (parser.isSet(kWorkingFolder)) {
+        command.workingFolder = parser.value(kWorkingFolder);
+        if (command.workingFolder.isEmpty()) {
+            return usageError(QStringLiteral("--working-folder needs a folder"));
+        }
+    }
+
+    QStringList rest = parser.positionalArguments();
+    const QString name = rest.isEmpty() ? QString() : rest.takeFirst();
+    const std::optional<Action> subcommand = subcommandNamed(name);
+    if (parser.isSet(kHelp)) {
+        return Command{.action = Action::ShowHelp, .helpTopic = subcommand};
+    }
+    if (parser.isSet(kVersionOption)) {
+        return Command{.action = Action::ShowVersion};
+    }
+    if (name.isEmpty() && !parser.positionalArguments().isEmpty()) {
+        return usageError(QStringLiteral("no subcommand ''"));
+    }
+    if (name.isEmpty()) {
+        return command;  // the window
+    }
+    if (name == QLatin1String("help")) {
+        if (command.fromMenu || !command.workingFolder.isEmpty()) {
+            return usageError(QStringLiteral("help takes no working folder"));
+        }
+        return parseHelp(rest);
+    }
+    if (!subcommand) {
+        return usageError(QStringLiteral("no subcommand '%1'").arg(name));
+    }
+    if (*subcommand != Action::Download && (command.fromMenu || !command.workingFolder.isEmpty())) {
+        return usageError(
+            QStringLiteral("%1 works on the file it is given and takes no working folder")
+                .arg(name),
+            subcommand);
+    }
+    return parseSubcommand(*subcommand, rest, command);
+}
+
+std::string versionText() {
+    return std::string("tessaran ") + kVersion + "\n";
+}
+
+}  // namespace tessaran::cli

@@ -1,0 +1,57 @@
+#pragma once
+// What the command line asks for: the window (with its working folder), the help, the version,
+// or one of the subcommands with its options. Parsing is pure: arguments in, a command or a
+// usage error out; nothing is printed, opened or written, so a fuzz target can call it.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace tessaran::cli {
+
+enum class Action { OpenWindow, ShowHelp, ShowVersion, Download, Export, Csv, Summary };
+
+struct Command {
+    Action action = Action::OpenWindow;
+    // For ShowHelp: the subcommand to explain; none for the program's own help.
+    std::optional<Action> helpTopic{};
+
+    // The window and download: where the program works.
+    QString workingFolder{};  // --working-folder, empty when not given
+    bool fromMenu = false;    // --from-menu: the desktop entry's start
+
+    // download
+    QString port{};  // "1", "2" or a device; empty: the port stored in the settings
+
+    // export, csv, summary
+    QString file{};
+    QString output{};  // csv -o: empty for beside the data file, "-" for standard output
+
+    // summary
+    bool json = false;
+    std::optional<long long> price{};  // hundredths of the minor unit a kWh
+    std::optional<QString> currency{};
+};
+
+struct UsageError {
+    QString message;                   // one line, without the program's name
+    std::optional<Action> subcommand;  // whose usage to show; none for the program's
+};
+
+using Parsed = std::variant<Command, UsageError>;
+
+// Parses the arguments that follow the program's name.
+Parsed parseCommandLine(const QStringList& arguments);
+
+// The subcommand's name as typed ("csv"), or empty for the actions that are not subcommands.
+QString subcommandName(Action action);
+
+// The full help of the program or of one subcommand, and the short usage shown after a usage
+// error. Each ends with a line break.
+std::string helpText(std::optional<Action> topic);
+std::string usageText(std::optional<Action> topic);
+std::string versionText();
+
+}  // namespace tessaran::cli

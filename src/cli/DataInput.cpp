@@ -1,0 +1,66 @@
+#include "cli/DataInput.h"
+
+#include <algorithm>
+
+#include "cli/Run.h"
+#include "datafile/DataFile.h"
+#include "platform/Files.h"
+#include "platform/RunTimeError.h"
+#include "platform/Text.h"
+
+namespace tessaran::cli {
+
+namespace {
+
+bool isBinaryByte(unsigned char byte) {
+    return (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7f;
+}
+
+constexpr std::size_t kShortestDataLine = 8;  // the loader passes over shorter lines
+
+}  // namespace
+
+std::string fileMessage(const QString& path, const std::string& description) {
+    return path.toStdString() + ": " + description;
+}
+
+std::vector<std::string> readTextLines(const QString& path) {
+    std::string bytes;
+    try {
+        bytes = files::readAll(toCp1252(path));
+    } catch (const RunTimeError& error) {
+        throw Failure(status::FileFailed, fileMessage(path, error.description()));
+    }
+    if (std::any_of(bytes.begin(), bytes.end(),
+                    [](char c) { return isBinaryByte(static_cast<unsigned char>(c)); })) {
+        throw Failure(status::FileFailed, fileMessage(path, "not a data file (binary data)"));
+    }
+    return files::splitLines(bytes);
+}
+
+LoadedFile loadDataFile(const QString& path) {
+    const std::vector<std::string> lines = readTextLines(path);
+    if (lines.size() < 2) {
+        throw Failure(status::FileFailed,
+                      fileMessage(path, errorDescription(err::PastEndOfFile) +
+                                            " (a data file has a rate line, a price line and "
+                                            "a data line)"));
+    }
+    LoadedFile loaded;
+    try {
+        loaded.price = datafile::priceValue(lines[1]);
+    } catch (const RunTimeError& error) {
+        throw Failure(status::FileFailed,
+                      fileMessage(path, error.description() + " (the price line)"));
+    }
+    const auto dataLine = std::find_if(lines.begin() + 2, lines.end(), [](const std::string& line) {
+        return line.size() >= kShortestDataLine;
+    });
+    if (dataLine == lines.end()) {
+        throw Failure(status::FileFailed, fileMessage(path, "holds no records"));
+    }
+    loaded.dataLine = *dataLine;
+    return loaded;
+}
+
+}  // namespace tessaran::cli

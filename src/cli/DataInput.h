@@ -1,0 +1,26 @@
+#pragma once
+// Reading the data file a subcommand is given. Every failure is a Failure with exit status 5
+// and one line naming the file: missing, unreadable, binary, or too short for its reader.
+
+#include <QString>
+#include <string>
+#include <vector>
+
+namespace tessaran::cli {
+
+// The file's lines (CR LF, LF or CR end a line). A file holding bytes that no text file
+// holds (NUL and the other control characters but tab, CR and LF) is not a data file.
+std::vector<std::string> readTextLines(const QString& path);
+
+// The price and the records of a data file, as the window's loader takes them: line 2 by its
+// numeric value, then the first later line of at least 8 characters as the data line.
+struct LoadedFile {
+    long long price = 0;
+    std::string dataLine;
+};
+LoadedFile loadDataFile(const QString& path);
+
+// "PATH: DESCRIPTION", the one line of a file's failure.
+std::string fileMessage(const QString& path, const std::string& description);
+
+}  // namespace tessaran::cli

@@ -1,0 +1,29 @@
+// tessaran export FILE: the spreadsheet copy, as the window's Excel Format button writes it.
+
+#include "cli/DataInput.h"
+#include "cli/Subcommands.h"
+#include "export/SpreadsheetExport.h"
+#include "platform/Files.h"
+#include "platform/RunTimeError.h"
+#include "platform/Text.h"
+
+namespace tessaran::cli {
+
+int runExport(const Command& command, Streams& streams) {
+    const std::vector<std::string> lines = readTextLines(command.file);
+    // The copy takes the third line, whatever it holds; a shorter file has none.
+    if (lines.size() < 3) {
+        throw Failure(status::FileFailed,
+                      fileMessage(command.file, errorDescription(err::PastEndOfFile)));
+    }
+    const std::string outputPath = exportPath(toCp1252(command.file));
+    try {
+        files::writeAtomically(outputPath, exportText(lines[2]));
+    } catch (const RunTimeError& error) {
+        throw Failure(status::FileFailed, fileMessage(toQString(outputPath), error.description()));
+    }
+    streams.out << utf8(outputPath) << '\n';
+    return status::Success;
+}
+
+}  // namespace tessaran::cli

@@ -1,0 +1,196 @@
+// The help of the program and of each subcommand, as `--help`, `help SUBCOMMAND` and a usage
+// error show it. The man page is written from these texts; keep the two in step.
+
+#include "cli/CommandLine.h"
+
+namespace tessaran::cli {
+
+namespace {
+
+constexpr const char* kProgramUsage =
+    "Usage: tessaran [--working-folder DIR] [--from-menu]\n"
+    "       tessaran SUBCOMMAND [OPTIONS]   (download, export, csv, summary, help)\n"
+    "       tessaran --help | --version\n";
+
+constexpr const char* kProgramHelp =
+    "\n"
+    "The Tessaran Mk2 companion: downloads the mains logger's memory over a serial port and\n"
+    "shows what it recorded. With no subcommand it opens the window.\n"
+    "\n"
+    "Options:\n"
+    "  --working-folder DIR  work in DIR: it keeps the settings, the folder history, the\n"
+    "                        working files of a download and the data files it writes\n"
+    "  --from-menu           the start from the desktop menu: work in ~/Tessaran, created\n"
+    "                        when missing, unless --working-folder or TESSARAN_HOME is given\n"
+    "  -h, --help            show this help and exit\n"
+    "  --version             show the version and exit\n"
+    "\n"
+    "The working folder is DIR of --working-folder, else TESSARAN_HOME, else ~/Tessaran for a\n"
+    "start from the menu, else the folder the program was started in.\n"
+    "\n"
+    "Subcommands (tessaran help SUBCOMMAND, or SUBCOMMAND --help, explains each):\n"
+    "  download  fetch the logger's memory into a data file in the working folder\n"
+    "  export    write the spreadsheet copy of a data file, as the window's Excel Format\n"
+    "  csv       write a CSV with clock times, for spreadsheets and scripts\n"
+    "  summary   duration, sessions, energy and cost of each channel and of each day\n"
+    "  help      explain a subcommand\n"
+    "\n"
+    "Environment:\n"
+    "  TESSARAN_HOME     the working folder when --working-folder is not given\n"
+    "  TESSARAN_COM1, TESSARAN_COM2\n"
+    "                    the serial devices of port 1 and port 2\n"
+    "  TESSARAN_DRIVES   the drive letters of the file selection screen "
+    "(C=/home/ann,D=/media/usb)\n"
+    "  TESSARAN_VIEWER   the program that shows text files in place of the desktop's viewer\n";
+
+constexpr const char* kExitStatus =
+    "\n"
+    "Exit status: 0 success, 2 usage error, 3 the logger was not found or did not identify,\n"
+    "4 the transfer failed part way, 5 a file could not be read or written, 130 interrupted\n"
+    "(Ctrl+C).\n";
+
+constexpr const char* kDownloadUsage =
+    "Usage: tessaran download [--port 1|2|DEVICE] [--working-folder DIR]\n";
+
+constexpr const char* kDownloadHelp =
+    "\n"
+    "Fetches the whole memory of the logger on the serial port and converts it, as the\n"
+    "window's download does: the working files store.txt, store1.txt, store2.txt and\n"
+    "TessaranOrigData.txt and the data file \"Tessaran DDMmmYY HH-MM-SS.txt\" go into the\n"
+    "working folder, and the data file becomes the current file in the settings. Prints the\n"
+    "data file's path on standard output.\n"
+    "\n"
+    "Progress goes to standard error: a bar with the blocks done, the bytes and the time left\n"
+    "on a terminal, otherwise one line for each tenth of the transfer. Ctrl+C stops at the next\n"
+    "block, closes the port and leaves no data file.\n"
+    "\n"
+    "Options:\n"
+    "  --port 1|2|DEVICE     port 1 or port 2 (TESSARAN_COM1, TESSARAN_COM2, else the USB\n"
+    "                        serial adapters, else /dev/ttyS0 and /dev/ttyS1) or a serial device\n"
+    "                        such as /dev/ttyUSB0; without it the port stored in the settings\n"
+    "  --working-folder DIR  the working folder (else TESSARAN_HOME, else the current folder)\n"
+    "  -h, --help            show this help and exit\n";
+
+constexpr const char* kExportUsage = "Usage: tessaran export FILE\n";
+
+constexpr const char* kExportHelp =
+    "\n"
+    "Writes the spreadsheet copy of the data file FILE, byte for byte as the window's Excel\n"
+    "Format button writes it: a header line and one line a record, the currents in amperes.\n"
+    "The copy lies beside FILE, with XCL put in after the eighth character of its name\n"
+    "(\"Tessaran 21May04 10-20-30.txt\" gives \"TessaranXCL 21May04 10-20-30.txt\"). Prints the\n"
+    "copy's path on standard output.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help  show this help and exit\n";
+
+constexpr const char* kCsvUsage = "Usage: tessaran csv FILE [-o OUT]\n";
+
+constexpr const char* kCsvHelp =
+    "\n"
+    "Writes a CSV of the data file FILE for spreadsheets and scripts: UTF-8, comma separated,\n"
+    "a point as the decimal sign, lines ended by CR LF, a header row, then one row a record:\n"
+    "  time     the record's local time with its offset (2004-06-07T08:12:00+01:00), empty\n"
+    "           where the clock time is unknown\n"
+    "  minute   minutes since the first record\n"
+    "  session  the recording session, 1, 2, ... from the first record\n"
+    "  volts    mains volts\n"
+    "  amps_c1  channel 1 amperes, two decimals\n"
+    "  amps_c2  channel 2 amperes, two decimals\n"
+    "\n"
+    "Clock times are known only for a file with a download's name (\"Tessaran 07Jun04\n"
+    "09-05-03.txt\", in any folder, any letter case): its newest record was taken in the minute\n"
+    "before that moment. They hold for the last recording session only; the logger may have\n"
+    "been off for any time before a restart. Local time follows the system's time zone (TZ).\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output OUT  write to OUT (- for standard output); without it the CSV lies beside\n"
+    "                    FILE, with .csv in place of its extension. Prints the CSV's path.\n"
+    "  -h, --help        show this help and exit\n";
+
+constexpr const char* kSummaryUsage =
+    "Usage: tessaran summary FILE [--json] [--price HUNDREDTHS] [--currency SYMBOL]\n";
+
+constexpr const char* kSummaryHelp =
+    "\n"
+    "Sums up the data file FILE: its duration; its recording sessions (first record, clock\n"
+    "time where known, length); for each channel the energy and cost of the whole record, the\n"
+    "highest current and when; the lowest and highest volts and when; and a table of days,\n"
+    "each calendar day when the clock time is known (see tessaran help csv), else each 1440\n"
+    "records from the first, with both channels' energy and cost. Energy is the sum of each\n"
+    "minute's power; cost is the price of each whole watt-hour, to a hundredth of the minor\n"
+    "unit. Money in the text reads units.minor:hundredths (1.23:45 is 1 pound, 23 pence and\n"
+    "45 hundredths of a penny).\n"
+    "\n"
+    "Options:\n"
+    "  --json               one JSON object instead of the text (fields below)\n"
+    "  --price HUNDREDTHS   the price of a kWh in hundredths of the minor unit (750 is 7.50p);\n"
+    "                       without it the price stored in FILE\n"
+    "  --currency SYMBOL    the currency symbol of the text (default £)\n"
+    "  -h, --help           show this help and exit\n"
+    "\n"
+    "JSON fields (money in whole hundredths of the minor unit, energy in whole watt-hours,\n"
+    "currents in amperes, times as in the CSV or null where unknown):\n"
+    "  file              the data file as given\n"
+    "  minutes           the duration: the number of records, one a minute\n"
+    "  download_time     the moment of the download the file's name carries\n"
+    "  price             the price of a kWh used\n"
+    "  currency          the currency symbol\n"
+    "  sessions[]        number, first_minute, time, minutes\n"
+    "  channels[]        channel (1, 2), energy_wh, cost, peak_amps, peak_amps_minute,\n"
+    "                    peak_amps_time\n"
+    "  volts             lowest, lowest_minute, lowest_time, highest, highest_minute,\n"
+    "                    highest_time\n"
+    "  days[]            day (YYYY-MM-DD, or 1, 2, ... where clock times are unknown),\n"
+    "                    first_minute, minutes, partial (fewer minutes than the day has),\n"
+    "                    energy_wh_c1, cost_c1, energy_wh_c2, cost_c2\n";
+
+constexpr const char* kHelpHelp =
+    "Usage: tessaran help [SUBCOMMAND]\n"
+    "\n"
+    "Explains a subcommand: download, export, csv or summary.\n";
+
+struct Texts {
+    const char* usage;
+    const char* details;
+};
+
+Texts textsOf(std::optional<Action> topic) {
+    switch (topic.value_or(Action::OpenWindow)) {
+        case Action::Download:
+            return {kDownloadUsage, kDownloadHelp};
+        case Action::Export:
+            return {kExportUsage, kExportHelp};
+        case Action::Csv:
+            return {kCsvUsage, kCsvHelp};
+        case Action::Summary:
+            return {kSummaryUsage, kSummaryHelp};
+        case Action::ShowHelp:
+            return {kHelpHelp, ""};
+        default:
+            return {kProgramUsage, kProgramHelp};
+    }
+}
+
+}  // namespace
+
+std::string helpText(std::optional<Action> topic) {
+    const Texts texts = textsOf(topic);
+    std::string text = std::string(texts.usage) + texts.details;
+    if (topic != Action::ShowHelp) {
+        text += kExitStatus;
+    }
+    return text;
+}
+
+std::string usageText(std::optional<Action> topic) {
+    std::string text = textsOf(topic).usage;
+    text += "Try 'tessaran ";
+    if (topic && topic != Action::ShowHelp) {
+        text += subcommandName(*topic).toStdString() + " ";
+    }
+    text += "--help' for more.\n";
+    return text;
+}
+
+}  // namespace tessaran::cli

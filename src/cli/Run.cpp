@@ -1,0 +1,117 @@
+#include "cli/Run.h"
+
+#include <QCoreApplication>
+#include <csignal>
+#include <iostream>
+#include <variant>
+
+#include "cli/Subcommands.h"
+#include "cli/WorkingFolder.h"
+#include "platform/RunTimeError.h"
+#include "platform/Text.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#else
+#include <unistd.h>
+#endif
+
+namespace tessaran::cli {
+
+namespace {
+
+std::atomic<bool> interruptRequested{false};
+
+extern "C" void onInterrupt(int) {
+    interruptRequested = true;
+}
+
+int dispatch(const Command& command, Streams& streams) {
+    switch (command.action) {
+        case Action::ShowHelp:
+            streams.out << helpText(command.helpTopic);
+            return status::Success;
+        case Action::ShowVersion:
+            streams.out << versionText();
+            return status::Success;
+        case Action::Export:
+            return runExport(command, streams);
+        case Action::Download:
+            return runDownload(command, streams);
+        case Action::Summary:
+            return runSummary(command, streams);
+        case Action::Csv:
+            throw Failure(status::Usage, subcommandName(command.action).toStdString() +
+                                             " is not available in this build");
+        case Action::OpenWindow:
+            break;
+    }
+    throw Failure(status::Usage, "the window is not opened from here");
+}
+
+void printUsageError(const UsageError& error, std::ostream& err) {
+    err << "tessaran: " << error.message.toStdString() << '\n' << usageText(error.subcommand);
+}
+
+}  // namespace
+
+std::string utf8(std::string_view cp1252) {
+    return toQString(cp1252).toStdString();
+}
+
+int runCommand(const Command& command, Streams& streams) {
+    try {
+        return dispatch(command, streams);
+    } catch (const Failure& failure) {
+        streams.err << "tessaran: " << failure.what() << '\n';
+        return failure.exitStatus();
+    } catch (const RunTimeError& error) {
+        streams.err << "tessaran: " << error.description() << '\n';
+        return status::FileFailed;
+    } catch (const std::exception& failure) {
+        streams.err << "tessaran: " << failure.what() << '\n';
+        return status::FileFailed;
+    } catch (...) {
+        streams.err << "tessaran: " << errorDescription(0) << '\n';
+        return status::FileFailed;
+    }
+}
+
+std::optional<int> commandLineMain(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const Parsed parsed = parseCommandLine(arguments);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        printUsageError(*error, std::cerr);
+        return status::Usage;
+    }
+    const Command& command = std::get<Command>(parsed);
+
+    if (command.action == Action::OpenWindow) {
+        const WorkingFolder folder = chooseWorkingFolder(command, startPlaceOfProcess());
+        try {
+            enterWorkingFolder(folder);
+        } catch (const RunTimeError& error) {
+            std::cerr << "tessaran: " << folder.path.toStdString() << ": " << error.description()
+                      << '\n';
+            return status::FileFailed;
+        }
+        return std::nullopt;
+    }
+
+    Streams streams{std::cout, std::cerr, isatty(2) != 0, &interruptRequested};
+    if (command.action == Action::ShowHelp || command.action == Action::ShowVersion) {
+        return runCommand(command, streams);  // no application: they work without a display
+    }
+    int qtArgc = 1;
+    QCoreApplication application(qtArgc, argv);
+    std::signal(SIGINT, onInterrupt);
+    const int exitStatus = runCommand(command, streams);
+    std::cout.flush();
+    return exitStatus;
+}
+
+}  // namespace tessaran::cli

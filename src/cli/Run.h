@@ -1,0 +1,60 @@
+#pragma once
+// Runs what the command line asks for, without a window: the help, the version and the
+// subcommands. The window itself is main's.
+
+#include <QStringList>
+#include <atomic>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "cli/CommandLine.h"
+
+namespace tessaran::cli {
+
+// The exit statuses of the program.
+namespace status {
+inline constexpr int Success = 0;
+inline constexpr int Usage = 2;
+inline constexpr int NoLogger = 3;        // not found, or it did not identify
+inline constexpr int TransferFailed = 4;  // part way through the blocks
+inline constexpr int FileFailed = 5;      // a file could not be read or written
+inline constexpr int Interrupted = 130;   // Ctrl+C
+}  // namespace status
+
+// A subcommand's failure: its exit status and the one line the user reads.
+class Failure : public std::runtime_error {
+  public:
+    Failure(int exitStatus, const std::string& message)
+        : std::runtime_error(message), status_(exitStatus) {}
+    int exitStatus() const { return status_; }
+
+  private:
+    int status_;
+};
+
+// Where a subcommand writes: results on `out`, progress and failures on `err`.
+struct Streams {
+    std::ostream& out;
+    std::ostream& err;
+    bool errIsTerminal = false;
+    // Set (by the SIGINT handler) when the user asks a download to stop.
+    const std::atomic<bool>* interrupted = nullptr;
+};
+
+// A Windows-1252 text as UTF-8, for the terminal.
+std::string utf8(std::string_view cp1252);
+
+// Runs a parsed command that is not the window and gives its exit status. A failure prints one
+// line on `err` and never escapes. Subcommands that reach a serial port need a
+// QCoreApplication.
+int runCommand(const Command& command, Streams& streams);
+
+// The command line of the process. Gives the exit status when the program is done without a
+// window (help, version, a usage error, a subcommand), or nothing when the window must open:
+// its working folder has then been entered.
+std::optional<int> commandLineMain(int argc, char** argv);
+
+}  // namespace tessaran::cli

@@ -1,0 +1,131 @@
+#include "display/Summary.h"
+
+#include <algorithm>
+
+#include "display/Energy.h"
+
+namespace tessaran::display {
+
+namespace {
+
+constexpr std::size_t kBlockRecords = 1440;  // a day of records where there is no clock time
+constexpr qint64 kSecondsPerMinute = 60;
+
+Reading readingAt(const datafile::Records& records, const datafile::ClockTime& clock, std::size_t r,
+                  datafile::Field field) {
+    return {records.value(r, field), r, clock.at(r)};
+}
+
+// The highest currents and the lowest and highest volts of records first to first + count - 1.
+void findReadings(const datafile::Records& records, const datafile::ClockTime& clock,
+                  RunFigures& run) {
+    using datafile::Field;
+    std::size_t peak1 = run.first, peak2 = run.first, low = run.first, high = run.first;
+    for (std::size_t r = run.first + 1; r < run.first + run.count; ++r) {
+        if (records.ampsC1(r) > records.ampsC1(peak1)) {
+            peak1 = r;
+        }
+        if (records.ampsC2(r) > records.ampsC2(peak2)) {
+            peak2 = r;
+        }
+        if (records.volts(r) < records.volts(low)) {
+            low = r;
+        }
+        if (records.volts(r) > records.volts(high)) {
+            high = r;
+        }
+    }
+    run.channels[0].peakAmps = readingAt(records, clock, peak1, Field::AmpsC1);
+    run.channels[1].peakAmps = readingAt(records, clock, peak2, Field::AmpsC2);
+    run.lowVolts = readingAt(records, clock, low, Field::Volts);
+    run.highVolts = readingAt(records, clock, high, Field::Volts);
+}
+
+void setEnergy(RunFigures& run, const ChannelTotals& sums, long long price) {
+    const std::array<double, 2> channelSums{sums.S1, sums.S2};
+    for (std::size_t c = 0; c < 2; ++c) {
+        run.channels[c].wattHours = EnergyFigure(channelSums[c]);
+        run.channels[c].cost = ChannelCost(run.channels[c].wattHours, price);
+    }
+}
+
+DayFigures dayOf(const datafile::Records& records, const datafile::ClockTime& clock,
+                 long long price, std::size_t first, std::size_t count) {
+    DayFigures day;
+    day.first = first;
+    day.count = count;
+    setEnergy(day, RecordSums(records, first, first + count - 1), price);
+    findReadings(records, clock, day);
+    return day;
+}
+
+qint64 minutesOfDay(const QDate& date) {
+    return date.startOfDay().secsTo(date.addDays(1).startOfDay()) / kSecondsPerMinute;
+}
+
+// Records [first, end) without clock time, in blocks of 1440 from record 0.
+void addBlocks(const datafile::Records& records, const datafile::ClockTime& clock, long long price,
+               std::size_t end, std::vector<DayFigures>& days) {
+    for (std::size_t first = 0; first < end; first += kBlockRecords) {
+        const std::size_t count = std::min(kBlockRecords, end - first);
+        DayFigures day = dayOf(records, clock, price, first, count);
+        day.partial = count < kBlockRecords;
+        days.push_back(std::move(day));
+    }
+}
+
+// Records [first, end) with clock time, by local calendar day. Records are one minute apart,
+// so a day's records run up to the first one at or after the next local midnight.
+void addCalendarDays(const datafile::Records& records, const datafile::ClockTime& clock,
+                     long long price, std::size_t first, std::size_t end,
+                     std::vector<DayFigures>& days) {
+    while (first < end) {
+        const QDateTime start = *clock.at(first);
+        const QDate date = start.date();
+        const qint64 toMidnight = start.secsTo(date.addDays(1).startOfDay());
+        const auto minutesLeft =
+            static_cast<std::size_t>((toMidnight + kSecondsPerMinute - 1) / kSecondsPerMinute);
+        const std::size_t count = std::clamp<std::size_t>(minutesLeft, 1, end - first);
+        DayFigures day = dayOf(records, clock, price, first, count);
+        day.date = date;
+        day.partial = static_cast<qint64>(count) < minutesOfDay(date);
+        days.push_back(std::move(day));
+        first += count;
+    }
+}
+
+}  // namespace
+
+Summary summarize(std::string_view dataLine, const datafile::Records& records, long long price,
+                  const datafile::ClockTime& fileClock) {
+    // A clock counted for other records would place these wrongly: then none has clock time.
+    const datafile::ClockTime clock =
+        fileClock.recordCount() == records.size() ? fileClock : datafile::ClockTime();
+    Summary summary;
+    summary.records = records.size();
+    summary.price = price;
+    summary.downloadMoment = fileClock.downloadMoment();
+    for (const datafile::Session& session : datafile::recordingSessions(records)) {
+        summary.sessions.push_back({session.first, session.count, clock.at(session.first)});
+    }
+    setEnergy(summary.whole, WholeRecordSums(dataLine), price);
+    if (records.empty()) {
+        return summary;
+    }
+    summary.whole.count = records.size();
+    findReadings(records, clock, summary.whole);
+
+    const std::size_t timedFrom = clock.known() ? clock.firstTimed() : records.size();
+    addBlocks(records, clock, price, timedFrom, summary.days);
+    addCalendarDays(records, clock, price, timedFrom, records.size(), summary.days);
+    for (std::size_t d = 0; d < summary.days.size(); ++d) {
+        summary.days[d].number = static_cast<int>(d + 1);
+    }
+    return summary;
+}
+
+Summary summarize(std::string_view dataLine, long long price, const datafile::ClockTime& clock) {
+    return summarize(dataLine, datafile::Records(dataLine), price, clock);
+}
+
+}  // namespace tessaran::display

@@ -1,0 +1,89 @@
+#pragma once
+// The figures of a whole data file and of each of its days: what the command line's summary
+// prints and the day-by-day report draws. No widgets; money and energy are whole numbers.
+//
+// Units: energy in whole watt-hours and cost in hundredths of the minor currency unit (the
+// unit of the price per kWh), by the rules of Energy.h; volts as the field holds them; currents
+// in hundredths of an ampere, as the field holds them. Record indices count from 0 and are the
+// minutes since the first record.
+
+#include <QDate>
+#include <QDateTime>
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "datafile/ClockTime.h"
+#include "datafile/Records.h"
+
+namespace tessaran::display {
+
+// One record's field value, and when it was read: the highest current, the lowest volts...
+// Ties go to the earliest record.
+struct Reading {
+    double value = 0.0;
+    std::size_t record = 0;
+    std::optional<QDateTime> time;  // the record's clock time, where known
+};
+
+struct ChannelFigures {
+    long long wattHours = 0;
+    long long cost = 0;  // ChannelCost of wattHours at the price
+    Reading peakAmps;    // the highest current
+};
+
+// The figures of a run of records (at least one).
+struct RunFigures {
+    std::size_t first = 0;                   // the run's first record
+    std::size_t count = 0;                   // its records, each one minute
+    std::array<ChannelFigures, 2> channels;  // channel 1, channel 2
+    Reading lowVolts;
+    Reading highVolts;
+
+    double hours() const { return static_cast<double>(count) / 60.0; }
+};
+
+// One row of the day table.
+//
+// Records with clock time (the last recording session of a file with a download name) fall
+// into calendar days of the local time zone. Records without (every record of a file named
+// otherwise, and the earlier sessions of a download-named file) fall into blocks of 1440 from
+// the first record, the last block ending where the records without clock time end: such rows
+// have no date and come first, so no row mixes records with and without clock time.
+struct DayFigures : RunFigures {
+    int number = 0;             // 1, 2, ... in table order: "Day 1" where there is no date
+    std::optional<QDate> date;  // the calendar day, where the records have clock time
+    // Fewer records than the day holds: a calendar day's length is the local day's (23 or 25
+    // hours when the clocks change), a block's 1440 records.
+    bool partial = false;
+};
+
+struct SessionFigures {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::optional<QDateTime> start;  // clock time of its first record, where known
+};
+
+struct Summary {
+    std::size_t records = 0;                  // the duration in minutes
+    long long price = 0;                      // per kWh, hundredths of the minor unit
+    std::optional<QDateTime> downloadMoment;  // from the file's name
+    std::vector<SessionFigures> sessions;
+    // The whole record. Its energy and cost are the main window's whole-record figures, the
+    // same functions on the same data line, so they agree on every file (they are not the sum
+    // of the days: each day's watt-hours are cut to whole ones on their own). With no records
+    // it holds zeros.
+    RunFigures whole;
+    std::vector<DayFigures> days;  // oldest first; none without records
+};
+
+// The summary of `dataLine` (the loaded data line) at `price`, with the clock time of its file
+// (ClockTime::of the file's path and these records; a clock of another record count is taken
+// as no clock time). `records` must be read from `dataLine`.
+Summary summarize(std::string_view dataLine, const datafile::Records& records, long long price,
+                  const datafile::ClockTime& clock);
+Summary summarize(std::string_view dataLine, long long price, const datafile::ClockTime& clock);
+
+}  // namespace tessaran::display

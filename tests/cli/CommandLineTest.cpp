@@ -1,0 +1,195 @@
+// The parser and the working folder rule, called directly.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "cli/CommandLine.h"
+#include "cli/WorkingFolder.h"
+#include "platform/RunTimeError.h"
+
+namespace tessaran::cli {
+namespace {
+
+QStringList words(std::initializer_list<const char*> list) {
+    QStringList result;
+    for (const char* word : list) {
+        result << QString::fromUtf8(word);
+    }
+    return result;
+}
+
+Command parsedCommand(const QStringList& arguments) {
+    const Parsed parsed = parseCommandLine(arguments);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        ADD_FAILURE() << arguments.join(' ').toStdString() << ": " << error->message.toStdString();
+        return {};
+    }
+    return std::get<Command>(parsed);
+}
+
+TEST(ParseCommandLine, ReadsTheWindowsOptionsHelpVersionAndEachSubcommand) {
+    struct Case {
+        QStringList arguments;
+        Command want;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {words({"--working-folder", "logs", "--from-menu"}),
+         {.workingFolder = "logs", .fromMenu = true}},
+        {words({"--working-folder=logs"}), {.workingFolder = "logs"}},
+        {words({"--help"}), {.action = Action::ShowHelp}},
+        {words({"-h"}), {.action = Action::ShowHelp}},
+        {words({"--version"}), {.action = Action::ShowVersion}},
+        {words({"help"}), {.action = Action::ShowHelp}},
+        {words({"help", "csv"}), {.action = Action::ShowHelp, .helpTopic = Action::Csv}},
+        {words({"summary", "--help"}), {.action = Action::ShowHelp, .helpTopic = Action::Summary}},
+        {words({"--help", "download"}),
+         {.action = Action::ShowHelp, .helpTopic = Action::Download}},
+        {words({"download"}), {.action = Action::Download}},
+        {words({"download", "--port", "2", "--working-folder", "w"}),
+         {.action = Action::Download, .workingFolder = "w", .port = "2"}},
+        {words({"--working-folder", "w", "download", "--port=/dev/pts/7"}),
+         {.action = Action::Download, .workingFolder = "w", .port = "/dev/pts/7"}},
+        {words({"download", "--port", "01"}), {.action = Action::Download, .port = "1"}},
+        {words({"export", "Tessaran 21May04 10-20-30.txt"}),
+         {.action = Action::Export, .file = "Tessaran 21May04 10-20-30.txt"}},
+        {words({"csv", "a.txt", "-o", "-"}),
+         {.action = Action::Csv, .file = "a.txt", .output = "-"}},
+        {words({"csv", "--output=b.csv", "a.txt"}),
+         {.action = Action::Csv, .file = "a.txt", .output = "b.csv"}},
+        // A file whose name begins with a dash, after the end of the options.
+        {words({"csv", "--", "-a.txt"}), {.action = Action::Csv, .file = "-a.txt"}},
+        {words({"summary", "a.txt", "--json", "--price", "750", "--currency", "$"}),
+         {.action = Action::Summary, .file = "a.txt", .json = true, .price = 750, .currency = "$"}},
+        {words({"summary", "a.txt", "--price", "999999999", "--currency", ""}),
+         {.action = Action::Summary, .file = "a.txt", .price = 999999999, .currency = ""}},
+    };
+    for (const Case& c : cases) {
+        const Command got = parsedCommand(c.arguments);
+        const std::string line = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(got.action, c.want.action) << line;
+        EXPECT_EQ(got.helpTopic, c.want.helpTopic) << line;
+        EXPECT_EQ(got.workingFolder, c.want.workingFolder) << line;
+        EXPECT_EQ(got.fromMenu, c.want.fromMenu) << line;
+        EXPECT_EQ(got.port, c.want.port) << line;
+        EXPECT_EQ(got.file, c.want.file) << line;
+        EXPECT_EQ(got.output, c.want.output) << line;
+        EXPECT_EQ(got.json, c.want.json) << line;
+        EXPECT_EQ(got.price, c.want.price) << line;
+        EXPECT_EQ(got.currency, c.want.currency) << line;
+    }
+}
+
+TEST(ParseCommandLine, RefusesWhatItCannotRunWithOneLineAndTheRightUsage) {
+    struct Case {
+        QStringList arguments;
+        const char* message;  // a part of the one line
+        std::optional<Action> usage;
+    };
+    const Case cases[] = {
+        {words({"--bogus"}), "Unknown option 'bogus'", std::nullopt},
+        {words({"-x"}), "Unknown option 'x'", std::nullopt},
+        {words({"--working-folder"}), "Missing value after '--working-folder'", std::nullopt},
+        {words({"--working-folder", ""}), "--working-folder needs a folder", std::nullopt},
+        {words({"Tessaran 21May04 10-20-30.txt"}), "no subcommand 'Tessaran 21May04", std::nullopt},
+        {words({"help", "bogus"}), "no subcommand 'bogus'", std::nullopt},
+        {words({"help", "csv", "export"}), "one subcommand at a time", std::nullopt},
+        {words({"csv"}), "csv needs a data file", Action::Csv},
+        {words({"export", "a.txt", "b.txt"}), "export takes one data file, not 2", Action::Export},
+        {words({"export", "a.txt", "--json"}), "Unknown option 'json'", Action::Export},
+        {words({"csv", "a.txt", "-o"}), "Missing value after '-o'", Action::Csv},
+        {words({"csv", "a.txt", "-o", ""}), "-o needs a file name", Action::Csv},
+        {words({"summary", "a.txt", "--price", "7.50"}), "not '7.50'", Action::Summary},
+        {words({"summary", "a.txt", "--price", "-1"}), "not '-1'", Action::Summary},
+        {words({"summary", "a.txt", "--price", ""}), "whole number", Action::Summary},
+        {words({"summary", "a.txt", "--price", "1000000000"}), "0 to 999999999", Action::Summary},
+        {words({"download", "--port", "3"}), "--port takes 1, 2 or a serial device",
+         Action::Download},
+        {words({"download", "--port", ""}), "--port takes 1, 2", Action::Download},
+        {words({"download", "a.txt"}), "download takes no file", Action::Download},
+        {words({"--working-folder", "w", "csv", "a.txt"}), "takes no working folder", Action::Csv},
+        {words({"--from-menu", "summary", "a.txt"}), "takes no working folder", Action::Summary},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = parseCommandLine(c.arguments);
+        const std::string line = c.arguments.join(' ').toStdString();
+        const auto* error = std::get_if<UsageError>(&parsed);
+        ASSERT_NE(error, nullptr) << line;
+        EXPECT_TRUE(error->message.contains(QString::fromUtf8(c.message)))
+            << line << ": " << error->message.toStdString();
+        EXPECT_FALSE(error->message.contains('\n')) << line;
+        EXPECT_EQ(error->subcommand, c.usage) << line;
+    }
+}
+
+TEST(HelpText, ExplainsEveryOptionItsSubcommandTakes) {
+    const struct {
+        std::optional<Action> topic;
+        std::vector<const char*> mentions;
+    } cases[] = {
+        {std::nullopt,
+         {"--working-folder DIR", "--from-menu", "--version", "download", "export", "csv",
+          "summary", "TESSARAN_HOME", "Exit status"}},
+        {Action::Download, {"--port 1|2|DEVICE", "--working-folder DIR", "Ctrl+C"}},
+        {Action::Csv, {"-o, --output OUT", "time", "minute", "session", "amps_c2"}},
+        {Action::Summary,
+         {"--json", "--price HUNDREDTHS", "--currency SYMBOL", "energy_wh", "peak_amps_minute",
+          "days[]"}},
+    };
+    for (const auto& c : cases) {
+        const std::string text = helpText(c.topic);
+        for (const char* mention : c.mentions) {
+            EXPECT_NE(text.find(mention), std::string::npos) << mention;
+        }
+        // The usage a usage error shows is the head of the help.
+        const std::string usage = usageText(c.topic);
+        EXPECT_EQ(text.substr(0, text.find('\n')), usage.substr(0, usage.find('\n')));
+    }
+}
+
+TEST(WorkingFolder, OptionThenEnvironmentThenMenuFolderThenStartFolder) {
+    const StartPlace place{"/srv/start", "/home/ann", ""};
+    const StartPlace withHome{"/srv/start", "/home/ann", "/data/logger"};
+    const struct {
+        Command command;
+        StartPlace place;
+        const char* folder;
+        bool created;
+    } cases[] = {
+        {{}, place, "/srv/start", false},
+        {{.fromMenu = true}, place, "/home/ann/Tessaran", true},
+        {{.fromMenu = true}, withHome, "/data/logger", false},
+        {{}, withHome, "/data/logger", false},
+        {{.workingFolder = "/tmp/w", .fromMenu = true}, withHome, "/tmp/w", false},
+        {{.workingFolder = "logs/../w"}, place, "/srv/start/w", false},
+        {{}, {"/srv/start", "/home/ann", "relative"}, "/srv/start/relative", false},
+    };
+    for (const auto& c : cases) {
+        const WorkingFolder got = chooseWorkingFolder(c.command, c.place);
+        EXPECT_EQ(got.path.toStdString(), c.folder);
+        EXPECT_EQ(got.createIfMissing, c.created) << c.folder;
+    }
+}
+
+TEST(WorkingFolder, OnlyTheMenuFolderComesIntoBeing) {
+    const QString before = QDir::currentPath();
+    QTemporaryDir temp;
+    const QString menuFolder = temp.filePath("home/Tessaran");
+    enterWorkingFolder({menuFolder, true});
+    EXPECT_EQ(QDir::currentPath(), QDir(menuFolder).canonicalPath());
+    QDir::setCurrent(before);
+
+    try {
+        enterWorkingFolder({temp.filePath("missing"), false});
+        ADD_FAILURE() << "a missing folder was entered";
+    } catch (const RunTimeError& error) {
+        EXPECT_EQ(error.number(), err::PathNotFound);
+    }
+    EXPECT_FALSE(QDir(temp.filePath("missing")).exists());
+    EXPECT_EQ(QDir::currentPath(), before);
+}
+
+}  // namespace
+}  // namespace tessaran::cli

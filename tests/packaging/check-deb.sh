@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Checks a built .deb with dpkg-deb: it holds exactly the install layout below /usr (the files of
+# installed-files.txt and their folders), and its control fields name the package, the project's
+# version, a maintainer, a section, a description and the computed dependencies.
+#   check-deb.sh PACKAGE.deb
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+deb="$1"
+version="$(sed -n 's/^project(Tessaran VERSION \([0-9.]*\).*/\1/p' "$here/../../CMakeLists.txt")"
+failed=0
+fail() {
+    echo "FAIL: $*" >&2
+    failed=1
+}
+
+files="$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort)"
+if ! diff -u <(sed 's|^|usr/|' "$here/installed-files.txt" | LC_ALL=C sort) <(echo "$files"); then
+    fail "the package's files differ from installed-files.txt (- expected, + packaged)"
+fi
+# Every folder in the package leads to a packaged file: no stray folders outside the layout.
+folders="$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep '/$' | sed 's|^\./||; s|/$||' | grep -v '^$' | LC_ALL=C sort)"
+while read -r folder; do
+    grep -q "^$folder/" <<<"$files" || fail "the package holds the empty folder $folder"
+done <<<"$folders"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = tessaran ] || fail "Package is '$(field Package)', not tessaran"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is '$(field Architecture)'"
+[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer is '$(field Maintainer)'"
+[ -n "$(field Section)" ] || fail "no Section"
+[ "$(field Description | wc -l)" -ge 2 ] || fail "the Description has no long description"
+depends="$(field Depends)"
+for needed in libqt6core6 libqt6widgets6 libqt6serialport6 libqt6svg6 libc6; do
+    [[ "$depends" =~ (^|, )$needed( |,|$) ]] || fail "Depends lacks $needed: $depends"
+done
+[ "$failed" -eq 0 ] && echo "check-deb: $deb is tessaran $version with the install layout"
+exit "$failed"
