@@ -23,9 +23,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tessaran.org/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded as a plug-in, so the library dependencies do not show it: the window icon is an SVG,
-# drawn by the icon engine in libqt6svg6. (The X11 display plug-in comes with libqt6gui6, which
-# the libraries pull in; qt6-wayland adds Wayland.)
+# drawn by the icon engine in libqt6svg6. The X11 display plug-in comes with libqt6gui6, which
+# the libraries pull in, and serves Wayland desktops through XWayland; qt6-wayland, only
+# suggested, lets the program talk Wayland itself.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 
 include(CPack)

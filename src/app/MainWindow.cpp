@@ -9,9 +9,9 @@
 #include "browse/TessaranDIR.h"
 #include "display/Cursors.h"
 #include "display/InputSamples.h"
-#include "export/SpreadsheetExport.h"
 #include "errors/ErrorReport.h"
 #include "errors/TessaranShowError.h"
+#include "export/SpreadsheetExport.h"
 #include "persist/Settings.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -39,7 +39,19 @@ QLabel* makeLabel(QWidget* parent, const char* caption, const QColor& background
 
 }  // namespace
 
-Tessaran::Tessaran(Services services, QWidget* parent) : QWidget(parent), services_(services) {
+namespace {
+
+// The program's palette must be the application's before the first window comes into being: a
+// window not yet shown keeps the palette it was made with.
+QWidget* withProgramPalette(QWidget* parent) {
+    keepProgramPalette();
+    return parent;
+}
+
+}  // namespace
+
+Tessaran::Tessaran(Services services, QWidget* parent)
+    : QWidget(withProgramPalette(parent)), services_(services) {
     setWindowTitle(kCaption);
     setWindowIcon(programIcon());
     setFont(msSansSerif(8.25));

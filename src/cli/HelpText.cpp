@@ -132,17 +132,18 @@ constexpr const char* kSummaryHelp =
     "JSON fields (money in whole hundredths of the minor unit, energy in whole watt-hours,\n"
     "currents in amperes, times as in the CSV or null where unknown):\n"
     "  file              the data file as given\n"
-    "  records           the number of records, one a minute\n"
-    "  minutes           the duration in minutes\n"
-    "  clock_known       whether the file carries clock times\n"
+    "  minutes           the duration: the number of records, one a minute\n"
+    "  download_time     the moment of the download the file's name carries\n"
     "  price             the price of a kWh used\n"
     "  currency          the currency symbol\n"
     "  sessions[]        number, first_minute, time, minutes\n"
-    "  channels[]        channel (1, 2), energy_wh, cost, peak_amps, peak_minute, peak_time\n"
+    "  channels[]        channel (1, 2), energy_wh, cost, peak_amps, peak_amps_minute,\n"
+    "                    peak_amps_time\n"
     "  volts             lowest, lowest_minute, lowest_time, highest, highest_minute,\n"
     "                    highest_time\n"
-    "  days[]            day (YYYY-MM-DD, or 1, 2, ... when clock times are unknown),\n"
-    "                    first_minute, minutes, energy_wh_c1, cost_c1, energy_wh_c2, cost_c2\n";
+    "  days[]            day (YYYY-MM-DD, or 1, 2, ... where clock times are unknown),\n"
+    "                    first_minute, minutes, partial (fewer minutes than the day has),\n"
+    "                    energy_wh_c1, cost_c1, energy_wh_c2, cost_c2\n";
 
 constexpr const char* kHelpHelp =
     "Usage: tessaran help [SUBCOMMAND]\n"

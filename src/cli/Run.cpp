@@ -38,8 +38,10 @@ int dispatch(const Command& command, Streams& streams) {
         case Action::Export:
             return runExport(command, streams);
         case Action::Download:
-        case Action::Csv:
+            return runDownload(command, streams);
         case Action::Summary:
+            return runSummary(command, streams);
+        case Action::Csv:
             throw Failure(status::Usage, subcommandName(command.action).toStdString() +
                                              " is not available in this build");
         case Action::OpenWindow:

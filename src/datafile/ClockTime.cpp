@@ -56,15 +56,11 @@ std::string_view fileNameOf(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool isSessionStart(std::size_t record, double startFlag) {
-    return record == 0 || startFlag == 1.0;
-}
-
 template <typename FlagOf>
 std::vector<Session> sessionsOf(std::size_t count, FlagOf flagOf) {
     std::vector<Session> sessions;
     for (std::size_t r = 0; r < count; ++r) {
-        if (isSessionStart(r, flagOf(r))) {
+        if (startsSession(r, flagOf(r))) {
             sessions.push_back({r, 0});
         }
         ++sessions.back().count;

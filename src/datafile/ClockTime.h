@@ -37,6 +37,11 @@ struct Session {
     std::size_t count = 0;  // records, at least 1
 };
 
+// Whether record `record` (from 0) with this start flag value begins a session.
+inline bool startsSession(std::size_t record, double startFlag) {
+    return record == 0 || startFlag == 1.0;
+}
+
 // The sessions of the records, oldest first: the first record and every record whose start flag
 // reads exactly 1 begin one. No records give no sessions.
 std::vector<Session> recordingSessions(const Records& records);

@@ -6,9 +6,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QStyleOptionFocusRect>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace tessaran {
 
@@ -27,8 +31,128 @@ QIcon programIcon() {
     return QIcon(QStringLiteral(":/icons/" TESSARAN_APP_ID ".svg"));
 }
 
-QColor buttonFaceColour() {
-    return QApplication::palette().color(QPalette::Button);
+namespace {
+
+struct RoleColour {
+    QPalette::ColorRole role;
+    QColor colour;
+};
+
+// The colours of one group of the program's palette, as the classic light desktop had them.
+std::vector<RoleColour> programColours(QPalette::ColorGroup group) {
+    const QColor black(0, 0, 0);
+    const QColor white(255, 255, 255);
+    const QColor buttonFace(240, 240, 240);
+    const QColor grayText(109, 109, 109);
+    const bool disabled = group == QPalette::Disabled;
+    const QColor text = disabled ? grayText : black;
+    return {
+        {QPalette::Window, buttonFace},
+        {QPalette::WindowText, text},
+        {QPalette::Base, disabled ? buttonFace : white},
+        {QPalette::AlternateBase, QColor(245, 245, 245)},
+        {QPalette::ToolTipBase, QColor(255, 255, 225)},
+        {QPalette::ToolTipText, black},
+        {QPalette::PlaceholderText, grayText},
+        {QPalette::Text, text},
+        {QPalette::Button, buttonFace},
+        {QPalette::ButtonText, text},
+        {QPalette::BrightText, white},
+        {QPalette::Light, white},
+        {QPalette::Midlight, QColor(227, 227, 227)},
+        {QPalette::Mid, QColor(160, 160, 160)},
+        {QPalette::Dark, QColor(160, 160, 160)},
+        {QPalette::Shadow, QColor(105, 105, 105)},
+        {QPalette::Highlight, disabled ? QColor(204, 204, 204) : QColor(0, 120, 215)},
+        {QPalette::HighlightedText, disabled ? grayText : white},
+        {QPalette::Link, QColor(0, 0, 255)},
+        {QPalette::LinkVisited, QColor(128, 0, 128)},
+    };
+}
+
+constexpr QPalette::ColorGroup kGroups[] = {QPalette::Active, QPalette::Inactive,
+                                            QPalette::Disabled};
+
+// Widget kinds whose palette a platform theme may set apart from the application's.
+constexpr const char* kThemedKinds[] = {
+    "QAbstractButton",  "QToolButton",  "QCheckBox",
+    "QRadioButton",     "QHeaderView",  "QAbstractItemView",
+    "QMessageBoxLabel", "QTabBar",      "QLabel",
+    "QGroupBox",        "QMenu",        "QMenuBar",
+    "QTextEdit",        "QTextControl", "QLineEdit",
+    "QComboBox",
+};
+
+bool showsProgramColours(const QPalette& palette) {
+    for (const auto group : kGroups) {
+        for (const RoleColour& r : programColours(group)) {
+            if (palette.color(group, r.role) != r.colour) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool programPaletteInForce() {
+    if (!showsProgramColours(QApplication::palette())) {
+        return false;
+    }
+    return std::all_of(std::begin(kThemedKinds), std::end(kThemedKinds), [](const char* kind) {
+        return showsProgramColours(QApplication::palette(kind));
+    });
+}
+
+void applyProgramPalette() {
+    static bool applying = false;  // each palette set below reports a change of its own
+    if (applying || programPaletteInForce()) {
+        return;
+    }
+    applying = true;
+    const QPalette ours = programPalette();
+    QApplication::setPalette(ours);
+    // A kind's own palette goes only when the application's palette changes; where it did
+    // not, the kind gets ours.
+    for (const char* kind : kThemedKinds) {
+        if (!showsProgramColours(QApplication::palette(kind))) {
+            QApplication::setPalette(ours, kind);
+        }
+    }
+    applying = false;
+}
+
+class PaletteKeeper final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+            applyProgramPalette();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+QPalette programPalette() {
+    QPalette palette;
+    for (const auto group : kGroups) {
+        for (const RoleColour& r : programColours(group)) {
+            palette.setColor(group, r.role, r.colour);
+        }
+    }
+    return palette;
+}
+
+void keepProgramPalette() {
+    static QPointer<PaletteKeeper> keeper;
+    applyProgramPalette();
+    if (keeper == nullptr) {
+        keeper = new PaletteKeeper(qApp);
+        qApp->installEventFilter(keeper);
+    }
 }
 
 CommandButton::CommandButton(const QString& caption, const QColor& background, QWidget* parent)

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QWidget>
 
@@ -16,8 +17,14 @@ QFont msSansSerif(double pointSize, bool bold = false);
 // The program's window icon, drawn from the same picture as its installed theme icons.
 QIcon programIcon();
 
-// The system's button-face colour, the background of panels and lists.
-QColor buttonFaceColour();
+// The program's own light palette: button face and window (240,240,240), black text, white
+// text boxes. The screens' fixed yellow, navy and button-face colours were designed together
+// on it, so a dark desktop theme must never replace it.
+QPalette programPalette();
+
+// Gives the application the program's palette, and gives it back whenever a platform theme
+// later sets a palette of its own (for the application or for a kind of widget).
+void keepProgramPalette();
 
 // A command button drawn in its own background colour (the palette's button colour), its
 // caption centred and wrapped.

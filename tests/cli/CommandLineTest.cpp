@@ -135,7 +135,7 @@ TEST(HelpText, ExplainsEveryOptionItsSubcommandTakes) {
         {Action::Download, {"--port 1|2|DEVICE", "--working-folder DIR", "Ctrl+C"}},
         {Action::Csv, {"-o, --output OUT", "time", "minute", "session", "amps_c2"}},
         {Action::Summary,
-         {"--json", "--price HUNDREDTHS", "--currency SYMBOL", "energy_wh", "peak_minute",
+         {"--json", "--price HUNDREDTHS", "--currency SYMBOL", "energy_wh", "peak_amps_minute",
           "days[]"}},
     };
     for (const auto& c : cases) {

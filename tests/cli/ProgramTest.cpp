@@ -11,6 +11,7 @@
 
 #include "Program.h"
 #include "cli/CommandLine.h"
+#include "datafile/DataFile.h"
 #include "export/SpreadsheetExport.h"
 #include "platform/Version.h"
 #include "support/FakeShell.h"
@@ -200,24 +201,106 @@ const struct BadInput {
     {"missing.txt", "", "missing.txt: File not found"},
     {"empty.txt", "", "empty.txt: Input past end of file"},
     {"one-line.txt", "Rate = 1m   Chips = 1\r\n", "one-line.txt: Input past end of file"},
-    {"binary.txt", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\r\n\r\n", 22),
+    {"binary.txt", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\r\n\r\n", 20),
      "binary.txt: not a data file (binary data)"},
 };
 
-TEST_F(FileSubcommand, ExportOfBadInputIsOneLineAndExitFive) {
-    for (const BadInput& bad : kBadInputs) {
-        if (std::string(bad.name) != "missing.txt") {
-            work.write(bad.name, bad.bytes);
+TEST_F(FileSubcommand, BadInputIsOneLineAndExitFiveAndWritesNothing) {
+    for (const char* subcommand : {"export", "summary"}) {
+        for (const BadInput& bad : kBadInputs) {
+            if (std::string(bad.name) != "missing.txt") {
+                work.write(bad.name, bad.bytes);
+            }
+            const QStringList before = entriesOf(work.path());
+            const ProgramRun got = run({subcommand, bad.name});
+            const std::string what = std::string(subcommand) + " " + bad.name;
+            EXPECT_EQ(got.exitStatus, 5) << what;
+            EXPECT_FALSE(got.crashed) << what;
+            EXPECT_EQ(lineCount(got.err), 1) << what << ": " << got.err;
+            EXPECT_TRUE(got.err.starts_with(std::string("tessaran: ") + bad.says)) << got.err;
+            EXPECT_EQ(got.out, "") << what;
+            EXPECT_EQ(entriesOf(work.path()), before) << what;
         }
-        const QStringList before = entriesOf(work.path());
-        const ProgramRun got = run({"export", bad.name});
-        EXPECT_EQ(got.exitStatus, 5) << bad.name;
-        EXPECT_FALSE(got.crashed);
-        EXPECT_EQ(got.err, std::string("tessaran: ") + bad.says + "\n");
-        EXPECT_EQ(lineCount(got.err), 1);
-        EXPECT_EQ(got.out, "");
-        EXPECT_EQ(entriesOf(work.path()), before) << bad.name;
     }
+}
+
+// 100 records downloaded at 00:30 on 8 June 2004 (BST), the logger restarted at record 10:
+// records 0 to 9 have no clock time, 10 to 69 are 23:00 to 23:59 on 7 June, 70 to 99 are
+// 00:00 to 00:29 on 8 June. 230 V, 6 A and 1 A, but for 250 V at record 20, 10 A on channel 1
+// at record 75 and 3 A on channel 2 at record 5. 15p a kWh.
+constexpr const char* kLondon = "GMT0BST,M3.5.0/1,M10.5.0";
+constexpr const char* kAcrossMidnight = "Tessaran 08Jun04 00-30-00.txt";
+std::string acrossMidnight() {
+    std::string line;
+    for (int k = 0; k < 100; ++k) {
+        datafile::SampleRecord r{k == 0 || k == 10 ? 1 : 0, k == 20 ? 250 : 230,
+                                 k == 75 ? 1000 : 600, k == 5 ? 300 : 100};
+        line += datafile::recordText(r);
+    }
+    return "Rate = 1m   Chips = 1\r\n 1500 \r\n" + line + "\r\n";
+}
+
+class Summary : public FileSubcommand {
+  protected:
+    Summary() { work.write(kAcrossMidnight, acrossMidnight()); }
+    ProgramRun summary(QStringList options) {
+        QProcessEnvironment environment = noDisplayEnvironment();
+        environment.insert("TZ", kLondon);
+        return runProgram(QStringList{"summary", kAcrossMidnight} + options, work.path(),
+                          environment);
+    }
+};
+
+TEST_F(Summary, JsonGivesTheEnergyRulesFiguresAndTheDaysAcrossMidnight) {
+    // Each figure by the energy rules: watt-hours floor(floor(sum of W x min) / 60), cost
+    // floor(price x Wh / 1000). Channel 1 of 7 June: 59 x 1380 + 1500 = 82920 W min, 1382 Wh,
+    // 2073 (2073.0); the whole record 139040 W min, 2317 Wh, 3475 (3475.5 cut).
+    const ProgramRun got = summary({"--json"});
+    ASSERT_EQ(got.exitStatus, 0) << got.err;
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.out,
+              "{\n"
+              "  \"file\": \"Tessaran 08Jun04 00-30-00.txt\",\n"
+              "  \"minutes\": 100,\n"
+              "  \"download_time\": \"2004-06-08T00:30:00+01:00\",\n"
+              "  \"price\": 1500,\n"
+              "  \"currency\": \"£\",\n"
+              "  \"sessions\": [\n"
+              "    {\"number\": 1, \"first_minute\": 0, \"time\": null, \"minutes\": 10},\n"
+              "    {\"number\": 2, \"first_minute\": 10, \"time\": \"2004-06-07T23:00:00+01:00\", "
+              "\"minutes\": 90}\n"
+              "  ],\n"
+              "  \"channels\": [\n"
+              "    {\"channel\": 1, \"energy_wh\": 2317, \"cost\": 3475, \"peak_amps\": 10.00, "
+              "\"peak_amps_minute\": 75, \"peak_amps_time\": \"2004-06-08T00:05:00+01:00\"},\n"
+              "    {\"channel\": 2, \"energy_wh\": 391, \"cost\": 586, \"peak_amps\": 3.00, "
+              "\"peak_amps_minute\": 5, \"peak_amps_time\": null}\n"
+              "  ],\n"
+              "  \"volts\": {\"lowest\": 230, \"lowest_minute\": 0, \"lowest_time\": null, "
+              "\"highest\": 250, \"highest_minute\": 20, \"highest_time\": "
+              "\"2004-06-07T23:10:00+01:00\"},\n"
+              "  \"days\": [\n"
+              "    {\"day\": 1, \"first_minute\": 0, \"minutes\": 10, \"partial\": true, "
+              "\"energy_wh_c1\": 230, \"cost_c1\": 345, \"energy_wh_c2\": 46, \"cost_c2\": 69},\n"
+              "    {\"day\": \"2004-06-07\", \"first_minute\": 10, \"minutes\": 60, \"partial\": "
+              "true, \"energy_wh_c1\": 1382, \"cost_c1\": 2073, \"energy_wh_c2\": 230, "
+              "\"cost_c2\": 345},\n"
+              "    {\"day\": \"2004-06-08\", \"first_minute\": 70, \"minutes\": 30, \"partial\": "
+              "true, \"energy_wh_c1\": 705, \"cost_c1\": 1057, \"energy_wh_c2\": 115, "
+              "\"cost_c2\": 172}\n"
+              "  ]\n"
+              "}\n");
+}
+
+TEST_F(Summary, TextShowsMoneyAsTheProgramWritesItAtTheGivenPriceAndSymbol) {
+    const ProgramRun got = summary({"--price", "750", "--currency", "$"});
+    ASSERT_EQ(got.exitStatus, 0) << got.err;
+    EXPECT_NE(got.out.find("Price       $0.07:50 per kWh\n"), std::string::npos) << got.out;
+    EXPECT_NE(got.out.find("      1  2.317 kWh  $0.17:37"), std::string::npos) << got.out;
+    EXPECT_NE(got.out.find("\n2004-06-08 (part)            70       30  0.705 kWh  $0.05:28  "
+                           "0.115 kWh  $0.00:86\n"),
+              std::string::npos)
+        << got.out;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # Installs the build into a temporary DESTDIR with the prefix /usr and checks it.
 #   check-install.sh tree BUILD_DIR EXPECTED_LIST APP_ID VERSION
 #     the tree holds exactly the files of EXPECTED_LIST (paths below the prefix), nothing outside
-#     the prefix, an executable program and icons of the sizes their folders name;
+#     the prefix, a program that runs and tells the version, and icons of the sizes their
+#     folders name;
 #   check-install.sh validate BUILD_DIR EXPECTED_LIST APP_ID VERSION
 #     the desktop entry, the metainfo and the man page pass their own validators.
 set -euo pipefail
@@ -25,6 +26,12 @@ check_tree() {
         fail "the install tree differs from $expected (- expected, + installed)"
     fi
     [ -x "$usr/bin/tessaran" ] || fail "bin/tessaran is not executable"
+    # The installed program runs on its own (no path into the build tree), and reports the
+    # version the metainfo and the package carry.
+    local said
+    said="$(cd "$root" && env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/tessaran" --version 2>&1)" ||
+        fail "the installed tessaran --version failed: $said"
+    [ "$said" = "tessaran $version" ] || fail "the installed tessaran --version says '$said'"
     local size png
     for size in 48 256; do
         png="$usr/share/icons/hicolor/${size}x${size}/apps/$id.png"

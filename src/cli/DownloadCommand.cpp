@@ -1,0 +1,186 @@
+// tessaran download: the window's download and conversion, without the window, into the
+// working folder; the data file then becomes the current file in the settings, as the
+// window's closing steps make it.
+
+#include <QDir>
+#include <chrono>
+
+#include "acquire/Download.h"
+#include "cli/Progress.h"
+#include "cli/Subcommands.h"
+#include "cli/WorkingFolder.h"
+#include "datafile/DataFile.h"
+#include "persist/Settings.h"
+#include "platform/Files.h"
+#include "platform/SerialControl.h"
+
+namespace tessaran::cli {
+
+namespace {
+
+constexpr const char* kPound = "\xA3";  // the window's default currency symbol
+
+// The settings file of the working folder, read as start-up reads it, so that writing it
+// back changes only the current slot.
+struct StoredSettings {
+    AppState state;
+    persist::StoredChoices choices;
+};
+
+StoredSettings readStoredSettings() {
+    StoredSettings stored;
+    AppState& state = stored.state;
+    for (int slot = 0; slot < 2; ++slot) {
+        state.SlotPath[slot] = state.SlotName[slot] = kNoFileSelected;
+    }
+    state.DefaultDrive = state.HistoryText = state.DefaultFolder = "C:\\";
+    state.MonthNames = datafile::monthNameTable();
+    if (files::canRead(persist::kSettingsFile)) {
+        try {
+            persist::readSettings(state, stored.choices);
+        } catch (const RunTimeError&) {
+            // A short file: the lines read are kept and the rest keep their defaults, as at
+            // start-up.
+        }
+    }
+    if (state.ComPort != 1 && state.ComPort != 2) {
+        state.ComPort = 1;
+    }
+    return stored;
+}
+
+void storeCurrentFile(StoredSettings& stored, const std::string& dataName) {
+    AppState& state = stored.state;
+    checkedAt(state.SlotPath, state.CurrentSlot) = dataName;
+    checkedAt(state.SlotName, state.CurrentSlot) = dataName;
+    persist::SettingsControls controls;
+    controls.historyBoxText = state.HistoryText;
+    controls.volts230Selected = stored.choices.voltsChoice.value_or("True") == "True";
+    controls.currencySymbol = stored.choices.currencySymbol.value_or(kPound);
+    persist::SaveDefaults(state, controls);
+}
+
+acquire::DownloadOptions optionsFor(const Command& command, int storedPort) {
+    acquire::DownloadOptions options;
+    options.comPort = storedPort;
+    if (command.port == QLatin1String("1") || command.port == QLatin1String("2")) {
+        options.comPort = command.port.toInt();
+    } else if (!command.port.isEmpty()) {
+        options.device = command.port.toStdString();
+    }
+    return options;
+}
+
+int exitStatusOf(const acquire::DownloadFailure& failure) {
+    switch (failure.failureClass()) {
+        case acquire::FailureClass::LoggerNotFound:
+            return status::NoLogger;
+        case acquire::FailureClass::TransferFailed:
+            return status::TransferFailed;
+        case acquire::FailureClass::FileFailed:
+            return status::FileFailed;
+        case acquire::FailureClass::Stopped:
+            break;
+    }
+    return status::Interrupted;
+}
+
+// Shows the download's steps on standard error and passes Ctrl+C on to it.
+class TerminalObserver final : public acquire::DownloadObserver {
+  public:
+    TerminalObserver(Streams& streams, acquire::Download& download)
+        : streams_(streams), download_(download) {}
+
+    void waitingForLogger() override {
+        line("Waiting for data from PIC via serial port " + download_.portLabel() + ", " +
+             download_.device());
+        checkInterrupt();
+    }
+    void identified(const acquire::Identification& id, int /*blocks*/) override {
+        line("Memory chips detected = " + std::to_string(id.chipCount));
+        started_ = std::chrono::steady_clock::now();
+        checkInterrupt();
+    }
+    void blockReceived(int done, int blocks, long long bytes) override {
+        if (streams_.errIsTerminal) {
+            const auto left = timeLeft(done, blocks, std::chrono::steady_clock::now() - started_);
+            streams_.err << '\r' << progressBar(done, blocks, bytes, left) << "\x1b[K"
+                         << std::flush;
+            barShown_ = done < blocks;
+            if (!barShown_) {
+                streams_.err << '\n';
+            }
+        } else if (const int tenths = tenthsDone(done, blocks); tenths > tenthsShown_) {
+            tenthsShown_ = tenths;
+            line(tenthLine(tenths, done, blocks, bytes));
+        }
+        checkInterrupt();
+    }
+    void converting(int splitPoint) override {
+        line("Splitting binary data into numerical time sequence, split at memory count " +
+             std::to_string(splitPoint));
+        checkInterrupt();
+    }
+    void writingDataFile(const std::string& name) override { line("Outputting data to " + name); }
+    void failed(const acquire::DownloadFailure& /*failure*/) override { endBar(); }
+
+  private:
+    void line(const std::string& text) {
+        endBar();
+        streams_.err << utf8(text) << '\n' << std::flush;
+    }
+    void endBar() {
+        if (barShown_) {
+            streams_.err << '\n';
+            barShown_ = false;
+        }
+    }
+    void checkInterrupt() {
+        if (streams_.interrupted != nullptr && streams_.interrupted->load()) {
+            download_.stop();
+        }
+    }
+
+    Streams& streams_;
+    acquire::Download& download_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    int tenthsShown_ = 0;
+    bool barShown_ = false;
+};
+
+}  // namespace
+
+int runDownload(const Command& command, Streams& streams) {
+    const WorkingFolder folder = chooseWorkingFolder(command, startPlaceOfProcess());
+    try {
+        enterWorkingFolder(folder);
+    } catch (const RunTimeError& error) {
+        throw Failure(status::FileFailed, folder.path.toStdString() + ": " + error.description());
+    }
+    StoredSettings stored = readStoredSettings();
+
+    QtSerialControl serial;
+    SystemClock clock;
+    acquire::Download download(serial, clock, stored.state.MonthNames,
+                               optionsFor(command, stored.state.ComPort));
+    TerminalObserver observer(streams, download);
+    if (const auto failure = download.run(observer)) {
+        throw Failure(exitStatusOf(*failure), utf8(failure->line()));
+    }
+
+    try {
+        storeCurrentFile(stored, download.dataName());
+    } catch (const RunTimeError& error) {
+        // The data file is whole; only the settings could not take it as the current file.
+        streams.out << utf8(download.dataPath()) << '\n';
+        throw Failure(
+            status::FileFailed,
+            utf8(
+                QDir::toNativeSeparators(files::nativePath(persist::kSettingsFile)).toStdString()) +
+                ": " + error.description());
+    }
+    streams.out << utf8(download.dataPath()) << '\n';
+    return status::Success;
+}
+
+}  // namespace tessaran::cli

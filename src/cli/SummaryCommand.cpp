@@ -1,0 +1,26 @@
+// tessaran summary FILE: the figures of the whole record and of each day.
+
+#include "cli/DataInput.h"
+#include "cli/Subcommands.h"
+#include "cli/SummaryOutput.h"
+#include "datafile/ClockTime.h"
+#include "platform/Text.h"
+
+namespace tessaran::cli {
+
+int runSummary(const Command& command, Streams& streams) {
+    const LoadedFile loaded = loadDataFile(command.file);
+    const datafile::Records records(loaded.dataLine);
+    if (records.empty()) {
+        throw Failure(status::FileFailed, fileMessage(command.file, "holds no records"));
+    }
+    const datafile::ClockTime clock = datafile::ClockTime::of(toCp1252(command.file), records);
+    const display::Summary summary =
+        display::summarize(loaded.dataLine, records, command.price.value_or(loaded.price), clock);
+    const SummaryLabels labels{command.file.toStdString(),
+                               command.currency.value_or(QStringLiteral("£")).toStdString()};
+    streams.out << (command.json ? summaryJson(summary, labels) : summaryText(summary, labels));
+    return status::Success;
+}
+
+}  // namespace tessaran::cli

@@ -1,0 +1,28 @@
+#pragma once
+// The two forms of a summary: aligned text for people, one JSON object for scripts. Pure
+// functions of the figures, so that both read the same numbers.
+
+#include <string>
+
+#include "display/Summary.h"
+
+namespace tessaran::cli {
+
+struct SummaryLabels {
+    std::string file;      // the data file as given, UTF-8
+    std::string currency;  // the currency symbol, UTF-8
+};
+
+std::string summaryText(const display::Summary& summary, const SummaryLabels& labels);
+std::string summaryJson(const display::Summary& summary, const SummaryLabels& labels);
+
+// Columns padded to their widest cell (counted in characters, not bytes), two blanks apart;
+// columns marked in `right` are aligned to the right. Each row ends with a line break and has
+// no trailing blanks.
+std::string alignedTable(const std::vector<std::vector<std::string>>& rows,
+                         const std::vector<bool>& right);
+
+// A JSON string literal of a UTF-8 text.
+std::string jsonString(std::string_view text);
+
+}  // namespace tessaran::cli

@@ -1,0 +1,105 @@
+#include "export/CsvExport.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "datafile/DataFile.h"
+#include "platform/Text.h"
+
+namespace tessaran {
+
+namespace {
+
+constexpr std::size_t kPieceSize = 64 * 1024;
+constexpr double kExactWhole = 1e15;  // below this a double holds every whole number exactly
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool endsWithCsv(std::string_view name) {
+    constexpr std::string_view kCsv = ".csv";
+    if (name.size() < kCsv.size()) {
+        return false;
+    }
+    const std::string_view tail = name.substr(name.size() - kCsv.size());
+    for (std::size_t i = 0; i < kCsv.size(); ++i) {
+        if (lowerAscii(tail[i]) != kCsv[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Hundredths of an ampere as amperes with two decimals: 435 reads 4.35, 5 reads 0.05.
+void appendAmps(std::string& row, double hundredths) {
+    char text[400];  // room for the widest double in fixed notation
+    if (hundredths == std::floor(hundredths) && std::fabs(hundredths) < kExactWhole) {
+        const auto whole = static_cast<long long>(hundredths);
+        const long long magnitude = whole < 0 ? -whole : whole;
+        std::snprintf(text, sizeof text, "%s%lld.%02lld", whole < 0 ? "-" : "", magnitude / 100,
+                      magnitude % 100);
+    } else {
+        std::snprintf(text, sizeof text, "%.2f", hundredths / 100.0);
+    }
+    row += text;
+}
+
+void appendRow(std::string& out, std::string_view dataLine, const datafile::ClockTime& clock,
+               std::size_t record, long long session) {
+    using namespace datafile;
+    if (const auto time = clock.at(record)) {
+        out += isoLocalText(*time);
+    }
+    out += ',';
+    out += std::to_string(record);
+    out += ',';
+    out += std::to_string(session);
+    out += ',';
+    const std::size_t base = record * kRecordLength;
+    out += numberText(valueAt(dataLine, base + kVoltsOffset));
+    out += ',';
+    appendAmps(out, valueAt(dataLine, base + kAmpsC1Offset));
+    out += ',';
+    appendAmps(out, valueAt(dataLine, base + kAmpsC2Offset));
+    out += "\r\n";
+}
+
+}  // namespace
+
+std::string csvPath(std::string_view dataPath) {
+    const std::size_t slash = dataPath.find_last_of("/\\");
+    const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::string_view name = dataPath.substr(nameStart);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos || dot == 0 || endsWithCsv(name)) {
+        return std::string(dataPath) + ".csv";
+    }
+    return std::string(dataPath.substr(0, nameStart + dot)) + ".csv";
+}
+
+void writeCsv(std::string_view dataLine, const datafile::ClockTime& clock, const CsvSink& sink) {
+    std::string piece;
+    piece.reserve(kPieceSize + 128);
+    piece += kCsvHeader;
+    piece += "\r\n";
+    long long session = 0;
+    const std::size_t records = datafile::recordCount(dataLine);
+    for (std::size_t r = 0; r < records; ++r) {
+        const double flag =
+            datafile::valueAt(dataLine, r * datafile::kRecordLength + datafile::kFlagOffset);
+        if (datafile::startsSession(r, flag)) {
+            ++session;
+        }
+        appendRow(piece, dataLine, clock, r, session);
+        if (piece.size() >= kPieceSize) {
+            sink(piece);
+            piece.clear();
+        }
+    }
+    if (!piece.empty()) {
+        sink(piece);
+    }
+}
+
+}  // namespace tessaran

@@ -1,0 +1,203 @@
+// tessaran download end to end: the built program against the simulated logger on a
+// pseudo-terminal, its files compared byte for byte with the window's from the same memory.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+#include "Program.h"
+#include "acquire/SimulatedLogger.h"
+#include "acquire/TessaranOCX.h"
+#include "support/FakeShell.h"
+#include "support/WorkFolder.h"
+
+namespace tessaran {
+namespace {
+
+using testing::oneChip;
+using testing::ProgramRun;
+using testing::runProgram;
+using testing::SimulatedLogger;
+
+constexpr const char* kSettings = "TessaranSettings.txt";
+const std::string kEarlierSettings =
+    "C:\\\r\nC:\\DATA\r\nearlier.txt\r\nearlier.txt\r\nNo File Selected Yet\r\nNo File Selected "
+    "Yet\r\n 0 \r\n2 OCX port value\r\nFalse\r\n$\r\n";
+
+QStringList dataFilesIn(const QString& folder) {
+    return QDir(folder).entryList({"Tessaran *.txt"}, QDir::Files);
+}
+
+std::string readFile(const QString& path) {
+    return testing::readNative(path);
+}
+
+class DownloadProgram : public ::testing::Test {
+  protected:
+    DownloadProgram() { testing::writeNative(folder(kSettings), kEarlierSettings); }
+
+    QString folder(const QString& name = {}) const {
+        return name.isEmpty() ? work.path() : work.filePath(name);
+    }
+    ProgramRun download(const SimulatedLogger& logger) {
+        return runProgram({"download", "--port", QString::fromStdString(logger.path()),
+                           "--working-folder", work.path()},
+                          start.path());
+    }
+    QTemporaryDir work;
+    QTemporaryDir start;
+};
+
+TEST_F(DownloadProgram, WritesTheWindowsFilesAndMakesTheDataFileCurrent) {
+    const loggersim::Options options = oneChip();
+    SimulatedLogger logger(options);
+
+    // The window's download of the same memory, in a folder of its own.
+    std::string windowData;
+    std::vector<std::string> windowWorkingFiles;
+    {
+        testing::WorkFolder windowFolder;
+        testing::FakeShell shell;
+        TessaranOCX screen(shell);
+        auto control = std::make_unique<QtSerialControl>();
+        control->setTimeOutUnit(std::chrono::milliseconds(200));
+        screen.setSerialControl(std::move(control));
+        screen.show();
+        QTest::mouseClick(screen.cmdStart(), Qt::LeftButton);
+        ASSERT_TRUE(shell.dialogs_.shown.empty()) << shell.dialogs_.shown[0].text;
+        windowData = windowFolder.read("Tessaran 21May04 10-20-30.txt");
+        for (const char* name : {"store.txt", "store1.txt", "store2.txt", "TessaranOrigData.txt"}) {
+            windowWorkingFiles.push_back(windowFolder.read(name));
+        }
+    }
+
+    const ProgramRun run = download(logger);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const QStringList written = dataFilesIn(folder());
+    ASSERT_EQ(written.size(), 1);
+    const QString dataPath = folder(written[0]);
+    EXPECT_EQ(run.out, dataPath.toStdString() + "\n");
+    EXPECT_EQ(readFile(dataPath), windowData);
+    std::size_t i = 0;
+    for (const char* name : {"store.txt", "store1.txt", "store2.txt", "TessaranOrigData.txt"}) {
+        EXPECT_EQ(readFile(folder(name)), windowWorkingFiles[i++]) << name;
+    }
+
+    // The settings name the new file in the current slot, and keep everything else.
+    std::string wantSettings = kEarlierSettings;
+    const std::string name = written[0].toStdString();
+    wantSettings.replace(wantSettings.find("earlier.txt\r\nearlier.txt"), 24, name + "\r\n" + name);
+    EXPECT_EQ(readFile(folder(kSettings)), wantSettings);
+
+    // Not a terminal: one line for each tenth of the transfer.
+    for (int percent = 10; percent <= 100; percent += 10) {
+        EXPECT_NE(run.err.find("Received " + std::to_string(percent) + "% ("), std::string::npos)
+            << percent;
+    }
+    EXPECT_EQ(run.err.find("Received 5%"), std::string::npos);
+}
+
+TEST_F(DownloadProgram, FailuresExitWithTheirStatusAndTheWindowsWordsAndWriteNoDataFile) {
+    const struct {
+        const char* name;
+        loggersim::Options options;
+        int exitStatus;
+        std::string lastLine;
+    } cases[] = {
+        {"silent",
+         [] {
+             auto o = oneChip();
+             o.silent = true;
+             return o;
+         }(),
+         3,
+         "tessaran: Ready not received from PIC... Check that the PIC is connected and "
+         "running !"},
+        {"no chips",
+         [] {
+             auto o = oneChip();
+             o.chipDigit = '0';
+             return o;
+         }(),
+         3,
+         "tessaran: You do not appear to have any memory chips installed Download has been "
+         "aborted"},
+        {"line dropped at block 40",
+         [] {
+             auto o = oneChip();
+             o.dropAtBlock = 40;
+             return o;
+         }(),
+         4, "tessaran: For some reason, we didn't receive a complete block of data"},
+        {"bad block end",
+         [] {
+             auto o = oneChip();
+             o.badEndBlock = 3;
+             return o;
+         }(),
+         4, "tessaran: We didn't get the <CR> + <LF> at the end of the packet"},
+    };
+    for (const auto& c : cases) {
+        SimulatedLogger logger(c.options, false);
+        const ProgramRun run = download(logger);
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << c.name;
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_TRUE(run.err.ends_with("\n" + c.lastLine + "\n")) << c.name << ": " << run.err;
+        EXPECT_TRUE(dataFilesIn(folder()).isEmpty()) << c.name;
+        EXPECT_EQ(readFile(folder(kSettings)), kEarlierSettings) << c.name;
+    }
+}
+
+TEST_F(DownloadProgram, AMissingDeviceIsLoggerNotFound) {
+    const ProgramRun run = runProgram(
+        {"download", "--port", "/dev/no-such-tty", "--working-folder", work.path()}, start.path());
+    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_NE(run.err.find("/dev/no-such-tty"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;  // waiting, failure
+    EXPECT_TRUE(dataFilesIn(folder()).isEmpty());
+}
+
+TEST_F(DownloadProgram, CtrlCStopsAtTheNextBlockAndLeavesNoDataFile) {
+    loggersim::Options options = oneChip();
+    options.pace = true;  // about 35 s for the chip: time to interrupt it
+    SimulatedLogger logger(options, false);
+
+    QProcess process;
+    process.setProcessEnvironment(testing::noDisplayEnvironment());
+    process.setWorkingDirectory(start.path());
+    process.start(QStringLiteral(TESSARAN_PROGRAM),
+                  {"download", "--port", QString::fromStdString(logger.path()), "--working-folder",
+                   work.path()});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray err;
+    QElapsedTimer clock;
+    clock.start();
+    while (!err.contains("Received 10%") && clock.elapsed() < 60000 &&
+           process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("Received 10%")) << err.toStdString();
+    const int blocksBefore = logger.blocksServed();
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    err += process.readAllStandardError();
+
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_TRUE(err.endsWith("\ntessaran: Download stopped\n")) << err.toStdString();
+    EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+    EXPECT_TRUE(dataFilesIn(folder()).isEmpty());
+    EXPECT_EQ(readFile(folder(kSettings)), kEarlierSettings);
+    // It stopped at the next block, long before the last.
+    EXPECT_LE(logger.blocksServed(), blocksBefore + 2);
+    EXPECT_LT(logger.blocksServed(), 64);
+}
+
+}  // namespace
+}  // namespace tessaran
