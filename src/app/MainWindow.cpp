@@ -9,6 +9,7 @@
 #include "browse/TessaranDIR.h"
 #include "display/Cursors.h"
 #include "display/InputSamples.h"
+#include "display/Panels.h"
 #include "errors/ErrorReport.h"
 #include "errors/TessaranShowError.h"
 #include "export/SpreadsheetExport.h"
@@ -283,6 +284,12 @@ void Tessaran::connectControls() {
                 [this](int index, int button, double x, double) {
                     guarded([&] { PictureMouseDown(*this, display_, index, button, x); });
                 });
+        connect(panel, &GraphPanel::wheelTurned, this,
+                [this](int index, int notches, bool pan, int column) {
+                    guarded([&] { PictureWheel(display_, index, notches, pan, column); });
+                });
+        panel->setToolTipSource(
+            [this](int index, int column) { return PictureToolTip(display_, index, column); });
     }
 }
 

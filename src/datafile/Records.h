@@ -1,9 +1,19 @@
 #pragma once
 // The records of a data line with every field read once by its numeric value, for the code that
 // reads many records many times (drawing, sums, readouts, the command line's summaries).
+//
+// A record is kept in a few bytes, not as four doubles: the fields of each block of records
+// are stored as whole-number offsets from the block's least value, in as many bits as the
+// block's range needs. A field that is no whole number of that kind (a hand-edited 12.5, -0 or
+// 9e99) is kept apart exactly, so every value reads back as valueAt gives it.
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessaran::datafile {
@@ -17,20 +27,59 @@ class Records {
     // the line reads 0, as valueAt reads it.
     explicit Records(std::string_view dataLine);
 
-    std::size_t size() const { return values_.size() / 4; }
-    bool empty() const { return values_.empty(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
 
-    // Record r (from 0): a field's value by the numeric-value rule, exactly as valueAt gives it.
+    // Record r (from 0, below size()): a field's value by the numeric-value rule, exactly as
+    // valueAt gives it.
     double value(std::size_t r, Field field) const {
-        return values_[r * 4 + static_cast<std::size_t>(field)];
+        const Block& block = blocks_[r / kBlockRecords];
+        const auto f = static_cast<unsigned>(field);
+        const unsigned width = block.width[f];
+        if (width == 0) {
+            return block.base[f];
+        }
+        const std::size_t bit = block.start[f] + (r % kBlockRecords) * width;
+        std::uint64_t word;
+        std::memcpy(&word, block.bits + bit / 8, sizeof word);
+        const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
+        const std::uint64_t code = (word >> (bit % 8)) & mask;
+        if (((block.escaped >> f) & 1U) != 0 && code == mask) {
+            return exactValue(r, f);
+        }
+        return static_cast<double>(block.base[f] + static_cast<std::int64_t>(code));
     }
     double startFlag(std::size_t r) const { return value(r, Field::StartFlag); }
     double volts(std::size_t r) const { return value(r, Field::Volts); }
     double ampsC1(std::size_t r) const { return value(r, Field::AmpsC1); }  // hundredths of an A
     double ampsC2(std::size_t r) const { return value(r, Field::AmpsC2); }
 
+    // The bytes the records take, for the benchmarks.
+    std::size_t storageBytes() const;
+
   private:
-    std::vector<double> values_;
+    static_assert(std::endian::native == std::endian::little, "packed fields are read LSB first");
+    static constexpr std::size_t kBlockRecords = 128;
+    static constexpr std::size_t kFields = 4;
+
+    struct Block {
+        const std::uint8_t* bits = nullptr;  // the block's packed fields, one after the other
+        std::int32_t base[kFields]{};
+        std::uint16_t start[kFields]{};  // bit where each field's first value starts
+        std::uint8_t width[kFields]{};   // bits a value
+        std::uint8_t escaped = 0;        // fields whose highest code means "kept apart"
+    };
+
+    void appendBlock(const double (*values)[kFields], std::size_t count);
+    std::uint8_t* reserveBits(std::size_t bytes);
+    double exactValue(std::size_t r, unsigned field) const;
+
+    std::size_t size_ = 0;
+    std::vector<Block> blocks_;
+    // Fixed-size pieces of storage, so that filling them never copies what is stored.
+    std::vector<std::shared_ptr<std::uint8_t>> chunks_;
+    std::size_t chunkUsed_ = 0;
+    std::vector<std::pair<std::uint64_t, double>> exact_;  // (r x 4 + field, value), in order
 };
 
 }  // namespace tessaran::datafile

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "display/Panels.h"
 #include "display/Readouts.h"
 #include "display/RecordLayout.h"
 #include "platform/Text.h"
@@ -22,37 +23,42 @@ void setText(QLabel* label, const std::string& text) {
 }  // namespace
 
 void PictureMouseDown(Shell& shell, DisplayControls& controls, int index, int button, double x) {
+    if (button == 4) {
+        showWholeRecord(controls);
+        return;
+    }
     if ((button != 1 && button != 2) || index < 0 || index > 5) {
         return;
     }
     AppState& state = shell.state();
+    display::Plot& plot = controls.plot;
     const auto c = static_cast<std::size_t>(button - 1);
     const int half = index % 2;
     // A press on a panel's border still places the cursor, at the nearest edge of the area.
     x = x > 0.0 ? std::min(x, display::kScaleWidth) : 0.0;
 
     state.CursorColour = kCursorColours;
-    const Rgb rgb = state.CursorColour[c];
-    const QColor colour(rgb.red, rgb.green, rgb.blue);
-    // The lines lie over the retained graph: moving one uncovers what it hid.
-    for (int i = 0; i < 6; ++i) {
-        if (GraphPanel* panel = controls.Picture1.at(i)) {
-            if (i % 2 == half) {
-                panel->setOverlayLine(static_cast<int>(c), x, colour);
-            } else {
-                panel->setOverlayLine(static_cast<int>(c), std::nullopt, colour);
-            }
-        }
-    }
     state.CursorX[c] = static_cast<float>(x);
     state.CursorPanel[c] = half;
+    const display::RecordLayout layout = plot.layout();
+    plot.cursor[c] = layout.recordAt(half, x);
+    // The lines lie over the retained graph: moving one uncovers what it hid.
+    showCursors(controls);
+    if (plot.records.empty()) {
+        // Nothing is drawn yet: the line stands where it was placed.
+        const Rgb rgb = state.CursorColour[c];
+        for (int i = half; i < 6; i += 2) {
+            controls.Picture1.at(i)->setOverlayLine(
+                static_cast<int>(c),
+                display::pixelOf(x, display::kScaleWidth, display::kAreaColumns),
+                QColor(rgb.red, rgb.green, rgb.blue));
+        }
+    }
 
     const std::string symbol = controls.Text1 ? toCp1252(controls.Text1->text()) : std::string();
-    const display::CursorReadouts out =
-        display::cursorReadouts(state.LoadedData,
-                                {display::CursorPlace{state.CursorPanel[0], state.CursorX[0]},
-                                 display::CursorPlace{state.CursorPanel[1], state.CursorX[1]}},
-                                state.KwhPrice, symbol);
+    const display::CursorReadouts out = display::cursorReadouts(
+        plot.records, {plot.cursor[0].value_or(0), plot.cursor[1].value_or(0)}, state.KwhPrice,
+        symbol);
     for (std::size_t i = 0; i < 2; ++i) {
         setText(controls.Timing.at(i), out.timing[i]);
     }

@@ -1,5 +1,6 @@
 #pragma once
-// The main window's controls that the loader and the cursors write or read.
+// The main window's controls that the loader and the cursors write or read, and what the
+// panels show.
 
 #include <QLabel>
 #include <QLineEdit>
@@ -7,6 +8,7 @@
 #include <array>
 
 #include "display/GraphPanel.h"
+#include "display/Plot.h"
 
 namespace tessaran {
 
@@ -21,6 +23,8 @@ struct DisplayControls {
     QLabel* CostChan2 = nullptr;
     QLineEdit* Text1 = nullptr;         // currency symbol
     QRadioButton* Option2_0 = nullptr;  // the 230 V option
+
+    display::Plot plot;
 };
 
 }  // namespace tessaran

@@ -66,6 +66,10 @@ ChannelTotals WholeRecordSums(std::string_view dataLine) {
     return records == 0 ? ChannelTotals{} : RecordSums(dataLine, 0, records - 1);
 }
 
+ChannelTotals WholeRecordSums(const datafile::Records& records) {
+    return records.empty() ? ChannelTotals{} : RecordSums(records, 0, records.size() - 1);
+}
+
 double RecordHours(std::size_t L) {
     return (static_cast<double>(L) / 20.0) / 60.0;
 }

@@ -32,6 +32,8 @@ ChannelTotals RecordSums(const datafile::Records& records, std::size_t r0, std::
 // The sums over every record of a data line: the main window's whole-record figures. Every
 // caller that shows whole-record energy uses this one, so all of them agree on every file.
 ChannelTotals WholeRecordSums(std::string_view dataLine);
+// The same over the records read from a data line: equal to it bit for bit.
+ChannelTotals WholeRecordSums(const datafile::Records& records);
 
 // The length of a data line of L characters in hours, one record a minute.
 double RecordHours(std::size_t L);

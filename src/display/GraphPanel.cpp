@@ -1,14 +1,19 @@
 #include "display/GraphPanel.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "display/RecordLayout.h"
-
 namespace tessaran {
+
+namespace {
+constexpr int kNotch = 120;  // eighths of a degree
+}  // namespace
 
 QColor GraphPanel::background() {
     return QColor(240, 240, 240);
@@ -19,10 +24,11 @@ GraphPanel::GraphPanel(int index, QWidget* parent)
     setFixedSize(kAreaWidth + 2 * kBorder, kAreaHeight + 2 * kBorder);
     setAttribute(Qt::WA_OpaquePaintEvent);
     image_.fill(background());
+    stride_ = static_cast<int>(image_.bytesPerLine() / sizeof(QRgb));
 }
 
 int GraphPanel::pixelX(double x) const {
-    return display::pixelOf(x, scaleWidth_, kAreaWidth);
+    return display::pixelOf(x, scaleWidth(), kAreaWidth);
 }
 
 int GraphPanel::pixelY(double y) const {
@@ -30,11 +36,10 @@ int GraphPanel::pixelY(double y) const {
 }
 
 double GraphPanel::userX(int px) const {
-    return (px + 0.5) * scaleWidth_ / kAreaWidth;
+    return display::columnX(px);
 }
 
 void GraphPanel::changed() {
-    // One repaint request per batch of drawing: a nine-chip file draws some 150,000 segments.
     if (!repaintPending_) {
         repaintPending_ = true;
         update();
@@ -45,24 +50,23 @@ void GraphPanel::clear() {
     image_.fill(background());
     pen_ = QPointF(0, 0);
     for (Overlay& overlay : overlays_) {
-        overlay.x.reset();
+        overlay.column.reset();
     }
     changed();
 }
 
-void GraphPanel::plot(int px, int py, QRgb colour) {
-    if (px >= 0 && px < kAreaWidth && py >= 0 && py < kAreaHeight) {
-        reinterpret_cast<QRgb*>(image_.scanLine(py))[px] = colour;
-    }
-}
-
 // A line between two pixels, both ends included, walking the longer axis and rounding the
 // other; only the part inside the area is walked, so far-off ends cost nothing.
-void GraphPanel::pixelLine(int x1, int y1, int x2, int y2, QRgb colour) {
+void GraphPanel::pixelLine(QRgb* bits, int x1, int y1, int x2, int y2, QRgb colour) {
+    auto plot = [&](long long px, long long py) {
+        if (px >= 0 && px < kAreaWidth && py >= 0 && py < kAreaHeight) {
+            rowOf(bits, static_cast<int>(py))[px] = colour;
+        }
+    };
     const long long dx = static_cast<long long>(x2) - x1;
     const long long dy = static_cast<long long>(y2) - y1;
     if (dx == 0 && dy == 0) {
-        plot(x1, y1, colour);
+        plot(x1, y1);
         return;
     }
     // Rounded a + num / den for den > 0, halves rounded up.
@@ -76,24 +80,21 @@ void GraphPanel::pixelLine(int x1, int y1, int x2, int y2, QRgb colour) {
         const long long to = std::min<long long>(std::max(x1, x2), kAreaWidth - 1);
         const long long sign = dx > 0 ? 1 : -1;
         for (long long x = from; x <= to; ++x) {
-            const long long y = along(y1, (x - x1) * sign * dy, dx * sign);
-            plot(static_cast<int>(x), static_cast<int>(std::clamp(y, -1LL, 1LL * kAreaHeight)),
-                 colour);
+            plot(x, along(y1, (x - x1) * sign * dy, dx * sign));
         }
     } else {
         const long long from = std::max<long long>(std::min(y1, y2), 0);
         const long long to = std::min<long long>(std::max(y1, y2), kAreaHeight - 1);
         const long long sign = dy > 0 ? 1 : -1;
         for (long long y = from; y <= to; ++y) {
-            const long long x = along(x1, (y - y1) * sign * dx, dy * sign);
-            plot(static_cast<int>(std::clamp(x, -1LL, 1LL * kAreaWidth)), static_cast<int>(y),
-                 colour);
+            plot(along(x1, (y - y1) * sign * dx, dy * sign), y);
         }
     }
 }
 
 void GraphPanel::drawPoint(double x, double y, const QColor& colour) {
-    plot(pixelX(x), pixelY(y), colour.rgb());
+    const int px = pixelX(x);
+    pixelLine(reinterpret_cast<QRgb*>(image_.bits()), px, pixelY(y), px, pixelY(y), colour.rgb());
     pen_ = QPointF(x, y);
     changed();
 }
@@ -103,28 +104,44 @@ void GraphPanel::lineTo(double x, double y, const QColor& colour) {
 }
 
 void GraphPanel::drawLine(double x1, double y1, double x2, double y2, const QColor& colour) {
-    pixelLine(pixelX(x1), pixelY(y1), pixelX(x2), pixelY(y2), colour.rgb());
+    pixelLine(reinterpret_cast<QRgb*>(image_.bits()), pixelX(x1), pixelY(y1), pixelX(x2),
+              pixelY(y2), colour.rgb());
     pen_ = QPointF(x2, y2);
     changed();
 }
 
-void GraphPanel::setOverlayLine(int slot, std::optional<double> x, const QColor& colour) {
-    overlays_.at(static_cast<std::size_t>(slot)) = Overlay{x, colour};
+void GraphPanel::drawColumn(int column, const QColor& colour) {
+    pixelLine(reinterpret_cast<QRgb*>(image_.bits()), column, 0, column, kAreaHeight - 1,
+              colour.rgb());
+    changed();
+}
+
+void GraphPanel::drawTrace(std::span<const display::ColumnSpan> trace, const QColor& colour) {
+    QRgb* bits = reinterpret_cast<QRgb*>(image_.bits());
+    const QRgb rgb = colour.rgb();
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+        const display::ColumnSpan& span = trace[i];
+        pixelLine(bits, span.column, span.low, span.column, span.high, rgb);
+        if (i + 1 < trace.size()) {
+            pixelLine(bits, span.column, span.exit, trace[i + 1].column, trace[i + 1].entry, rgb);
+        }
+    }
+    changed();
+}
+
+void GraphPanel::setOverlayLine(int slot, std::optional<int> column, const QColor& colour) {
+    overlays_.at(static_cast<std::size_t>(slot)) = Overlay{column, colour};
     changed();
 }
 
 QImage GraphPanel::renderedArea() const {
     QImage area = image_.copy();
     for (const Overlay& overlay : overlays_) {
-        if (!overlay.x) {
-            continue;
-        }
-        const int px = pixelX(*overlay.x);
-        if (px < 0 || px >= kAreaWidth) {
+        if (!overlay.column || *overlay.column < 0 || *overlay.column >= kAreaWidth) {
             continue;
         }
         for (int py = 0; py < kAreaHeight; ++py) {
-            reinterpret_cast<QRgb*>(area.scanLine(py))[px] = overlay.colour.rgb();
+            reinterpret_cast<QRgb*>(area.scanLine(py))[*overlay.column] = overlay.colour.rgb();
         }
     }
     return area;
@@ -138,6 +155,10 @@ void GraphPanel::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(1, 1, width() - 1, height() - 1), Qt::white);
     painter.fillRect(QRect(1, 1, width() - 2, height() - 2), QColor(105, 105, 105));
     painter.drawImage(kBorder, kBorder, renderedArea());
+}
+
+int GraphPanel::columnAt(QPointF position) const {
+    return static_cast<int>(std::floor(position.x())) - kBorder;
 }
 
 void GraphPanel::mousePressEvent(QMouseEvent* event) {
@@ -155,11 +176,42 @@ void GraphPanel::mousePressEvent(QMouseEvent* event) {
         default:
             break;
     }
-    // The centre of the pixel pressed, so that the record read is one drawn in that column.
-    const QPointF inArea = event->position() - QPointF(kBorder, kBorder);
-    const double x = (std::floor(inArea.x()) + 0.5) * scaleWidth_ / kAreaWidth;
-    const double y = (std::floor(inArea.y()) + 0.5) * scaleHeight_ / kAreaHeight;
-    emit mousePressed(index_, button, x, y);
+    const int row = static_cast<int>(std::floor(event->position().y())) - kBorder;
+    emit mousePressed(index_, button, userX(columnAt(event->position())),
+                      row * scaleHeight_ / kAreaHeight);
+}
+
+void GraphPanel::wheelEvent(QWheelEvent* event) {
+    wheelRest_ += event->angleDelta();
+    const int column = std::clamp(columnAt(event->position()), 0, kAreaWidth - 1);
+    const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+    if (const int across = wheelRest_.x() / kNotch; across != 0) {
+        wheelRest_.rx() -= across * kNotch;
+        emit wheelTurned(index_, across, true, column);
+    }
+    if (const int along = wheelRest_.y() / kNotch; along != 0) {
+        wheelRest_.ry() -= along * kNotch;
+        emit wheelTurned(index_, along, shift, column);
+    }
+    event->accept();
+}
+
+bool GraphPanel::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int column = columnAt(help->pos());
+        const QString text = toolTipSource_ && column >= 0 && column < kAreaWidth
+                                 ? toolTipSource_(index_, column)
+                                 : QString();
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), text, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 }  // namespace tessaran

@@ -6,8 +6,8 @@
 
 #include "datafile/DataFile.h"
 #include "display/Energy.h"
+#include "display/Panels.h"
 #include "display/Readouts.h"
-#include "display/RecordLayout.h"
 #include "errors/ErrorReport.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -15,10 +15,6 @@
 namespace tessaran {
 
 namespace {
-
-const QColor kWhite(255, 255, 255);
-const QColor kYellow(255, 255, 0);
-const QColor kNavy(0, 0, 128);
 
 // Sets a label's text and repaints it at once, so that it reads right while the load goes on.
 void show(QLabel* label, const std::string& text) {
@@ -49,58 +45,17 @@ auto attempt(Shell& shell, Step&& step) -> std::optional<decltype(step())> {
     }
 }
 
-// The four passes over the data line: start markers, volts over the reference line, then the
-// two current channels, each quantity on its two panels, in the layout the cursors read by.
-void drawRecords(const AppState& state, DisplayControls& controls, std::string_view data,
-                 double reference) {
-    using datafile::kRecordLength;
-    const display::RecordLayout layout(datafile::recordCount(data));
-    auto panel = [&](int index) -> GraphPanel& { return *controls.Picture1.at(index); };
-
-    for (std::size_t k = 0; k < layout.count(); ++k) {
-        if (datafile::valueAt(data, kRecordLength * k + datafile::kFlagOffset) == 1.0) {
-            const int half = layout.halfOf(k);
-            const double x = layout.xOf(k);
-            for (int quantity = 0; quantity < 3; ++quantity) {
-                GraphPanel& p = panel(half + 2 * quantity);
-                p.drawLine(x, 0, x, p.scaleHeight(), kWhite);
-            }
-        }
+// The scales the records are drawn at, as the controls stand at this load.
+display::PlotScale scaleNow(const AppState& state, const DisplayControls& controls) {
+    display::PlotScale scale;
+    for (int i = 0; i < 6; ++i) {
+        scale.height.at(static_cast<std::size_t>(i)) = controls.Picture1.at(i)->scaleHeight();
     }
-
-    // One trace: each half's polyline starts at its first record's own point on graph 1, and on
-    // graph 2 at its left edge at the height where graph 1 left off.
-    auto trace = [&](int firstPanel, std::size_t offset, auto&& heightOf, bool referenceLine) {
-        std::optional<double> lastY;
-        for (int half = 0; half < 2; ++half) {
-            const std::size_t count = layout.countOf(half);
-            if (count == 0) {
-                continue;
-            }
-            GraphPanel& p = panel(firstPanel + half);
-            if (referenceLine) {
-                p.drawLine(0, reference, p.scaleWidth(), reference, kYellow);
-            }
-            const std::size_t first = layout.firstOf(half);
-            for (std::size_t k = first; k < first + count; ++k) {
-                const double y = heightOf(p, datafile::valueAt(data, kRecordLength * k + offset));
-                if (k == first) {
-                    p.drawPoint(0, lastY.value_or(y), kNavy);
-                }
-                p.lineTo(layout.xOf(k), y, kNavy);
-                lastY = y;
-            }
-        }
-    };
-    const double nominal = state.MainsNominal;
-    trace(
-        0, datafile::kVoltsOffset,
-        [&](const GraphPanel& p, double volts) { return p.scaleHeight() - (volts - nominal + 30); },
-        true);
-    const double gain = state.AmpsGain;
-    auto amps = [&](const GraphPanel& p, double a) { return p.scaleHeight() - gain * a - 3; };
-    trace(2, datafile::kAmpsC1Offset, amps, false);
-    trace(4, datafile::kAmpsC2Offset, amps, false);
+    scale.nominal = state.MainsNominal;
+    scale.gain = state.AmpsGain;
+    const bool on230 = controls.Option2_0 == nullptr || controls.Option2_0->isChecked();
+    scale.reference = on230 ? scale.height[0] - 30 : 40;
+    return scale;
 }
 
 void load(Shell& shell, DisplayControls& controls) {
@@ -130,6 +85,8 @@ void load(Shell& shell, DisplayControls& controls) {
     }
     state.CursorX.fill(0.0f);
     state.CursorPanel.fill(0);
+    display::Plot& plot = controls.plot;
+    plot.cursor = {};
     for (QLabel* timing : controls.Timing) {
         show(timing, "0h 0m");
     }
@@ -154,6 +111,20 @@ void load(Shell& shell, DisplayControls& controls) {
     if (!reader) {
         return;
     }
+    // The previous data line and its records go before the new one is read, so that a reload
+    // never holds two copies of a long file.
+    std::string().swap(state.LoadedData);
+    plot.records = datafile::Records();
+    // The records always follow the line last read, however the load ends.
+    struct RecordsOfLoadedData {
+        display::Plot& plot;
+        const std::string& line;
+        ~RecordsOfLoadedData() {
+            if (plot.records.empty()) {
+                plot.records = datafile::Records(line);
+            }
+        }
+    } follow{plot, state.LoadedData};
     const auto price = attempt(shell, [&] {
         state.LoadedData = reader->readLine();  // the rate line, for people only
         state.LoadedData = reader->readLine();
@@ -180,12 +151,16 @@ void load(Shell& shell, DisplayControls& controls) {
     }
     reader.reset();
 
-    const bool range230 = controls.Option2_0 == nullptr || controls.Option2_0->isChecked();
-    const double reference = range230 ? controls.Picture1[0]->scaleHeight() - 30 : 40;
-    drawRecords(state, controls, state.LoadedData, reference);
+    plot.records = datafile::Records(state.LoadedData);
+    if (plot.path != path) {
+        plot.view = display::View{};  // a different file starts whole; a reload keeps the view
+        plot.path = path;
+    }
+    plot.scale = scaleNow(state, controls);
+    drawPlot(controls);
 
     const std::string_view data = state.LoadedData;
-    const display::ChannelTotals totals = display::WholeRecordSums(data);
+    const display::ChannelTotals totals = display::WholeRecordSums(plot.records);
     show(controls.Label6, display::durationText(data));
     show(controls.CostChan1, display::ChannelCaption(totals.S1, state.KwhPrice, symbol));
     show(controls.CostChan2, display::ChannelCaption(totals.S2, state.KwhPrice, symbol));

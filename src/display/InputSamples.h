@@ -1,7 +1,7 @@
 #pragma once
 
-#include "state/Shell.h"
 #include "display/DisplayControls.h"
+#include "state/Shell.h"
 
 namespace tessaran {
 

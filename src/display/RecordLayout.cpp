@@ -5,6 +5,11 @@
 
 namespace tessaran::display {
 
+namespace {
+constexpr int kLastColumn = kAreaColumns - 1;
+constexpr auto kUnitSpan = static_cast<std::size_t>(kScaleWidth);
+}  // namespace
+
 int pixelOf(double value, double scale, int pixels) {
     const double position = value * pixels / scale;
     // The far edge itself (x = ScaleWidth, y = ScaleHeight) is the last pixel of the area.
@@ -15,40 +20,94 @@ int pixelOf(double value, double scale, int pixels) {
     return static_cast<int>(std::clamp(at, -1e6, 1e6));
 }
 
-RecordLayout::RecordLayout(std::size_t recordCount)
-    : count_(recordCount),
-      compressed_(recordCount > 2 * kRecordsPerHalf),
-      secondStart_(compressed_ ? (recordCount + 1) / 2 : kRecordsPerHalf) {}
+double columnX(int column) {
+    return column * kScaleWidth / kAreaColumns;
+}
 
-std::size_t RecordLayout::countOf(int half) const {
-    if (half == 0) {
-        return std::min(count_, secondStart_);
+RecordLayout::RecordLayout(std::size_t recordCount) : RecordLayout(recordCount, View{}) {}
+
+RecordLayout::RecordLayout(std::size_t recordCount, View view) : count_(recordCount) {
+    if (view.count == 0 || view.count >= recordCount) {
+        view = View{0, recordCount};
     }
-    return count_ > secondStart_ ? count_ - secondStart_ : 0;
+    view.first = std::min(view.first, recordCount - view.count);
+    if (view.count == recordCount && recordCount <= 2 * kRecordsPerHalf) {
+        // The loader's own layout of a short record: one unit a minute.
+        first_[0] = 0;
+        counts_[0] = std::min(recordCount, kRecordsPerHalf);
+        first_[1] = kRecordsPerHalf;
+        counts_[1] = recordCount - counts_[0];
+        span_[0] = span_[1] = kUnitSpan;
+        return;
+    }
+    first_[0] = view.first;
+    counts_[0] = (view.count + 1) / 2;
+    first_[1] = view.first + counts_[0];
+    counts_[1] = view.count - counts_[0];
+    for (int half = 0; half < 2; ++half) {
+        span_[half] = std::max<std::size_t>(counts_[half], 2) - 1;
+    }
+}
+
+bool RecordLayout::contains(std::size_t record) const {
+    return record >= first_[0] && record < first_[0] + counts_[0] + counts_[1] &&
+           (record < first_[0] + counts_[0] || record >= first_[1]);
 }
 
 double RecordLayout::xOf(std::size_t record) const {
     const int half = halfOf(record);
-    const std::size_t j = record - firstOf(half);
-    if (!compressed_) {
-        return static_cast<double>(j);
+    const std::size_t j = record - first_[half];
+    return static_cast<double>(j) * kScaleWidth / static_cast<double>(span_[half]);
+}
+
+int RecordLayout::columnOf(std::size_t record) const {
+    const int half = halfOf(record);
+    const std::size_t j = record - first_[half];
+    // In whole numbers, so that the column drawn and the column read agree at any size.
+    if (j >= span_[half]) {
+        return kLastColumn;
     }
-    return static_cast<double>(j) * kScaleWidth / static_cast<double>(countOf(half) - 1);
+    return static_cast<int>(j * kAreaColumns / span_[half]);
+}
+
+std::size_t RecordLayout::firstAtOrAfter(int half, int column) const {
+    const auto c = static_cast<std::size_t>(column);
+    return (c * span_[half] + kAreaColumns - 1) / kAreaColumns;
+}
+
+std::size_t RecordLayout::recordAtColumn(int half, int column) const {
+    half = half == 0 ? 0 : 1;
+    column = std::clamp(column, 0, kLastColumn);
+    const std::size_t count = counts_[half];
+    if (count == 0) {
+        if (count_ == 0) {
+            return first_[half] + firstAtOrAfter(half, column);
+        }
+        return first_[0] + counts_[0] + counts_[1] - 1;  // past the end: the last record
+    }
+    const std::size_t j =
+        column == kLastColumn ? count - 1 : std::min(firstAtOrAfter(half, column), count - 1);
+    return first_[half] + j;
 }
 
 std::size_t RecordLayout::recordAt(int half, double x) const {
-    half = half == 0 ? 0 : 1;
     x = x > 0.0 ? std::min(x, kScaleWidth) : 0.0;  // NaN too
-    if (!compressed_) {
-        // The tolerance keeps a position stored in single precision in its own minute.
-        return firstOf(half) + static_cast<std::size_t>(std::floor(x + 1e-3));
+    return recordAtColumn(half, pixelOf(x, kScaleWidth, kAreaColumns));
+}
+
+std::pair<std::size_t, std::size_t> RecordLayout::recordsIn(int half, int column) const {
+    half = half == 0 ? 0 : 1;
+    const std::size_t count = counts_[half];
+    if (count == 0 || column < 0 || column > kLastColumn) {
+        return {1, 0};
     }
-    // Each pixel column holds several records; take the first whose x falls in x's column,
-    // computed in whole numbers so that it is the one the loader drew there.
-    const auto column = static_cast<std::size_t>(pixelOf(x, kScaleWidth, kAreaColumns));
-    const std::size_t last = countOf(half) - 1;
-    const std::size_t j = (column * last + kAreaColumns - 1) / kAreaColumns;
-    return firstOf(half) + std::min(j, last);
+    const std::size_t from = firstAtOrAfter(half, column);
+    const std::size_t to =
+        column == kLastColumn ? count : std::min(firstAtOrAfter(half, column + 1), count);
+    if (from >= to) {
+        return {1, 0};
+    }
+    return {first_[half] + from, first_[half] + to - 1};
 }
 
 }  // namespace tessaran::display

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -152,13 +153,65 @@ std::vector<std::string> splitLines(std::string_view text) {
     return lines;
 }
 
-LineReader::LineReader(std::string_view path) : lines_(splitLines(readAll(path))) {}
+LineReader::LineReader(std::string_view path)
+    : native_(nativePath(path)), file_(openForReading(native_)), size_(file_->size()) {}
+
+LineReader::~LineReader() = default;
+LineReader::LineReader(LineReader&&) noexcept = default;
+LineReader& LineReader::operator=(LineReader&&) noexcept = default;
+
+void LineReader::seekTo(std::int64_t offset) {
+    errno = 0;
+    if (!file_->seek(offset)) {
+        throwFor(*file_, native_, errno);
+    }
+}
+
+std::int64_t LineReader::readSome(char* into, std::int64_t most) {
+    errno = 0;
+    const qint64 got = file_->read(into, most);
+    if (got < 0) {
+        throwFor(*file_, native_, errno);
+    }
+    if (got == 0) {
+        throw RunTimeError(err::PastEndOfFile);  // the file shrank while it was read
+    }
+    return got;
+}
 
 std::string LineReader::readLine() {
     if (atEnd()) {
         throw RunTimeError(err::PastEndOfFile);
     }
-    return std::move(lines_[next_++]);
+    // Measure the line: up to its first CR or LF, or the end of the file.
+    seekTo(next_);
+    std::int64_t end = next_;
+    char ending = 0;
+    char chunk[16384];
+    while (end < size_ && ending == 0) {
+        const std::int64_t got = readSome(chunk, std::min<std::int64_t>(sizeof chunk, size_ - end));
+        const char* stop =
+            std::find_if(chunk, chunk + got, [](char c) { return c == '\r' || c == '\n'; });
+        end += stop - chunk;
+        if (stop != chunk + got) {
+            ending = *stop;
+        }
+    }
+    std::string line(static_cast<std::size_t>(end - next_), '\0');
+    seekTo(next_);
+    for (std::size_t done = 0; done < line.size();) {
+        done += static_cast<std::size_t>(
+            readSome(line.data() + done, static_cast<std::int64_t>(line.size() - done)));
+    }
+    next_ = end;
+    if (ending != 0) {
+        ++next_;  // the file stands at the line's end
+        char pair[2] = {};
+        if (ending == '\r' && next_ < size_ && readSome(pair, 2) == 2 && pair[1] == '\n') {
+            ++next_;
+        }
+    }
+    return line;
 }
 
 void writeAtomically(std::string_view path, std::string_view bytes) {

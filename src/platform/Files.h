@@ -29,17 +29,26 @@ std::string readAll(std::string_view path);
 // line without an end counts; an end at the very end adds no empty line.
 std::vector<std::string> splitLines(std::string_view text);
 
-// Reads a text file line by line.
+// Reads a text file line by line, as splitLines cuts it, holding only the line asked for: a
+// line is measured first and then read into a string of its own size.
 class LineReader {
   public:
     explicit LineReader(std::string_view path);
-    bool atEnd() const { return next_ >= lines_.size(); }
+    ~LineReader();
+    LineReader(LineReader&&) noexcept;
+    LineReader& operator=(LineReader&&) noexcept;
+    bool atEnd() const { return next_ >= size_; }
     // The next line; error 62 when the file has no more.
     std::string readLine();
 
   private:
-    std::vector<std::string> lines_;
-    std::size_t next_ = 0;
+    void seekTo(std::int64_t offset);
+    std::int64_t readSome(char* into, std::int64_t most);
+
+    QString native_;
+    std::unique_ptr<QFile> file_;
+    std::int64_t size_ = 0;
+    std::int64_t next_ = 0;  // offset of the next line
 };
 
 // Replaces the file at `path` with `bytes` atomically: a failure leaves the previous file whole.

@@ -159,7 +159,7 @@ TEST_F(Commands, RefreshLoadsTheSlotAndTheSliderRedrawsAndResetsTheCursors) {
     GraphPanel* panel = w.Picture1[2];
     QTest::mousePress(panel, Qt::RightButton, {}, QPoint(2 + 10, 20));
     EXPECT_EQ(w.Value[3]->text(), "2.5A");
-    EXPECT_EQ(w.Timing[1]->text(), "0h 30m");  // pixel 10 of 717 is record 30
+    EXPECT_EQ(w.Timing[1]->text(), "0h 29m");  // column 10 starts at record 29
 
     w.Slider1->setValue(2);
     EXPECT_DOUBLE_EQ(w.state().AmpsGain, 10.0);

@@ -2,6 +2,8 @@
 
 #include "display/Cursors.h"
 #include "display/DisplayWindow.h"
+#include "display/Energy.h"
+#include "display/RecordLayout.h"
 #include "display/Fixtures.h"
 #include "display/InputSamples.h"
 #include "support/FakeShell.h"
@@ -62,57 +64,54 @@ class Cursors : public ::testing::Test {
 
 TEST_F(Cursors, AFirstPressOnGraph2ReadsTheRecordDrawnUnderIt) {
     load(countingLine(4095));
-    // Column 100 is x 287.3 of graph 2: record 2051 + 287, drawn in that very column.
+    // Column 100 of graph 2 holds records 2051 + 286 to 2051 + 288; a press reads the first.
     window.press(3, 100);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(columnIs(window.panel(i).renderedArea(), 100, kRed), i % 2 == 1) << i;
     }
+    EXPECT_EQ(window.panel(1).image().pixel(100, 38), kNavy);  // 237 V at y 63
     EXPECT_EQ(window.panel(1).image().pixel(100, 37), kNavy);  // 238 V at y 62
-    EXPECT_EQ(timing(0), "38h 58m");
-    EXPECT_EQ(value(0), "238Vac");
-    EXPECT_EQ(value(2), "3.38A");
-    EXPECT_EQ(value(4), "3.66A");
+    EXPECT_EQ(timing(0), "38h 57m");
+    EXPECT_EQ(value(0), "237Vac");
+    EXPECT_EQ(value(2), "3.37A");
+    EXPECT_EQ(value(4), "3.59A");
     // The blue cursor is still at record 0.
     EXPECT_EQ(timing(1), "0h 0m");
     EXPECT_EQ(value(1), "200Vac");
     EXPECT_EQ(value(3), "0A");
     EXPECT_EQ(value(5), "0A");
-    EXPECT_EQ(period(), "38h 58m");
+    EXPECT_EQ(period(), "38h 57m");
     EXPECT_EQ(state().CursorPanel[0], 1);
     EXPECT_EQ(state().CursorColour[0], (Rgb{255, 0, 0}));
 }
 
 TEST_F(Cursors, RedRightOfBlueKeepsEachReadoutWithItsColour) {
     load(countingLine(4095));
-    window.press(0, 300, Qt::LeftButton);   // record 859
-    window.press(2, 100, Qt::RightButton);  // record 287
-    EXPECT_EQ(timing(0), "14h 19m");
-    EXPECT_EQ(timing(1), "4h 47m");
-    EXPECT_EQ(value(0), "259Vac");
-    EXPECT_EQ(value(1), "287Vac");
-    EXPECT_EQ(value(3), "2.87A");
+    window.press(0, 300, Qt::LeftButton);   // record 858
+    window.press(2, 100, Qt::RightButton);  // record 286
+    EXPECT_EQ(timing(0), "14h 18m");
+    EXPECT_EQ(timing(1), "4h 46m");
+    EXPECT_EQ(value(0), "258Vac");
+    EXPECT_EQ(value(1), "286Vac");
+    EXPECT_EQ(value(3), "2.86A");
     EXPECT_EQ(period(), "9h 32m");
     EXPECT_EQ(state().CursorColour[1], (Rgb{0, 0, 255}));
 }
 
 TEST_F(Cursors, ThePeriodShowsTheEnergyUsedInIt) {
     load(testing::steadyLine(4095));
-    // The first hour, records 0 to 59, is 1 kWh at 1000.5 W.
-    PictureMouseDown(shell, window.controls, 0, 1, 0.5);
-    PictureMouseDown(shell, window.controls, 0, 2, 59.5);
-    EXPECT_EQ(period(), "0h 59m");
-    EXPECT_EQ(cost(1), "1kWh = " + kPound + "0.07:50");
-    EXPECT_EQ(cost(2), "0kWh = " + kPound + " 00.00:00");
-    PictureMouseDown(shell, window.controls, 0, 2, 119.6);
-    EXPECT_EQ(timing(1), "1h 59m");
-
-    // Through the mouse: records 1 and 61, 61 records of 1000.5 W.
+    // Records 0 and 58 (columns 0 and 20): 59 records of 1000.5 W.
     window.press(0, 0, Qt::LeftButton);
+    window.press(0, 20, Qt::RightButton);
+    EXPECT_EQ(timing(0), "0h 0m");
+    EXPECT_EQ(period(), "0h 58m");
+    EXPECT_EQ(cost(1), "0.983kWh = " + kPound + "0.07:37");
+    EXPECT_EQ(cost(2), "0kWh = " + kPound + " 00.00:00");
+    // Column 21 reads record 61: 62 records.
     window.press(0, 21, Qt::RightButton);
-    EXPECT_EQ(timing(0), "0h 1m");
     EXPECT_EQ(timing(1), "1h 1m");
-    EXPECT_EQ(period(), "1h 0m");
-    EXPECT_EQ(cost(1), "1.017kWh = " + kPound + "0.07:62");
+    EXPECT_EQ(period(), "1h 1m");
+    EXPECT_EQ(cost(1), "1.033kWh = " + kPound + "0.07:74");
 
     // Both cursors on one minute: that one record.
     window.press(4, 50, Qt::LeftButton);
@@ -121,23 +120,54 @@ TEST_F(Cursors, ThePeriodShowsTheEnergyUsedInIt) {
     EXPECT_EQ(cost(1), "0.016kWh = " + kPound + "0.00:12");
 }
 
-TEST_F(Cursors, PastTheEndOfTheDataEverythingReadsZero) {
+// Every record can be read: the first and the last of each half, also once a cursor has moved,
+// and the period from the very first to the very last record is the whole record's.
+TEST_F(Cursors, TheFirstAndTheLastRecordCanBeRead) {
+    for (std::size_t records : {4095u, 36855u}) {
+        load(countingLine(records));
+        const std::string wholeCost = cost(1);
+        const std::size_t last = records - 1;
+        const std::size_t lastOfGraph1 = records == 4095 ? 2050 : (records + 1) / 2 - 1;
+        window.press(0, 300, Qt::LeftButton);
+        window.press(0, 0, Qt::LeftButton);
+        window.press(0, 716, Qt::RightButton);
+        EXPECT_EQ(timing(0), "0h 0m") << records;
+        EXPECT_EQ(value(0), "200Vac") << records;
+        EXPECT_EQ(value(1), std::to_string(200 + lastOfGraph1 % 100) + "Vac") << records;
+        window.press(1, 716, Qt::RightButton);
+        EXPECT_EQ(timing(1), display::TimeText(static_cast<long long>(last))) << records;
+        EXPECT_EQ(value(1), std::to_string(200 + last % 100) + "Vac") << records;
+        EXPECT_EQ(value(3), numberText(static_cast<double>(last % 1000) / 100) + "A") << records;
+        EXPECT_EQ(period(), display::TimeText(static_cast<long long>(last))) << records;
+        EXPECT_EQ(cost(1), wholeCost) << records;
+        // The line stands where the record is drawn: column 714 of a one-chip file's graph 2.
+        const int column = display::RecordLayout(records).columnOf(last);
+        EXPECT_EQ(column, records == 4095 ? 714 : 716);
+        EXPECT_TRUE(columnIs(window.panel(5).renderedArea(), column, kBlue)) << records;
+    }
+}
+
+TEST_F(Cursors, PastTheEndOfAShortRecordAPressReadsItsLastRecord) {
     load(countingLine(100));
-    window.press(0, 600, Qt::LeftButton);  // record 1716
-    window.press(1, 5, Qt::RightButton);   // record 2066
-    EXPECT_EQ(timing(0), "28h 36m");
-    EXPECT_EQ(value(0), "0Vac");
-    EXPECT_EQ(value(1), "0Vac");
-    EXPECT_EQ(value(2), "0A");
-    EXPECT_EQ(value(5), "0A");
-    EXPECT_EQ(cost(1), "0kWh = " + kPound + " 00.00:00");
+    window.press(0, 600, Qt::LeftButton);
+    window.press(1, 5, Qt::RightButton);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(timing(c), "1h 39m") << c;
+        EXPECT_EQ(value(c), "299Vac") << c;
+        EXPECT_EQ(value(2 + c), "0.99A") << c;
+        EXPECT_EQ(value(4 + c), "6.93A") << c;
+    }
+    EXPECT_EQ(period(), "0h 0m");
+    // Both lines stand on record 99, column 34 of graph 1.
+    EXPECT_TRUE(columnIs(window.panel(0).renderedArea(), 34, kBlue));
+    EXPECT_FALSE(columnIs(window.panel(1).renderedArea(), 5, kBlue));
 }
 
 TEST_F(Cursors, BeforeAnyLoadTheFiguresAreThoseOfNoRecords) {
     window.press(1, 100);
     EXPECT_EQ(value(0), "0Vac");
     EXPECT_EQ(value(2), "0A");
-    EXPECT_EQ(timing(0), "38h 58m");
+    EXPECT_EQ(timing(0), "38h 57m");
     EXPECT_EQ(cost(1), "0kWh = " + kPound + " 00.00:00");
     EXPECT_EQ(cost(2), "0kWh = " + kPound + " 00.00:00");
 }

@@ -2,18 +2,21 @@
 // A small window holding the controls the loader and the cursors use, laid out as the main
 // window stacks them, with every panel's presses going to the cursor handler.
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 #include <memory>
 
 #include "display/Cursors.h"
 #include "display/DisplayControls.h"
 #include "display/GraphPanel.h"
+#include "display/Panels.h"
 #include "platform/Text.h"
 
 namespace tessaran::testing {
@@ -31,6 +34,12 @@ class DisplayWindow {
                              [&shell, this](int index, int button, double x, double) {
                                  PictureMouseDown(shell, controls, index, button, x);
                              });
+            QObject::connect(panel, &GraphPanel::wheelTurned,
+                             [this](int index, int notches, bool pan, int column) {
+                                 PictureWheel(controls, index, notches, pan, column);
+                             });
+            panel->setToolTipSource(
+                [this](int index, int column) { return PictureToolTip(controls, index, column); });
         }
         auto label = [&](const char* text) {
             auto* l = new QLabel(text);
@@ -76,6 +85,17 @@ class DisplayWindow {
     void press(int i, int column, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mousePress(controls.Picture1[i], button, Qt::NoModifier,
                           QPoint(GraphPanel::kBorder + column, GraphPanel::kBorder + 30));
+    }
+
+    // Wheel notches over pixel column `column` of panel `i`: vertical ones, with Shift or not,
+    // or horizontal ones.
+    void wheel(int i, int column, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+               bool horizontal = false) {
+        const QPointF at(GraphPanel::kBorder + column + 0.5, GraphPanel::kBorder + 30);
+        const QPoint delta = horizontal ? QPoint(120 * notches, 0) : QPoint(0, 120 * notches);
+        QWheelEvent event(at, controls.Picture1[i]->mapToGlobal(at), QPoint(), delta, Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(controls.Picture1[i], &event);
     }
 
     DisplayControls controls;

@@ -3,7 +3,6 @@
 #include "display/Energy.h"
 #include "display/Fixtures.h"
 #include "display/Readouts.h"
-#include "display/RecordLayout.h"
 
 namespace tessaran::display {
 namespace {
@@ -126,13 +125,12 @@ TEST(Readouts, TimeTexts) {
 }
 
 TEST(Readouts, CursorsReadTheirOwnRecordsAndThePeriodBetweenThem) {
-    const std::string line = testing::dataLine(4102, [](std::size_t k) {
+    const datafile::Records records(testing::dataLine(4102, [](std::size_t k) {
         return datafile::SampleRecord{0, 200 + static_cast<long long>(k % 100),
                                       static_cast<long long>(k % 1000), 5};
-    });
-    // Red on graph 2 at x 10.5 (record 2061), blue on graph 1 at 119.6 (record 119).
-    const CursorReadouts out =
-        cursorReadouts(line, {CursorPlace{1, 10.5}, CursorPlace{0, 119.6}}, 750, kPound);
+    }));
+    // Red on record 2061, blue on record 119.
+    const CursorReadouts out = cursorReadouts(records, {2061, 119}, 750, kPound);
     EXPECT_EQ(out.timing[0], "34h 21m");
     EXPECT_EQ(out.timing[1], "1h 59m");
     EXPECT_EQ(out.value[0], "261Vac");
@@ -143,58 +141,12 @@ TEST(Readouts, CursorsReadTheirOwnRecordsAndThePeriodBetweenThem) {
     EXPECT_EQ(out.period, "32h 22m");  // records 119 to 2061
 
     // Before any load every figure is that of no records.
-    const CursorReadouts none = cursorReadouts("", {CursorPlace{1, 300}, CursorPlace{0, 0}}, 0, "");
+    const CursorReadouts none = cursorReadouts(datafile::Records(), {2338, 0}, 0, "");
+    EXPECT_EQ(none.timing[0], "38h 58m");
     EXPECT_EQ(none.value[0], "0Vac");
     EXPECT_EQ(none.value[2], "0A");
     EXPECT_EQ(none.costChan1, "0kWh =  00.00:00");
     EXPECT_EQ(none.costChan2, "0kWh =  00.00:00");
-}
-
-TEST(RecordLayout, OneUnitAMinuteUpTo4102Records) {
-    const RecordLayout layout(4102);
-    EXPECT_FALSE(layout.compressed());
-    EXPECT_EQ(layout.halfOf(2050), 0);
-    EXPECT_EQ(layout.xOf(2050), 2050);
-    EXPECT_EQ(layout.halfOf(2051), 1);
-    EXPECT_EQ(layout.xOf(2051), 0);
-    EXPECT_EQ(layout.xOf(4101), 2050);
-    EXPECT_EQ(layout.recordAt(1, 0.5), 2051u);
-    EXPECT_EQ(layout.recordAt(0, 119.6), 119u);
-    EXPECT_EQ(RecordLayout(100).recordAt(1, 3), 2054u);  // past the end of the data
-    EXPECT_EQ(RecordLayout(100).countOf(1), 0u);
-}
-
-TEST(RecordLayout, LongerRecordsAreSplitByCountAndCompressed) {
-    const RecordLayout layout(36855);
-    EXPECT_TRUE(layout.compressed());
-    EXPECT_EQ(layout.countOf(0), 18428u);
-    EXPECT_EQ(layout.countOf(1), 18427u);
-    EXPECT_EQ(layout.xOf(0), 0);
-    EXPECT_EQ(layout.xOf(18427), 2050);
-    EXPECT_EQ(layout.halfOf(18428), 1);
-    EXPECT_EQ(layout.xOf(18428), 0);
-    EXPECT_EQ(layout.xOf(36854), 2050);
-    EXPECT_EQ(RecordLayout(4103).countOf(0), 2052u);
-}
-
-// Whatever the size of the file, a press on any pixel column reads a record that the loader
-// drew in that very column, also once the position has been stored in single precision.
-TEST(RecordLayout, EveryColumnReadsARecordDrawnInIt) {
-    for (std::size_t count : {2051u, 4095u, 4102u, 4103u, 8190u, 36855u}) {
-        const RecordLayout layout(count);
-        for (int half = 0; half < 2; ++half) {
-            for (int column = 0; column < kAreaColumns; ++column) {
-                const double x = (column + 0.5) * kScaleWidth / kAreaColumns;
-                const std::size_t r = layout.recordAt(half, static_cast<float>(x));
-                if (r >= count) {
-                    continue;  // past the end of the data: nothing is drawn there
-                }
-                ASSERT_EQ(layout.halfOf(r), half) << count << " " << column;
-                ASSERT_EQ(pixelOf(layout.xOf(r), kScaleWidth, kAreaColumns), column)
-                    << count << " half " << half << " record " << r;
-            }
-        }
-    }
 }
 
 }  // namespace

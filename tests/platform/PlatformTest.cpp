@@ -181,6 +181,33 @@ TEST(Files, ReadErrorsCarryTheirNumbers) {
     EXPECT_EQ(errorNumberOf([&] { reader.readLine(); }), 62);
 }
 
+// The reader cuts a file into the lines splitLines gives, also where a line is longer than
+// what it reads at a time and a CR LF straddles that edge.
+TEST(Files, TheLineReaderCutsLinesAsSplitLinesDoes) {
+    testing::WorkFolder work;
+    const std::string longLine(16383, 'x');
+    const std::string texts[] = {
+        "",
+        "a",
+        "a\r\n",
+        "a\n\n",
+        "a\r\rb",
+        "\r\n\r\n",
+        "a\n\rb\r",
+        longLine + "\r\n" + longLine + "y\r\nlast",
+        longLine + "\r",
+    };
+    for (const std::string& text : texts) {
+        work.write("lines.txt", text);
+        files::LineReader reader("lines.txt");
+        std::vector<std::string> lines;
+        while (!reader.atEnd()) {
+            lines.push_back(reader.readLine());
+        }
+        EXPECT_EQ(lines, files::splitLines(text)) << text.size();
+    }
+}
+
 TEST(Files, FailedAtomicWriteLeavesThePreviousFileWhole) {
     testing::WorkFolder work;
     work.write("TessaranSettings.txt", "old\r\n");

@@ -1,0 +1,117 @@
+#include "display/Panels.h"
+
+#include "platform/Text.h"
+
+namespace tessaran {
+
+namespace {
+
+const QColor kWhite(255, 255, 255);
+const QColor kYellow(255, 255, 0);
+const QColor kNavy(0, 0, 128);
+const std::array<QColor, 2> kCursorColours{QColor(255, 0, 0), QColor(0, 0, 255)};
+
+void drawMarkers(DisplayControls& controls, const display::RecordLayout& layout,
+                 const datafile::Records& records) {
+    for (int half = 0; half < 2; ++half) {
+        const std::size_t first = layout.firstOf(half);
+        int lastColumn = -1;
+        for (std::size_t r = first; r < first + layout.countOf(half); ++r) {
+            if (records.startFlag(r) != 1.0) {
+                continue;
+            }
+            const int column = layout.columnOf(r);
+            if (column == lastColumn) {
+                continue;
+            }
+            lastColumn = column;
+            for (int quantity = 0; quantity < 3; ++quantity) {
+                controls.Picture1.at(half + 2 * quantity)->drawColumn(column, kWhite);
+            }
+        }
+    }
+}
+
+// One trace over its two panels: each half's polyline starts at its first record's own point
+// on graph 1, and on graph 2 at its left edge at the height where graph 1 left off.
+void drawTrace(DisplayControls& controls, const display::RecordLayout& layout, int firstPanel,
+               datafile::Field field) {
+    const display::Plot& plot = controls.plot;
+    display::TraceBuilder trace;
+    std::optional<int> lastRow;
+    for (int half = 0; half < 2; ++half) {
+        const std::size_t count = layout.countOf(half);
+        if (count == 0) {
+            continue;
+        }
+        const int panel = firstPanel + half;
+        GraphPanel& p = *controls.Picture1.at(panel);
+        if (field == datafile::Field::Volts) {
+            p.drawLine(0, plot.scale.reference, p.scaleWidth(), plot.scale.reference, kYellow);
+        }
+        trace.clear();
+        const std::size_t first = layout.firstOf(half);
+        for (std::size_t r = first; r < first + count; ++r) {
+            const int row = display::rowOf(plot.scale, panel, plot.records.value(r, field));
+            if (r == first) {
+                trace.add(0, lastRow.value_or(row));
+            }
+            trace.add(layout.columnOf(r), row);
+            lastRow = row;
+        }
+        p.drawTrace(trace.spans(), kNavy);
+    }
+}
+
+}  // namespace
+
+void drawPlot(DisplayControls& controls) {
+    for (GraphPanel* panel : controls.Picture1) {
+        panel->clear();
+    }
+    const display::RecordLayout layout = controls.plot.layout();
+    drawMarkers(controls, layout, controls.plot.records);
+    drawTrace(controls, layout, 0, datafile::Field::Volts);
+    drawTrace(controls, layout, 2, datafile::Field::AmpsC1);
+    drawTrace(controls, layout, 4, datafile::Field::AmpsC2);
+    showCursors(controls);
+}
+
+void showCursors(DisplayControls& controls) {
+    const display::RecordLayout layout = controls.plot.layout();
+    for (std::size_t c = 0; c < 2; ++c) {
+        const std::optional<std::size_t> record = controls.plot.cursor[c];
+        const bool shown = record && layout.contains(*record);
+        for (int i = 0; i < 6; ++i) {
+            const bool here = shown && layout.halfOf(*record) == i % 2;
+            controls.Picture1.at(i)->setOverlayLine(
+                static_cast<int>(c), here ? std::optional(layout.columnOf(*record)) : std::nullopt,
+                kCursorColours[c]);
+        }
+    }
+}
+
+void PictureWheel(DisplayControls& controls, int index, int notches, bool pan, int column) {
+    display::Plot& plot = controls.plot;
+    const display::RecordLayout layout = plot.layout();
+    const display::View view = pan ? display::pannedView(layout, notches)
+                                   : display::zoomedView(layout, index % 2, column, notches);
+    if (view == plot.view) {
+        return;
+    }
+    plot.view = view;
+    drawPlot(controls);
+}
+
+void showWholeRecord(DisplayControls& controls) {
+    if (controls.plot.view != display::View{}) {
+        controls.plot.view = display::View{};
+        drawPlot(controls);
+    }
+}
+
+QString PictureToolTip(const DisplayControls& controls, int index, int column) {
+    return toQString(display::pointerText(controls.plot, index, column));
+}
+
+}  // namespace tessaran

@@ -1,0 +1,30 @@
+#pragma once
+// Drawing the view into the six panels, and the handlers that change the view: the wheel
+// zooms and pans, the middle button returns to the whole record, and the pointer resting on
+// a panel reads the record under it.
+
+#include <QString>
+
+#include "display/DisplayControls.h"
+#include "state/Shell.h"
+
+namespace tessaran {
+
+// Draws the plot's view from nothing: start markers, the volts trace over its yellow line, the
+// two current channels, and the cursors that lie in the view.
+void drawPlot(DisplayControls& controls);
+
+// Puts each placed cursor's line where its record is drawn, or nowhere when it is outside the
+// view.
+void showCursors(DisplayControls& controls);
+
+// The wheel over panel `index`: zoom about the record under `column`, or pan.
+void PictureWheel(DisplayControls& controls, int index, int notches, bool pan, int column);
+
+// Back to the whole record (the middle button).
+void showWholeRecord(DisplayControls& controls);
+
+// The tooltip of `column` of panel `index`.
+QString PictureToolTip(const DisplayControls& controls, int index, int column);
+
+}  // namespace tessaran

@@ -1,0 +1,115 @@
+#include "display/Plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "display/Energy.h"
+#include "platform/Text.h"
+
+namespace tessaran::display {
+
+namespace {
+
+datafile::Field fieldOf(int panel) {
+    switch (panel / 2) {
+        case 0:
+            return datafile::Field::Volts;
+        case 1:
+            return datafile::Field::AmpsC1;
+        default:
+            return datafile::Field::AmpsC2;
+    }
+}
+
+// The first record of a view of `count` records with `record` at `column` of `half`.
+std::size_t firstFor(std::size_t count, std::size_t record, int half, int column) {
+    const std::size_t first = (count + 1) / 2;
+    const std::size_t inHalf = half == 0 ? first : count - first;
+    const auto offset = static_cast<std::size_t>(
+        std::lround(column * static_cast<double>(inHalf - 1) / (kAreaColumns - 1)));
+    const std::size_t before = (half == 0 ? 0 : first) + offset;
+    return record > before ? record - before : 0;
+}
+
+View held(std::size_t records, std::size_t first, std::size_t count) {
+    if (count >= records) {
+        return View{};
+    }
+    return View{std::min(first, records - count), count};
+}
+
+}  // namespace
+
+int rowOf(const PlotScale& scale, int panel, double value) {
+    const double height = scale.height.at(static_cast<std::size_t>(panel));
+    const double y =
+        panel < 2 ? height - (value - scale.nominal + 30) : height - scale.gain * value - 3;
+    return pixelOf(y, height, kAreaRows);
+}
+
+View zoomedView(const RecordLayout& layout, int half, int column, int notches) {
+    const std::size_t records = layout.count();
+    const std::size_t shown = layout.view().count;
+    if (records == 0 || notches == 0) {
+        return layout.whole() ? View{} : layout.view();
+    }
+    std::size_t count = shown;
+    for (int i = 0; i < std::abs(notches); ++i) {
+        count = notches > 0 ? count / 2 : count * 2;
+    }
+    count = std::clamp(count, std::min(records, kClosestView), records);
+    if (count == shown) {
+        return layout.whole() ? View{} : layout.view();
+    }
+    const std::size_t record = layout.recordAtColumn(half, column);
+    return held(records, firstFor(count, record, half, std::clamp(column, 0, kAreaColumns - 1)),
+                count);
+}
+
+View pannedView(const RecordLayout& layout, int notches) {
+    if (layout.whole()) {
+        return View{};
+    }
+    const View view = layout.view();
+    const auto step = static_cast<long long>(std::max<std::size_t>(view.count / 4, 1));
+    const long long first = static_cast<long long>(view.first) - notches * step;
+    return held(layout.count(), static_cast<std::size_t>(std::max(first, 0LL)), view.count);
+}
+
+std::string quantityText(int panel, double value) {
+    if (panel < 2) {
+        return numberText(value) + " V";
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f A", value / 100);
+    return text;
+}
+
+std::string pointerText(const Plot& plot, int panel, int column) {
+    if (plot.records.empty() || panel < 0 || panel > 5) {
+        return {};
+    }
+    const RecordLayout layout = plot.layout();
+    const int half = panel % 2;
+    const std::size_t record = layout.recordAtColumn(half, column);
+    const datafile::Field field = fieldOf(panel);
+    const std::string text = TimeText(static_cast<long long>(record)) + "\n";
+    const auto [first, last] = layout.recordsIn(half, column);
+    if (first < last) {
+        double low = plot.records.value(first, field);
+        double high = low;
+        for (std::size_t r = first + 1; r <= last; ++r) {
+            const double v = plot.records.value(r, field);
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        if (low != high) {
+            return text + "lowest " + quantityText(panel, low) + ", highest " +
+                   quantityText(panel, high);
+        }
+    }
+    return text + quantityText(panel, plot.records.value(record, field));
+}
+
+}  // namespace tessaran::display

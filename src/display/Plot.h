@@ -1,0 +1,58 @@
+#pragma once
+// What the panels show, kept between loads: the records of the loaded data line, the view
+// (zoom and pan), the records under the two cursors, and the scales the records were drawn at.
+// Plain computation; the panels draw from it and the handlers change it.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "datafile/Records.h"
+#include "display/RecordLayout.h"
+
+namespace tessaran::display {
+
+// The closest zoom: each half of the view holds 180 records, which lie 4 pixels apart.
+inline constexpr std::size_t kClosestView = 360;
+
+// The scales of one load: a change of volts range shows at the next load, not at a zoom.
+struct PlotScale {
+    std::array<double, 6> height{100, 100, 256, 256, 256, 256};  // ScaleHeight of each panel
+    double nominal = 230;
+    double gain = 0.1;
+    double reference = 70;  // y of the yellow line
+};
+
+struct Plot {
+    datafile::Records records;
+    std::string path;  // the file the records came from
+    View view;         // empty: the whole record
+    // The records of the red and blue cursor; none: not placed since the load (record 0).
+    std::array<std::optional<std::size_t>, 2> cursor;
+    PlotScale scale;
+
+    RecordLayout layout() const { return RecordLayout(records.size(), view); }
+};
+
+// The pixel row of a record's value on panel `panel` (0, 1 volts; 2 to 5 amps).
+int rowOf(const PlotScale& scale, int panel, double value);
+
+// The view after `notches` of the wheel over `column` of `half`'s panels: each notch in
+// (> 0) halves the view about the record under the pointer, which stays under it where the
+// record's ends allow, down to kClosestView records; each notch out doubles it, up to the
+// whole record (an empty view).
+View zoomedView(const RecordLayout& layout, int half, int column, int notches);
+// The view moved by a quarter of itself for each notch, towards the start for notches > 0,
+// never past either end of the record.
+View pannedView(const RecordLayout& layout, int notches);
+
+// The text under the pointer on `column` of panel `panel`: the time since the start of the
+// record the column reads, and the panel's value there ("231 V", "4.35 A"), or for a column
+// holding several records their lowest and highest; one line each. No records: empty.
+std::string pointerText(const Plot& plot, int panel, int column);
+
+// A panel's value: volts as read, amperes with two decimals.
+std::string quantityText(int panel, double value);
+
+}  // namespace tessaran::display

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <QToolTip>
+#include <optional>
+#include <random>
+
+#include "display/DisplayWindow.h"
+#include "display/Fixtures.h"
+#include "display/InputSamples.h"
+#include "support/FakeShell.h"
+#include "support/WorkFolder.h"
+
+namespace tessaran {
+namespace {
+
+using datafile::SampleRecord;
+
+const QRgb kNavy = qRgb(0, 0, 128);
+const QRgb kRed = qRgb(255, 0, 0);
+
+std::array<QImage, 6> pictures(testing::DisplayWindow& window) {
+    std::array<QImage, 6> shown;
+    for (int i = 0; i < 6; ++i) {
+        shown[i] = window.panel(i).renderedArea();
+    }
+    return shown;
+}
+
+bool columnHas(const QImage& image, int x, QRgb colour) {
+    for (int y = 0; y < image.height(); ++y) {
+        if (image.pixel(x, y) == colour)
+            return true;
+    }
+    return false;
+}
+
+// The panels as a polyline through every record draws them, one segment a record, straight
+// from the fields of the data line: the picture the column drawing must equal.
+std::array<QImage, 6> polylinePicture(const std::string& data, double gain) {
+    std::array<std::unique_ptr<GraphPanel>, 6> panels;
+    for (int i = 0; i < 6; ++i) {
+        panels[i] = std::make_unique<GraphPanel>(i);
+        panels[i]->setScaleHeight(i < 2 ? 100 : 256);
+    }
+    const std::size_t n = datafile::recordCount(data);
+    auto field = [&](std::size_t k, std::size_t offset) {
+        return datafile::valueAt(data, k * datafile::kRecordLength + offset);
+    };
+    auto half = [](std::size_t k) { return k < 2051 ? 0 : 1; };
+    auto x = [](std::size_t k) { return static_cast<double>(k < 2051 ? k : k - 2051); };
+    for (std::size_t k = 0; k < n; ++k) {
+        if (field(k, datafile::kFlagOffset) == 1.0) {
+            for (int q = 0; q < 3; ++q) {
+                GraphPanel& p = *panels[half(k) + 2 * q];
+                p.drawLine(x(k), 0, x(k), p.scaleHeight(), Qt::white);
+            }
+        }
+    }
+    auto trace = [&](int first, std::size_t offset, auto heightOf) {
+        std::optional<double> lastY;
+        for (std::size_t k = 0; k < n; ++k) {
+            GraphPanel& p = *panels[first + half(k)];
+            const double y = heightOf(p, field(k, offset));
+            if (k == 0 || k == 2051) {
+                if (first == 0) {
+                    p.drawLine(0, 70, 2050, 70, Qt::yellow);
+                }
+                p.drawPoint(0, lastY.value_or(y), kNavy);
+            }
+            p.lineTo(x(k), y, kNavy);
+            lastY = y;
+        }
+    };
+    trace(0, datafile::kVoltsOffset,
+          [](const GraphPanel& p, double v) { return p.scaleHeight() - (v - 230 + 30); });
+    auto amps = [&](const GraphPanel& p, double a) { return p.scaleHeight() - gain * a - 3; };
+    trace(2, datafile::kAmpsC1Offset, amps);
+    trace(4, datafile::kAmpsC2Offset, amps);
+    std::array<QImage, 6> images;
+    for (int i = 0; i < 6; ++i) {
+        images[i] = panels[i]->image();
+    }
+    return images;
+}
+
+// Record k reads 200 + k mod 100 volts, so that a reading names its record.
+std::string countingLine(std::size_t records) {
+    return testing::dataLine(records, [](std::size_t k) {
+        const auto n = static_cast<long long>(k);
+        return SampleRecord{0, 200 + n % 100, n % 1000, 7 * n % 1000};
+    });
+}
+
+class Panels : public ::testing::Test {
+  protected:
+    Panels() : window(shell) {}
+    AppState& state() { return shell.state_; }
+    void load(const std::string& data, const std::string& name = "data.txt") {
+        work.write(toQString(name), datafile::fileText(9, 750, data));
+        state().SlotPath[0] = state().SlotName[0] = name;
+        InputSamples(shell, window.controls);
+        ASSERT_TRUE(shell.errors.empty());
+    }
+    display::Plot& plot() { return window.controls.plot; }
+    display::RecordLayout layout() { return plot().layout(); }
+    // The record a left press on a column reads.
+    std::size_t pressed(int panel, int column) {
+        window.press(panel, column);
+        return *plot().cursor[0];
+    }
+
+    testing::WorkFolder work;
+    testing::FakeShell shell;
+    testing::DisplayWindow window;
+};
+
+TEST_F(Panels, ColumnDrawingIsThePolylineThroughEveryRecord) {
+    // Wild swings from minute to minute, so that most columns hold a span of rows, off-scale
+    // values, and start markers.
+    std::mt19937 random(12);
+    const std::string data = testing::dataLine(4095, [&](std::size_t) {
+        return SampleRecord{
+            random() % 40 == 0 ? 1 : 0, 180 + static_cast<long long>(random() % 140),
+            static_cast<long long>(random() % 2600), static_cast<long long>(random() % 50) * 50};
+    });
+    load(data);
+    const std::array<QImage, 6> expected = polylinePicture(data, 0.1);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(window.panel(i).image(), expected[i]) << "panel " << i;
+    }
+}
+
+TEST_F(Panels, ASingleMinuteSpikeShowsInTheWholeRecordAndItsColumnNamesIt) {
+    load(testing::dataLine(36855, [](std::size_t k) {
+        return k == 20000 ? SampleRecord{0, 300, 987, 0} : SampleRecord{0, 230, 200, 0};
+    }));
+    const int column = layout().columnOf(20000);
+    const QImage volts = window.panel(1).image();
+    EXPECT_EQ(volts.pixel(column, 0), kNavy);  // 300 V at y 0
+    EXPECT_NE(volts.pixel(column - 2, 0), kNavy);
+    // Resting the pointer there.
+    const QPoint at(GraphPanel::kBorder + column, 30);
+    QHelpEvent help(QEvent::ToolTip, at, window.panel(1).mapToGlobal(at));
+    QApplication::sendEvent(&window.panel(1), &help);
+    EXPECT_TRUE(QToolTip::text().endsWith("\nlowest 230 V, highest 300 V"))
+        << QToolTip::text().toStdString();
+    // Three notches in about it, and it is a record of its own.
+    window.wheel(1, column, 6);
+    const int spike = layout().columnOf(20000);
+    EXPECT_EQ(PictureToolTip(window.controls, 3, spike), "333h 20m\n9.87 A");
+}
+
+TEST_F(Panels, ZoomedInEveryRecordOfTheViewCanBeChosen) {
+    load(countingLine(36855));
+    const std::size_t pointed = layout().recordAtColumn(1, 300);
+    window.wheel(1, 300, 1);
+    EXPECT_EQ(plot().view.count, 36855u / 2);
+    window.wheel(1, 300, 20);  // no closer than the closest zoom
+    const display::View view = plot().view;
+    ASSERT_EQ(view.count, display::kClosestView);
+    EXPECT_NEAR(static_cast<double>(pressed(1, 300)), static_cast<double>(pointed), 30);
+
+    // Column by column the presses read the view's records in order, none left out.
+    std::size_t expected = view.first;
+    for (int half = 0; half < 2; ++half) {
+        for (int column = 0; column < display::kAreaColumns; ++column) {
+            const std::size_t r = pressed(half, column);
+            ASSERT_TRUE(r == expected || r == expected + 1) << half << " " << column;
+            expected = r;
+        }
+    }
+    EXPECT_EQ(expected, view.first + view.count - 1);
+    EXPECT_EQ(pressed(0, 0), view.first);
+    EXPECT_EQ(window.text(window.controls.Value[0]),
+              std::to_string(200 + view.first % 100) + "Vac");
+}
+
+TEST_F(Panels, PanningStopsAtTheEndsAndTheMiddleButtonShowsTheWholeRecordAgain) {
+    load(countingLine(36855));
+    const std::array<QImage, 6> whole = pictures(window);
+    window.wheel(0, 200, 4);
+    const std::size_t count = plot().view.count;
+    window.wheel(0, 200, 50, Qt::ShiftModifier);
+    EXPECT_EQ(plot().view, (display::View{0, count}));
+    window.wheel(0, 200, -100, Qt::NoModifier, true);
+    EXPECT_EQ(plot().view, (display::View{36855 - count, count}));
+    EXPECT_NE(pictures(window), whole);
+    window.press(3, 10, Qt::MiddleButton);
+    EXPECT_EQ(plot().view, display::View{});
+    EXPECT_EQ(pictures(window), whole);
+}
+
+TEST_F(Panels, AReloadKeepsTheViewAndAnotherFileStartsWhole) {
+    load(countingLine(8190));
+    window.wheel(0, 200, 2);
+    const display::View view = plot().view;
+    ASSERT_NE(view, display::View{});
+    state().AmpsGain = 1;  // as the slider sets it before it reloads
+    InputSamples(shell, window.controls);
+    EXPECT_EQ(plot().view, view);
+    load(countingLine(8190), "other.txt");
+    EXPECT_EQ(plot().view, display::View{});
+}
+
+TEST_F(Panels, CursorsStayOnTheirRecordsWhileTheViewChanges) {
+    load(countingLine(36855));
+    window.press(1, 300, Qt::LeftButton);
+    const std::size_t red = *plot().cursor[0];
+    const std::string timing = window.text(window.controls.Timing[0]);
+    window.wheel(1, 300, 3);
+    ASSERT_TRUE(layout().contains(red));
+    const int column = layout().columnOf(red);
+    for (int i = 0; i < 6; ++i) {
+        const QImage shown = window.panel(i).renderedArea();
+        EXPECT_EQ(columnHas(shown, column, kRed), i % 2 == 1) << i;
+    }
+    EXPECT_EQ(window.text(window.controls.Timing[0]), timing);
+    // Panned away from it: no red line anywhere.
+    window.wheel(1, 300, 50, Qt::ShiftModifier);
+    ASSERT_FALSE(layout().contains(red));
+    for (int i = 0; i < 6; ++i) {
+        const QImage shown = window.panel(i).renderedArea();
+        for (int x = 0; x < shown.width(); ++x) {
+            ASSERT_FALSE(shown.pixel(x, 0) == kRed && shown.pixel(x, 60) == kRed) << i << " " << x;
+        }
+    }
+    window.press(0, 0, Qt::MiddleButton);
+    EXPECT_EQ(window.panel(1).renderedArea().pixel(300, 20), kRed);
+}
+
+}  // namespace
+}  // namespace tessaran
