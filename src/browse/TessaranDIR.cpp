@@ -394,7 +394,7 @@ void TessaranDIR::showFolderList() {
         current = addItem(open, toQString(name), path, ++depth);
     }
     for (const QString& sub : folderSubs_) {
-        addItem(closed, sub, folderPath_ + (folderNames_.empty() ? "" : "\\") + toCp1252(sub),
+        addItem(closed, sub, folderPath_ + (folderNames_.empty() ? "" : "\\") + windowsName(sub),
                 depth + 1);
     }
     Dir1->setCurrentItem(current);
@@ -618,7 +618,7 @@ void TessaranDIR::file1Click(QListWidgetItem* item) {
     }
     AppState& s = state();
     try {
-        const std::string name = toCp1252(item->text());
+        const std::string name = windowsName(item->text());
         s.SelectedFile = browse::selectedFilePath(fileFolder_, name);
         s.OperationText = s.SelectedFile;
         files::probe(s.SelectedFile);
@@ -636,7 +636,7 @@ void TessaranDIR::file1DblClick(QListWidgetItem* item) {
     }
     AppState& s = state();
     try {
-        const std::string name = toCp1252(item->text());
+        const std::string name = windowsName(item->text());
         checkedAt(s.SlotFolder, s.CurrentSlot) = folderPath_;
         s.SelectedFile = browse::selectedFilePath(fileFolder_, name);
         checkedAt(s.SlotPath, s.CurrentSlot) = s.SelectedFile;
