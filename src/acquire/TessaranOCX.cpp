@@ -78,7 +78,7 @@ TessaranOCX::TessaranOCX(Shell& shell, QWidget* parent)
 
     const char* ports[] = {"Port COM 1", "Port COM 2"};
     for (int i = 0; i < 2; ++i) {
-        Option1[i] = new QRadioButton(QString::fromLatin1(ports[i]), this);
+        Option1[i] = new FittedRadioButton(QString::fromLatin1(ports[i]), this);
         Option1[i]->setGeometry(80 + 80 * i, 8, 81, 17);
         Option1[i]->hide();
         connect(Option1[i], &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });

@@ -98,7 +98,7 @@ void Tessaran::buildControls() {
     const char* ports[] = {"Port COM 1", "Port COM 2"};
     auto* portGroup = new QButtonGroup(this);
     for (int i = 0; i < 2; ++i) {
-        Option1[i] = new QRadioButton(ports[i], this);
+        Option1[i] = new FittedRadioButton(ports[i], this);
         place(Option1[i], 496, 16 + 16 * i, 81, 17);
         portGroup->addButton(Option1[i], i);
     }
@@ -136,7 +136,7 @@ void Tessaran::buildControls() {
     const double voltsWidth[] = {57, 73};
     auto* voltsGroup = new QButtonGroup(this);
     for (int i = 0; i < 2; ++i) {
-        Option2[i] = new QRadioButton(volts[i], Frame1);
+        Option2[i] = new FittedRadioButton(volts[i], Frame1);
         place(Option2[i], 8, 8 + 16 * i, voltsWidth[i], 17);
         voltsGroup->addButton(Option2[i], i);
     }

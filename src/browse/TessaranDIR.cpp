@@ -203,7 +203,7 @@ void TessaranDIR::buildControls() {
     setBackground(PrefixLabel, QPalette::Window, QColor(255, 255, 192));
     PrefixLabel->setToolTip(QStringLiteral("Search filter is prefixed by this sequence"));
 
-    FilterBox = new QCheckBox(QStringLiteral("Filter On/Off"), this);
+    FilterBox = new FittedCheckBox(QStringLiteral("Filter On/Off"), this);
     FilterBox->setLayoutDirection(Qt::RightToLeft);  // the box to the right of its caption
     FilterBox->setGeometry(112, 32, 81, 17);
     FilterBox->setToolTip(QStringLiteral("Turns your prefix sequence on/off"));
