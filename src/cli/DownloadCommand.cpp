@@ -165,6 +165,10 @@ int runDownload(const Command& command, Streams& streams) {
                                optionsFor(command, stored.state.ComPort));
     TerminalObserver observer(streams, download);
     if (const auto failure = download.run(observer)) {
+        // Ctrl+C while the logger is awaited ends the wait as a failure; it is still a stop.
+        if (streams.interrupted != nullptr && streams.interrupted->load()) {
+            throw Failure(status::Interrupted, "Download stopped");
+        }
         throw Failure(exitStatusOf(*failure), utf8(failure->line()));
     }
 

@@ -23,8 +23,11 @@ namespace {
 
 std::atomic<bool> interruptRequested{false};
 
+// The first Ctrl+C asks the download to stop at its next block; a second one ends the
+// program at once, as Ctrl+C usually does.
 extern "C" void onInterrupt(int) {
     interruptRequested = true;
+    std::signal(SIGINT, SIG_DFL);
 }
 
 int dispatch(const Command& command, Streams& streams) {
@@ -42,8 +45,7 @@ int dispatch(const Command& command, Streams& streams) {
         case Action::Summary:
             return runSummary(command, streams);
         case Action::Csv:
-            throw Failure(status::Usage, subcommandName(command.action).toStdString() +
-                                             " is not available in this build");
+            return runCsv(command, streams);
         case Action::OpenWindow:
             break;
     }
