@@ -4,6 +4,8 @@
 #include <limits>
 #include <vector>
 
+#include <QLabel>
+
 #include "platform/Text.h"
 
 namespace tessaran {
@@ -138,6 +140,30 @@ void showWholeRecord(DisplayControls& controls) {
     if (controls.plot.view != display::View{}) {
         controls.plot.view = display::View{};
         drawPlot(controls);
+    }
+}
+
+void showClockTimes(DisplayControls& controls, std::size_t red, std::size_t blue, std::size_t first,
+                    std::size_t last) {
+    const datafile::ClockTime& clock = controls.plot.clock;
+    const std::array<std::size_t, 2> records{red, blue};
+    for (std::size_t c = 0; c < 2; ++c) {
+        QLabel* timing = controls.Timing.at(c);
+        if (timing == nullptr) {
+            continue;
+        }
+        // The label's own tooltip, as the window gave it, comes first.
+        const char* const own = "ownToolTip";
+        if (!timing->property(own).isValid()) {
+            timing->setProperty(own, timing->toolTip());
+        }
+        const QString base = timing->property(own).toString();
+        const QString clockLine = toQString(display::cursorClockText(clock, records[c]));
+        timing->setToolTip(base.isEmpty() || clockLine.isEmpty() ? base + clockLine
+                                                                 : base + "\n" + clockLine);
+    }
+    if (controls.Label6 != nullptr) {
+        controls.Label6->setToolTip(toQString(display::periodClockText(clock, first, last)));
     }
 }
 
