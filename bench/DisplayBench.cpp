@@ -3,7 +3,6 @@
 //
 //   display_bench [loads per file]
 
-#include <sys/resource.h>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -18,6 +17,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "BenchData.h"
 #include "datafile/DataFile.h"
 #include "display/DisplayControls.h"
 #include "display/InputSamples.h"
@@ -27,29 +27,10 @@ namespace {
 
 using namespace tessaran;
 
-long peakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using bench::peakKilobytes;
 
-// A day-shaped record: mains wandering around 240 V, a base load with evening peaks on
-// channel 1, a heater switching on channel 2, a new session every 1000 minutes.
 std::string dataLine(int chips) {
-    const std::size_t records = 4095 * static_cast<std::size_t>(chips);
-    std::string line;
-    line.reserve(records * datafile::kRecordLength);
-    for (std::size_t k = 0; k < records; ++k) {
-        const double minute = static_cast<double>(k);
-        const double day = std::sin(minute / 1440 * 2 * M_PI);
-        datafile::SampleRecord r;
-        r.startFlag = k % 1000 == 0 ? 1 : 0;
-        r.volts = std::lround(240 + 6 * std::sin(minute / 37) + 3 * day);
-        r.ampsC1 = std::lround(80 + 600 * std::max(0.0, day) + 40 * std::sin(minute / 7));
-        r.ampsC2 = (k / 45) % 3 == 0 ? 1250 : 0;
-        line += datafile::recordText(r);
-    }
-    return line;
+    return bench::dayShapedLine(bench::kChipRecords * static_cast<std::size_t>(chips), 1000);
 }
 
 struct Window {
