@@ -52,6 +52,16 @@ int dispatch(const Command& command, Streams& streams) {
     throw Failure(status::Usage, "the window is not opened from here");
 }
 
+// A failure is one line, whatever the file names in it hold.
+std::string oneLine(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
 void printUsageError(const UsageError& error, std::ostream& err) {
     err << "tessaran: " << error.message.toStdString() << '\n' << usageText(error.subcommand);
 }
@@ -64,15 +74,22 @@ std::string utf8(std::string_view cp1252) {
 
 int runCommand(const Command& command, Streams& streams) {
     try {
-        return dispatch(command, streams);
+        const int exitStatus = dispatch(command, streams);
+        // A full disk or a closed pipe behind standard output is a failed write like any other.
+        streams.out.flush();
+        if (!streams.out) {
+            throw Failure(status::FileFailed,
+                          "standard output: " + errorDescription(err::DeviceIo));
+        }
+        return exitStatus;
     } catch (const Failure& failure) {
-        streams.err << "tessaran: " << failure.what() << '\n';
+        streams.err << "tessaran: " << oneLine(failure.what()) << '\n';
         return failure.exitStatus();
     } catch (const RunTimeError& error) {
         streams.err << "tessaran: " << error.description() << '\n';
         return status::FileFailed;
     } catch (const std::exception& failure) {
-        streams.err << "tessaran: " << failure.what() << '\n';
+        streams.err << "tessaran: " << oneLine(failure.what()) << '\n';
         return status::FileFailed;
     } catch (...) {
         streams.err << "tessaran: " << errorDescription(0) << '\n';
@@ -97,8 +114,8 @@ std::optional<int> commandLineMain(int argc, char** argv) {
         try {
             enterWorkingFolder(folder);
         } catch (const RunTimeError& error) {
-            std::cerr << "tessaran: " << folder.path.toStdString() << ": " << error.description()
-                      << '\n';
+            std::cerr << "tessaran: " << oneLine(folder.path.toStdString()) << ": "
+                      << error.description() << '\n';
             return status::FileFailed;
         }
         return std::nullopt;
@@ -110,7 +127,9 @@ std::optional<int> commandLineMain(int argc, char** argv) {
     }
     int qtArgc = 1;
     QCoreApplication application(qtArgc, argv);
-    std::signal(SIGINT, onInterrupt);
+    if (command.action == Action::Download) {
+        std::signal(SIGINT, onInterrupt);  // the others end at Ctrl+C as any program does
+    }
     const int exitStatus = runCommand(command, streams);
     std::cout.flush();
     return exitStatus;
