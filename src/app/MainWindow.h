@@ -12,11 +12,11 @@
 #include <functional>
 #include <memory>
 
-#include "state/AppState.h"
-#include "state/Shell.h"
 #include "display/DisplayControls.h"
 #include "display/GraphPanel.h"
 #include "platform/Widgets.h"
+#include "state/AppState.h"
+#include "state/Shell.h"
 
 namespace tessaran {
 
@@ -115,6 +115,7 @@ class Tessaran : public QWidget, public Shell {
   private:
     void buildControls();
     void setToolTips();
+    void showPortDevice(int index);
     void connectControls();
 
     // Runs a handler, reporting any run-time error on the error screen: no failure of a

@@ -42,12 +42,11 @@ int runCsv(const Command& command, Streams& streams) {
         throw Failure(status::Usage,
                       utf8(outputPath) + ": the CSV would replace the data file it is made of");
     }
-    // The CSV is written whole and then put in place, so a failed write leaves any earlier
-    // CSV of that name as it was.
-    std::string csv;
-    writeCsv(loaded.dataLine, clock, [&csv](std::string_view bytes) { csv += bytes; });
+    // The CSV goes to a temporary file piece by piece and is then put in place, so a failed
+    // write leaves any earlier CSV of that name as it was, and a long record's CSV is never
+    // held whole.
     try {
-        files::writeAtomically(outputPath, csv);
+        writeCsvFile(outputPath, loaded.dataLine, clock);
     } catch (const RunTimeError& error) {
         throw Failure(status::FileFailed, fileMessage(toQString(outputPath), error.description()));
     }

@@ -127,7 +127,7 @@ class TerminalObserver final : public acquire::DownloadObserver {
   private:
     void line(const std::string& text) {
         endBar();
-        streams_.err << utf8(text) << '\n' << std::flush;
+        streams_.err << text << '\n' << std::flush;
     }
     void endBar() {
         if (barShown_) {
@@ -169,21 +169,21 @@ int runDownload(const Command& command, Streams& streams) {
         if (streams.interrupted != nullptr && streams.interrupted->load()) {
             throw Failure(status::Interrupted, "Download stopped");
         }
-        throw Failure(exitStatusOf(*failure), utf8(failure->line()));
+        // The texts are ASCII and the paths native (UTF-8): no conversion.
+        throw Failure(exitStatusOf(*failure), failure->line());
     }
 
     try {
         storeCurrentFile(stored, download.dataName());
     } catch (const RunTimeError& error) {
         // The data file is whole; only the settings could not take it as the current file.
-        streams.out << utf8(download.dataPath()) << '\n';
+        streams.out << download.dataPath() << '\n';
         throw Failure(
             status::FileFailed,
-            utf8(
-                QDir::toNativeSeparators(files::nativePath(persist::kSettingsFile)).toStdString()) +
+            QDir::toNativeSeparators(files::nativePath(persist::kSettingsFile)).toStdString() +
                 ": " + error.description());
     }
-    streams.out << utf8(download.dataPath()) << '\n';
+    streams.out << download.dataPath() << '\n';
     return status::Success;
 }
 

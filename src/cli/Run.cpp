@@ -64,7 +64,14 @@ std::string utf8(std::string_view cp1252) {
 
 int runCommand(const Command& command, Streams& streams) {
     try {
-        return dispatch(command, streams);
+        const int exitStatus = dispatch(command, streams);
+        // A full disk or a closed pipe behind standard output is a failed write like any other.
+        streams.out.flush();
+        if (!streams.out) {
+            throw Failure(status::FileFailed,
+                          "standard output: " + errorDescription(err::DeviceIo));
+        }
+        return exitStatus;
     } catch (const Failure& failure) {
         streams.err << "tessaran: " << failure.what() << '\n';
         return failure.exitStatus();

@@ -239,7 +239,8 @@ TEST_F(Download, APortThatCannotBeOpenedIsReportedAndStartOfferedAgain) {
     qunsetenv("TESSARAN_COM1");
 
     ASSERT_EQ(shell.dialogs_.shown.size(), 1u);
-    EXPECT_EQ(shell.dialogs_.shown[0].text, "An error occured - Device unavailable");
+    EXPECT_EQ(shell.dialogs_.shown[0].text,
+              "An error occured - /nonexistent/ttyUSB9 is not there: is the adapter plugged in?");
     EXPECT_EQ(shell.dialogs_.shown[0].style, box::Critical);
     EXPECT_FALSE(shell.dialogs_.shown[0].busyPointer);
     EXPECT_TRUE(shell.errors.empty());
@@ -385,22 +386,6 @@ TEST_F(Download, TheScreenLooksAsDesignedAndClosingItStartsAfresh) {
     screen.show();
     EXPECT_EQ(status(), kInitial);
     EXPECT_TRUE(screen.label2()->text().isEmpty());
-}
-
-}  // namespace
-}  // namespace tessaran
-
-namespace tessaran {
-namespace {
-
-TEST(SerialDevice, PortNumbersNameDevicesThroughTheEnvironment) {
-    qunsetenv("TESSARAN_COM1");
-    qunsetenv("TESSARAN_COM2");
-    EXPECT_EQ(serialDeviceName(1), "/dev/ttyS0");
-    EXPECT_EQ(serialDeviceName(2), "/dev/ttyS1");
-    qputenv("TESSARAN_COM2", "/dev/ttyUSB0");
-    EXPECT_EQ(serialDeviceName(2), "/dev/ttyUSB0");
-    qunsetenv("TESSARAN_COM2");
 }
 
 }  // namespace

@@ -38,18 +38,23 @@ std::string readFile(const QString& path) {
 
 class DownloadProgram : public ::testing::Test {
   protected:
-    DownloadProgram() { testing::writeNative(folder(kSettings), kEarlierSettings); }
+    // A working folder whose name is not ASCII, as a user's may be.
+    DownloadProgram() : working(QDir(temp.path()).filePath(QString::fromUtf8("Zoë's logger"))) {
+        QDir().mkpath(working);
+        testing::writeNative(folder(kSettings), kEarlierSettings);
+    }
 
     QString folder(const QString& name = {}) const {
-        return name.isEmpty() ? work.path() : work.filePath(name);
+        return name.isEmpty() ? working : working + '/' + name;
     }
     ProgramRun download(const SimulatedLogger& logger) {
         return runProgram({"download", "--port", QString::fromStdString(logger.path()),
-                           "--working-folder", work.path()},
+                           "--working-folder", working},
                           start.path());
     }
-    QTemporaryDir work;
+    QTemporaryDir temp;
     QTemporaryDir start;
+    QString working;
 };
 
 TEST_F(DownloadProgram, WritesTheWindowsFilesAndMakesTheDataFileCurrent) {
@@ -155,7 +160,7 @@ TEST_F(DownloadProgram, FailuresExitWithTheirStatusAndTheWindowsWordsAndWriteNoD
 
 TEST_F(DownloadProgram, AMissingDeviceIsLoggerNotFound) {
     const ProgramRun run = runProgram(
-        {"download", "--port", "/dev/no-such-tty", "--working-folder", work.path()}, start.path());
+        {"download", "--port", "/dev/no-such-tty", "--working-folder", working}, start.path());
     EXPECT_EQ(run.exitStatus, 3);
     EXPECT_NE(run.err.find("/dev/no-such-tty"), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;  // waiting, failure
@@ -208,7 +213,7 @@ TEST_F(DownloadProgram, CtrlCStopsAtTheNextBlockAndLeavesNoDataFile) {
     options.pace = true;  // about 35 s for the chip: time to interrupt it
     SimulatedLogger logger(options, false);
 
-    const Interrupted got = interruptOnceShown(logger, work.path(), start.path(), "Received 10%");
+    const Interrupted got = interruptOnceShown(logger, working, start.path(), "Received 10%");
     EXPECT_EQ(got.exitStatus, 130);
     EXPECT_NE(got.err.find("Received 10%"), std::string::npos) << got.err;
     EXPECT_TRUE(got.err.ends_with("\ntessaran: Download stopped\n")) << got.err;
@@ -226,7 +231,7 @@ TEST_F(DownloadProgram, CtrlCWhileWaitingForASilentLoggerIsAStopToo) {
     SimulatedLogger logger(options, false);
 
     const Interrupted got =
-        interruptOnceShown(logger, work.path(), start.path(), "Waiting for data from PIC");
+        interruptOnceShown(logger, working, start.path(), "Waiting for data from PIC");
     EXPECT_EQ(got.exitStatus, 130);
     EXPECT_TRUE(got.err.ends_with("\ntessaran: Download stopped\n")) << got.err;
     EXPECT_TRUE(dataFilesIn(folder()).isEmpty());

@@ -94,6 +94,19 @@ TEST(Program, AUsageErrorExitsTwoWithOneLineAndTheUsage) {
     }
 }
 
+TEST(Program, AFailedWriteToStandardOutputIsExitFive) {
+    QTemporaryDir empty;
+    QProcess process;
+    process.setProcessEnvironment(noDisplayEnvironment());
+    process.setWorkingDirectory(empty.path());
+    process.setStandardOutputFile("/dev/full");
+    process.start(QStringLiteral(TESSARAN_PROGRAM), {"--help"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 5);
+    EXPECT_EQ(process.readAllStandardError().toStdString(),
+              "tessaran: standard output: Device I/O error\n");
+}
+
 // A window start, stopped once start-up has written its settings into some folder.
 class WindowStart : public ::testing::Test {
   protected:
