@@ -117,7 +117,9 @@ std::optional<int> commandLineMain(int argc, char** argv) {
     }
     int qtArgc = 1;
     QCoreApplication application(qtArgc, argv);
-    std::signal(SIGINT, onInterrupt);
+    if (command.action == Action::Download) {
+        std::signal(SIGINT, onInterrupt);  // the others end at Ctrl+C as any program does
+    }
     const int exitStatus = runCommand(command, streams);
     std::cout.flush();
     return exitStatus;
