@@ -26,12 +26,15 @@ double columnX(int column) {
 
 RecordLayout::RecordLayout(std::size_t recordCount) : RecordLayout(recordCount, View{}) {}
 
-RecordLayout::RecordLayout(std::size_t recordCount, View view) : count_(recordCount) {
-    if (view.count == 0 || view.count >= recordCount) {
+RecordLayout::RecordLayout(std::size_t recordCount, View view)
+    : count_(recordCount),
+      whole_(view.count == 0 || (view.count >= recordCount && recordCount > 2 * kRecordsPerHalf)) {
+    if (whole_) {
         view = View{0, recordCount};
     }
+    view.count = std::min(view.count, recordCount);
     view.first = std::min(view.first, recordCount - view.count);
-    if (view.count == recordCount && recordCount <= 2 * kRecordsPerHalf) {
+    if (whole_ && recordCount <= 2 * kRecordsPerHalf) {
         // The loader's own layout of a short record: one unit a minute.
         first_[0] = 0;
         counts_[0] = std::min(recordCount, kRecordsPerHalf);
