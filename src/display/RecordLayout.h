@@ -72,7 +72,8 @@ class RecordLayout {
     std::pair<std::size_t, std::size_t> recordsIn(int half, int column) const;
 
   private:
-    // The first index within the half drawn at or right of `column`.
+    // The column of index j within a half, and the first index drawn at or right of `column`.
+    int columnIn(int half, std::size_t j) const;
     std::size_t firstAtOrAfter(int half, int column) const;
 
     std::size_t count_;
