@@ -162,7 +162,9 @@ TEST_F(DownloadProgram, AMissingDeviceIsLoggerNotFound) {
     const ProgramRun run = runProgram(
         {"download", "--port", "/dev/no-such-tty", "--working-folder", working}, start.path());
     EXPECT_EQ(run.exitStatus, 3);
-    EXPECT_NE(run.err.find("/dev/no-such-tty"), std::string::npos) << run.err;
+    const std::string failure = run.err.substr(run.err.find("\ntessaran: ") + 1);
+    EXPECT_NE(failure.find("/dev/no-such-tty"), std::string::npos) << run.err;
+    EXPECT_EQ(failure.find("/dev/no-such-tty"), failure.rfind("/dev/no-such-tty")) << failure;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;  // waiting, failure
     EXPECT_TRUE(dataFilesIn(folder()).isEmpty());
 }
