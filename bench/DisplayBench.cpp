@@ -1,11 +1,16 @@
-// Loads and draws a one-chip and a nine-chip data file through the real loader into offscreen
-// panels and prints the time per load and the peak memory of the process.
+// Loads and draws data files through the real loader into offscreen panels, and times a zoom
+// step, with the peak memory of the process.
 //
-//   display_bench [loads per file]
+//   display_bench [loads]               one-chip and nine-chip files: load and draw, zoom steps
+//   display_bench --write FILE CHIPS    writes a data file of that many chips' records
+//   display_bench --load FILE [loads]   loads FILE; peak memory above start-up against its size
+//
+// The same source builds against an older tree without the view; it then leaves the zoom out.
 
 #include <sys/resource.h>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -16,12 +21,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "datafile/DataFile.h"
 #include "display/DisplayControls.h"
 #include "display/InputSamples.h"
 #include "support/FakeShell.h"
+
+#if __has_include("display/Panels.h")
+#include "display/Panels.h"
+#define BENCH_HAS_VIEW 1
+#endif
 
 namespace {
 
@@ -35,21 +48,31 @@ long peakKilobytes() {
 
 // A day-shaped record: mains wandering around 240 V, a base load with evening peaks on
 // channel 1, a heater switching on channel 2, a new session every 1000 minutes.
-std::string dataLine(int chips) {
+std::string recordOf(std::size_t k) {
+    const double minute = static_cast<double>(k);
+    const double day = std::sin(minute / 1440 * 2 * M_PI);
+    datafile::SampleRecord r;
+    r.startFlag = k % 1000 == 0 ? 1 : 0;
+    r.volts = std::lround(240 + 6 * std::sin(minute / 37) + 3 * day);
+    r.ampsC1 = std::lround(80 + 600 * std::max(0.0, day) + 40 * std::sin(minute / 7));
+    r.ampsC2 = (k / 45) % 3 == 0 ? 1250 : 0;
+    return datafile::recordText(r);
+}
+
+// Written piece by piece, so that writing a large file costs the bench no memory.
+void writeDataFile(const std::string& path, int chips) {
+    std::ofstream out(path, std::ios::binary);
+    out << datafile::rateLine(chips) << "\r\n" << datafile::priceLine(750) << "\r\n";
     const std::size_t records = 4095 * static_cast<std::size_t>(chips);
-    std::string line;
-    line.reserve(records * datafile::kRecordLength);
+    std::string piece;
     for (std::size_t k = 0; k < records; ++k) {
-        const double minute = static_cast<double>(k);
-        const double day = std::sin(minute / 1440 * 2 * M_PI);
-        datafile::SampleRecord r;
-        r.startFlag = k % 1000 == 0 ? 1 : 0;
-        r.volts = std::lround(240 + 6 * std::sin(minute / 37) + 3 * day);
-        r.ampsC1 = std::lround(80 + 600 * std::max(0.0, day) + 40 * std::sin(minute / 7));
-        r.ampsC2 = (k / 45) % 3 == 0 ? 1250 : 0;
-        line += datafile::recordText(r);
+        piece += recordOf(k);
+        if (piece.size() >= (1 << 20)) {
+            out << piece;
+            piece.clear();
+        }
     }
-    return line;
+    out << piece << "\r\n";
 }
 
 struct Window {
@@ -85,31 +108,84 @@ struct Window {
     }
 };
 
-void run(const char* title, int chips, int loads, testing::FakeShell& shell, Window& window) {
-    const std::string name = "Tessaran bench " + std::to_string(chips) + ".txt";
-    datafile::write(name, chips, 750, dataLine(chips));
-    shell.state_.SlotPath[0] = shell.state_.SlotName[0] = name;
+struct Spread {
+    double median, min, max;
+};
 
+Spread timed(int runs, const std::function<void()>& step) {
     std::vector<double> ms;
-    for (int i = 0; i < loads; ++i) {
+    for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        InputSamples(shell, window.controls);
-        QApplication::processEvents();  // the repaints the loads asked for
+        step();
+        QApplication::processEvents();  // the repaints the step asked for
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
     }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.front(), ms.back()};
+}
+
+void loadFile(testing::FakeShell& shell, const std::string& name) {
+    shell.state_.SlotPath[0] = shell.state_.SlotName[0] = name;
+}
+
+void checkLoaded(const testing::FakeShell& shell) {
     if (!shell.errors.empty()) {
         std::fprintf(stderr, "the load failed with error %d\n", shell.errorNumbers.back());
         std::exit(1);
     }
-    std::sort(ms.begin(), ms.end());
+}
+
+void run(const char* title, int chips, int loads, testing::FakeShell& shell, Window& window) {
+    const std::string name = "Tessaran bench " + std::to_string(chips) + ".txt";
+    writeDataFile(name, chips);
+    loadFile(shell, name);
+    const Spread load = timed(loads, [&] { InputSamples(shell, window.controls); });
+    checkLoaded(shell);
     std::printf(
         "%-9s %6zu records  load and draw: median %7.2f ms  min %7.2f ms  max %7.2f ms"
         "  peak RSS %6.1f MB   [%s | %s]\n",
-        title, datafile::recordCount(shell.state_.LoadedData), ms[ms.size() / 2], ms.front(),
-        ms.back(), peakKilobytes() / 1024.0, window.controls.Label6->text().toStdString().c_str(),
+        title, datafile::recordCount(shell.state_.LoadedData), load.median, load.min, load.max,
+        peakKilobytes() / 1024.0, window.controls.Label6->text().toStdString().c_str(),
         window.controls.CostChan1->text().toStdString().c_str());
+#ifdef BENCH_HAS_VIEW
+    // Zoom steps about a record of graph 2, in and out by turns, from the whole record down to
+    // the closest zoom and back.
+    int notch = 1;
+    int depth = 0;
+    const Spread zoom = timed(loads * 10, [&] {
+        PictureWheel(window.controls, 1, notch, false, 300);
+        depth += notch;
+        if (window.controls.plot.view.count == display::kClosestView || depth == 0) {
+            notch = -notch;
+        }
+    });
+    std::printf("%-9s %6s          zoom step:     median %7.2f ms  min %7.2f ms  max %7.2f ms\n",
+                title, "", zoom.median, zoom.min, zoom.max);
+    showWholeRecord(window.controls);
+#endif
+}
+
+int loadOnly(const std::string& path, int loads) {
+    testing::FakeShell shell;
+    Window window;
+    QApplication::processEvents();
+    const long before = peakKilobytes();
+    loadFile(shell, QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString());
+    const Spread load = timed(loads, [&] { InputSamples(shell, window.controls); });
+    checkLoaded(shell);
+    const double fileMb =
+        static_cast<double>(QFileInfo(QString::fromStdString(path)).size()) / (1024.0 * 1024.0);
+    const double aboveMb = (peakKilobytes() - before) / 1024.0;
+    std::printf(
+        "%zu records, file %.1f MB: load and draw median %.1f ms; peak RSS %.1f MB, %.1f MB above"
+        " start-up = %.2f x the file   [%s | %s]\n",
+        datafile::recordCount(shell.state_.LoadedData), fileMb, load.median,
+        peakKilobytes() / 1024.0, aboveMb, aboveMb / fileMb,
+        window.controls.Label6->text().toStdString().c_str(),
+        window.controls.CostChan1->text().toStdString().c_str());
+    return 0;
 }
 
 }  // namespace
@@ -118,8 +194,16 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 3 && args[0] == "--write") {
+        writeDataFile(args[1], std::max(1, std::atoi(args[2].c_str())));
+        return 0;
+    }
     QApplication app(argc, argv);
-    const int loads = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    if (args.size() >= 2 && args[0] == "--load") {
+        return loadOnly(args[1], args.size() > 2 ? std::max(1, std::atoi(args[2].c_str())) : 1);
+    }
+    const int loads = !args.empty() ? std::max(1, std::atoi(args[0].c_str())) : 20;
     QTemporaryDir folder;
     QDir::setCurrent(folder.path());
 

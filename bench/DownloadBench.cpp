@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 #include "LoggerSim.h"
 #include "acquire/TessaranOCX.h"
 #include "datafile/DataFile.h"
@@ -50,6 +53,14 @@ class BenchShell final : public tessaran::Shell {
 
 constexpr double kByteMs = 10.0 * 1000.0 / 9600.0;
 
+// User and system time of the whole process (the program's thread and the simulator's).
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 bool run(int chips) {
     loggersim::Options options;
     loggersim::generate(options, chips, 11, 1500);
@@ -58,7 +69,12 @@ bool run(int chips) {
     const std::string path = simulator.openPseudoTerminal();
     qputenv("TESSARAN_COM1", QByteArray::fromStdString(path));
     std::atomic<bool> stop{false};
-    std::thread server([&] { simulator.serve(stop); });
+    std::thread server([&] {
+        // The simulated line's bytes leave at their microsecond, as a UART's do, not up to
+        // the thread's timer slack (50 us) late.
+        prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+        simulator.serve(stop);
+    });
 
     BenchShell shell;
     tessaran::TessaranOCX screen(shell);
@@ -71,9 +87,11 @@ bool run(int chips) {
             transferNs = clock.nsecsElapsed();
         }
     });
+    const double cpuBefore = processCpuSeconds();
     clock.start();
     screen.CmdStart_Click();
     const qint64 totalNs = clock.nsecsElapsed();
+    const double cpuSeconds = processCpuSeconds() - cpuBefore;
     stop = true;
     server.join();
 
@@ -86,10 +104,10 @@ bool run(int chips) {
     const double wireMs = (15 + 259.0 * blocks) * kByteMs;
     const double transferMs = transferNs / 1e6;
     std::printf(
-        "%d chip(s), %4d blocks: wire limit %9.1f ms, transfer %9.1f ms (%+.2f%%), "
-        "whole click %9.1f ms, %.2f ms a block\n",
-        chips, blocks, wireMs, transferMs, 100.0 * (transferMs / wireMs - 1.0), totalNs / 1e6,
-        transferMs / blocks);
+        "%d chip(s), %4d blocks: wire limit %9.1f ms, transfer %9.1f ms = %.4f x the limit, "
+        "%.2f ms a block, whole click %9.1f ms, process CPU %.2f s a chip\n",
+        chips, blocks, wireMs, transferMs, transferMs / wireMs, transferMs / blocks, totalNs / 1e6,
+        cpuSeconds / chips);
     return true;
 }
 

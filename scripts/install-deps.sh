@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-serialport-dev libgl-dev
+    qt6-base-dev qt6-base-private-dev qt6-serialport-dev libgl-dev
     libgtest-dev libgmock-dev
     fonts-dejavu-core xvfb xauth
     qt6-charts-dev libqt6opengl6-dev qt6-svg-dev

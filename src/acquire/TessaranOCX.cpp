@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/InputGate.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"
 
@@ -77,7 +78,7 @@ TessaranOCX::TessaranOCX(Shell& shell, QWidget* parent)
 
     const char* ports[] = {"Port COM 1", "Port COM 2"};
     for (int i = 0; i < 2; ++i) {
-        Option1[i] = new QRadioButton(QString::fromLatin1(ports[i]), this);
+        Option1[i] = new FittedRadioButton(QString::fromLatin1(ports[i]), this);
         Option1[i]->setGeometry(80 + 80 * i, 8, 81, 17);
         Option1[i]->hide();
         connect(Option1[i], &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
@@ -146,8 +147,9 @@ void TessaranOCX::Option1_Click(int index) {
 }
 
 void TessaranOCX::showChanges() {
-    // The click runs on the GUI thread to its end; only painting is let through meanwhile.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The click runs on the GUI thread to its end; windows paint meanwhile, and the input
+    // gate of the click throws away what the user does.
+    InputGate::keepPainting();
 }
 
 void TessaranOCX::setStatus(const std::string& text) {
@@ -182,7 +184,15 @@ void TessaranOCX::download() {
     options.comPort = state.ComPort;
     acquire::Download download(serialControl(), shell_.clock(), state.MonthNames, options);
     portLabel_ = download.portLabel();
-    const std::optional<acquire::DownloadFailure> failure = download.run(*this);
+    std::optional<acquire::DownloadFailure> failure;
+    {
+        // The transfer and the conversion take no input; the closing steps below (the
+        // loader and its boxes) do.
+        InputGate gate;
+        gate_ = &gate;
+        const AtScopeEnd forget([this] { gate_ = nullptr; });
+        failure = download.run(*this);
+    }
     if (!failure) {
         finish(download);
     } else if (failure->kind == acquire::FailureKind::NoChips) {
@@ -233,6 +243,7 @@ void TessaranOCX::stepValue(long long value) {
 void TessaranOCX::failed(const acquire::DownloadFailure& failure) {
     using acquire::FailureKind;
     Dialogs& dialogs = shell_.dialogs();
+    const InputGate::Opened forTheBox(gate_);
     switch (failure.kind) {
         case FailureKind::NotIdentified:
             dialogs.beep();

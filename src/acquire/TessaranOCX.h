@@ -12,6 +12,7 @@
 #include <string>
 
 #include "acquire/Download.h"
+#include "platform/InputGate.h"
 #include "platform/SerialControl.h"
 #include "state/Shell.h"
 
@@ -73,7 +74,8 @@ class TessaranOCX : public QWidget, private acquire::DownloadObserver {
     QPushButton* CmdStart;
     std::array<QRadioButton*, 2> Option1{};
     QLabel* Label1;
-    std::string portLabel_;  // of the download under way
+    std::string portLabel_;      // of the download under way
+    InputGate* gate_ = nullptr;  // closed while the download runs
     bool busy_ = false;
     bool placed_ = false;
 };

@@ -16,6 +16,7 @@
 #include "persist/Settings.h"
 #include "platform/DocumentDialogs.h"
 #include "platform/Files.h"
+#include "platform/SerialDevice.h"
 #include "platform/Text.h"
 #include "report/DayByDayReport.h"
 
@@ -100,7 +101,7 @@ void Tessaran::buildControls() {
     const char* ports[] = {"Port COM 1", "Port COM 2"};
     auto* portGroup = new QButtonGroup(this);
     for (int i = 0; i < 2; ++i) {
-        Option1[i] = new QRadioButton(ports[i], this);
+        Option1[i] = new FittedRadioButton(ports[i], this);
         place(Option1[i], 496, 16 + 16 * i, 81, 17);
         portGroup->addButton(Option1[i], i);
     }
@@ -140,7 +141,7 @@ void Tessaran::buildControls() {
     const double voltsWidth[] = {57, 73};
     auto* voltsGroup = new QButtonGroup(this);
     for (int i = 0; i < 2; ++i) {
-        Option2[i] = new QRadioButton(volts[i], Frame1);
+        Option2[i] = new FittedRadioButton(volts[i], Frame1);
         place(Option2[i], 8, 8 + 16 * i, voltsWidth[i], 17);
         voltsGroup->addButton(Option2[i], i);
     }
@@ -218,8 +219,10 @@ void Tessaran::setToolTips() {
     tip(Option2[0], "Sets volts range based on 230Vac average value");
     tip(Option2[1], "Sets volts range based on 110Vac average value");
     tip(Replot, "Redraws display");
-    tip(Option1[0], "Selects port COM1  address");
-    tip(Option1[1], "Selects port COM2  address");
+    for (int i = 0; i < 2; ++i) {
+        showPortDevice(i);
+        Option1[i]->installEventFilter(this);
+    }
     tip(ViewData, "Calls in loaded data for viewing via Notepad/Wordpad");
     tip(SerialInput, "Calls up PIC data download screen");
     tip(Directory, "Calls up file selection screen");
@@ -299,7 +302,21 @@ void Tessaran::connectControls() {
     }
 }
 
+// The device behind a port can change as adapters come and go, so its tip is built afresh.
+void Tessaran::showPortDevice(int index) {
+    const std::string text = "Selects port COM" + std::to_string(index + 1) + "  address (" +
+                             serialDeviceName(index + 1) + ")";
+    Option1[index]->setToolTip(toQString(text));
+}
+
 bool Tessaran::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        for (int i = 0; i < 2; ++i) {
+            if (watched == Option1[i]) {
+                showPortDevice(i);
+            }
+        }
+    }
     // Only a mouse click in the currency box offers its Save button; typing does not.
     if (watched == Text1 && event->type() == QEvent::MouseButtonPress) {
         guarded([&] { Text1Click(); });

@@ -124,6 +124,7 @@ class Tessaran : public QWidget, public Shell {
   private:
     void buildControls();
     void setToolTips();
+    void showPortDevice(int index);
     void connectControls();
 
     // Runs a handler, reporting any run-time error on the error screen: no failure of a

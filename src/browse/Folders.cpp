@@ -137,6 +137,40 @@ Folder resolveFolder(const DriveMap& map, std::string_view windowsPath) {
     return folder;
 }
 
+FolderTarget folderTarget(std::string_view folder, std::string_view shown,
+                          const std::map<char, std::string>& lastShown) {
+    const char drive = driveLetterOf(folder);
+    if (folder.size() == 2 && drive != 0) {
+        const std::string root = std::string(1, drive) + ":\\";
+        if (const auto last = lastShown.find(drive); last != lastShown.end()) {
+            return {last->second, root};
+        }
+        return {root, {}};
+    }
+    if (drive != 0 || shown.empty()) {
+        return {std::string(folder), {}};
+    }
+    if (!folder.empty() && (folder[0] == '\\' || folder[0] == '/')) {
+        return {std::string(leftOf(shown, 2)) + std::string(folder), {}};
+    }
+    std::string joined(shown);
+    if (!folder.empty()) {
+        joined += (joined.ends_with('\\') ? "" : "\\") + std::string(folder);
+    }
+    return {joined, {}};
+}
+
+Folder resolveTarget(const DriveMap& map, const FolderTarget& target) {
+    try {
+        return resolveFolder(map, target.path);
+    } catch (const RunTimeError&) {
+        if (target.fallback.empty()) {
+            throw;
+        }
+    }
+    return resolveFolder(map, target.fallback);
+}
+
 QStringList subfolders(const QString& native) {
     return listFolder(native, QDir::Dirs);
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,21 @@ struct Folder {
 // Errors: 68 for a drive the map does not hold, 71 for a drive whose folder is missing, 76 for
 // a folder that does not exist.
 Folder resolveFolder(const DriveMap& map, std::string_view windowsPath);
+
+// Where a program step that names `folder` sends a folder list that stands at `shown` ("" while
+// it stands nowhere). A drive alone ("D:") goes to the folder the list last showed on that drive
+// (`lastShown`, by drive letter), and to the drive's root should that folder have gone; a path
+// that begins with "\" goes from the root of the shown drive; any other relative path from the
+// shown folder; an absolute path, or any path while the list stands nowhere, stays as it is.
+struct FolderTarget {
+    std::string path;
+    std::string fallback;  // where to go when `path` cannot be reached; empty for nowhere
+};
+FolderTarget folderTarget(std::string_view folder, std::string_view shown,
+                          const std::map<char, std::string>& lastShown);
+
+// The folder a target reaches: its path, else its fallback. Errors as for resolveFolder.
+Folder resolveTarget(const DriveMap& map, const FolderTarget& target);
 
 // The subfolders of a folder, names as on disk, ordered without regard to letter case; hidden
 // folders are left out. Errors: 76 when the folder is gone, 70 when it cannot be read.

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QWidget>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,9 @@ class TessaranDIR : public QWidget {
 
   private:
     AppState& state() { return shell_.state(); }
+    // The controls' places and looks (TessaranDIRControls.cpp), then their handlers.
     void buildControls();
+    void connectHandlers();
 
     // Handlers, named by control and event.
     void refreshTriggered();
@@ -131,17 +134,31 @@ class TessaranDIR : public QWidget {
     // Returns false when the list already stands there.
     bool moveFolderList(const std::string& folder);
     void showFolderList();
-    // The file list's folder and pattern; a change re-reads the folder.
+    // The file list's folder; a change re-reads the folder, as a refresh does.
     void setFileFolder(const std::string& folder);
-    void setFilePattern(const QString& pattern);
     void readFiles();
     // The drive list shows `letter` without running its handler.
     void showDrive(char letter);
-    bool entryStep(int step);
-    // Steps 1 to 10 of leaving the screen; throws on the first failure, after which the screen
-    // is still hidden and the slot in use still set.
+    // The steps of the entry: those that show the screen, then those that prepare it.
+    void useTextFiles();
+    void refillEmptyHistoryBox();
+    void giveTheSlotAFolder();
+    void nameTheSlotFolder();
+    void showScreen();
+    void goToTheSlotFolder();
+    void refreshFiles();
+    void recordPreparedSlot();
+    void recordShownFile();
+    // Runs entry steps in turn; false when one failed and the entry ends. After a drive that
+    // is not ready, Retry runs the failed step again and the entry goes on from it.
+    using EntryStep = void (TessaranDIR::*)();
+    bool runEntrySteps(std::span<const EntryStep> steps);
+    // Leaving the screen; throws the first failure, after which the screen is still hidden and
+    // the slot in use still set, whatever failed.
     void exitPath();
     void report(const std::exception& error);
+
+    static constexpr int kFolderPathRole = Qt::UserRole;  // a folder list entry's Windows path
 
     Shell& shell_;
     char driveLetter_ = 0;

@@ -127,7 +127,7 @@ class TerminalObserver final : public acquire::DownloadObserver {
   private:
     void line(const std::string& text) {
         endBar();
-        streams_.err << utf8(text) << '\n' << std::flush;
+        streams_.err << text << '\n' << std::flush;
     }
     void endBar() {
         if (barShown_) {
@@ -165,21 +165,30 @@ int runDownload(const Command& command, Streams& streams) {
                                optionsFor(command, stored.state.ComPort));
     TerminalObserver observer(streams, download);
     if (const auto failure = download.run(observer)) {
-        throw Failure(exitStatusOf(*failure), utf8(failure->line()));
+        // Ctrl+C while the logger is awaited ends the wait as a failure; it is still a stop.
+        if (streams.interrupted != nullptr && streams.interrupted->load()) {
+            throw Failure(status::Interrupted, "Download stopped");
+        }
+        // A serial error's description may name the device already; the line names it once.
+        acquire::DownloadFailure shown = *failure;
+        if (!shown.path.empty() && shown.message.find(shown.path) != std::string::npos) {
+            shown.path.clear();
+        }
+        // The texts are ASCII and the paths native (UTF-8): no conversion.
+        throw Failure(exitStatusOf(*failure), shown.line());
     }
 
     try {
         storeCurrentFile(stored, download.dataName());
     } catch (const RunTimeError& error) {
         // The data file is whole; only the settings could not take it as the current file.
-        streams.out << utf8(download.dataPath()) << '\n';
+        streams.out << download.dataPath() << '\n';
         throw Failure(
             status::FileFailed,
-            utf8(
-                QDir::toNativeSeparators(files::nativePath(persist::kSettingsFile)).toStdString()) +
+            QDir::toNativeSeparators(files::nativePath(persist::kSettingsFile)).toStdString() +
                 ": " + error.description());
     }
-    streams.out << utf8(download.dataPath()) << '\n';
+    streams.out << download.dataPath() << '\n';
     return status::Success;
 }
 

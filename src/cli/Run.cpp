@@ -23,8 +23,11 @@ namespace {
 
 std::atomic<bool> interruptRequested{false};
 
+// The first Ctrl+C asks the download to stop at its next block; a second one ends the
+// program at once, as Ctrl+C usually does.
 extern "C" void onInterrupt(int) {
     interruptRequested = true;
+    std::signal(SIGINT, SIG_DFL);
 }
 
 int dispatch(const Command& command, Streams& streams) {
@@ -42,8 +45,7 @@ int dispatch(const Command& command, Streams& streams) {
         case Action::Summary:
             return runSummary(command, streams);
         case Action::Csv:
-            throw Failure(status::Usage, subcommandName(command.action).toStdString() +
-                                             " is not available in this build");
+            return runCsv(command, streams);
         case Action::OpenWindow:
             break;
     }
@@ -62,7 +64,14 @@ std::string utf8(std::string_view cp1252) {
 
 int runCommand(const Command& command, Streams& streams) {
     try {
-        return dispatch(command, streams);
+        const int exitStatus = dispatch(command, streams);
+        // A full disk or a closed pipe behind standard output is a failed write like any other.
+        streams.out.flush();
+        if (!streams.out) {
+            throw Failure(status::FileFailed,
+                          "standard output: " + errorDescription(err::DeviceIo));
+        }
+        return exitStatus;
     } catch (const Failure& failure) {
         streams.err << "tessaran: " << failure.what() << '\n';
         return failure.exitStatus();
@@ -108,7 +117,9 @@ std::optional<int> commandLineMain(int argc, char** argv) {
     }
     int qtArgc = 1;
     QCoreApplication application(qtArgc, argv);
-    std::signal(SIGINT, onInterrupt);
+    if (command.action == Action::Download) {
+        std::signal(SIGINT, onInterrupt);  // the others end at Ctrl+C as any program does
+    }
     const int exitStatus = runCommand(command, streams);
     std::cout.flush();
     return exitStatus;

@@ -10,5 +10,6 @@ namespace tessaran::cli {
 int runExport(const Command& command, Streams& streams);
 int runDownload(const Command& command, Streams& streams);
 int runSummary(const Command& command, Streams& streams);
+int runCsv(const Command& command, Streams& streams);
 
 }  // namespace tessaran::cli

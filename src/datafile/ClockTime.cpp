@@ -13,6 +13,7 @@ namespace {
 constexpr std::string_view kPrefix = "Tessaran ";
 constexpr std::string_view kExtension = ".txt";
 constexpr std::size_t kNameLength = 29;
+constexpr qint64 kMSecsPerMinute = 60'000;
 constexpr std::size_t kDayAt = 9, kMonthAt = 11, kYearAt = 14, kHourAt = 17, kMinuteAt = 20,
                       kSecondAt = 23, kExtensionAt = 25;
 
@@ -114,7 +115,10 @@ std::vector<Session> recordingSessions(std::string_view dataLine) {
 
 ClockTime::ClockTime(std::optional<QDateTime> moment, std::size_t recordCount,
                      std::size_t lastSessionFirst)
-    : moment_(std::move(moment)), recordCount_(recordCount), timedFrom_(lastSessionFirst) {}
+    : moment_(std::move(moment)),
+      momentMSecs_(moment_ ? moment_->toMSecsSinceEpoch() : 0),
+      recordCount_(recordCount),
+      timedFrom_(lastSessionFirst) {}
 
 ClockTime ClockTime::of(std::string_view path, const Records& records) {
     return ClockTime(datafile::downloadMoment(path), records.size(),
@@ -131,16 +135,20 @@ std::optional<QDateTime> ClockTime::at(std::size_t k) const {
         return std::nullopt;
     }
     const auto minutesBefore = static_cast<qint64>(recordCount_ - k);
-    return moment_->addSecs(-60 * minutesBefore);
+    return QDateTime::fromMSecsSinceEpoch(momentMSecs_ - minutesBefore * kMSecsPerMinute,
+                                          Qt::LocalTime);
 }
 
 std::string isoLocalText(const QDateTime& time) {
+    const QDate date = time.date();
+    const QTime clock = time.time();
     const int offset = time.offsetFromUtc();
     const int magnitude = offset < 0 ? -offset : offset;
-    char zone[16];
-    std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', magnitude / 3600,
-                  magnitude / 60 % 60);
-    return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toStdString() + zone;
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", date.year(),
+                  date.month(), date.day(), clock.hour(), clock.minute(), clock.second(),
+                  offset < 0 ? '-' : '+', magnitude / 3600, magnitude / 60 % 60);
+    return text;
 }
 
 }  // namespace tessaran::datafile

@@ -77,6 +77,7 @@ class ClockTime {
 
   private:
     std::optional<QDateTime> moment_;
+    qint64 momentMSecs_ = 0;  // the moment as UTC milliseconds, counted back from
     std::size_t recordCount_ = 0;
     std::size_t timedFrom_ = 0;
 };

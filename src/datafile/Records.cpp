@@ -45,16 +45,20 @@ void Records::appendBlock(const double (*values)[kFields], std::size_t count) {
     const std::size_t firstRecord = blocks_.size() * kBlockRecords;
     Block block;
     std::size_t bits = 0;
+    bool whole[kBlockRecords][kFields];
+    std::int64_t numbers[kBlockRecords][kFields];
     for (unsigned f = 0; f < kFields; ++f) {
         std::int64_t low = std::numeric_limits<std::int64_t>::max();
         std::int64_t high = std::numeric_limits<std::int64_t>::min();
         bool escape = false;
         for (std::size_t i = 0; i < count; ++i) {
-            if (!wholeNumber(values[i][f])) {
+            whole[i][f] = wholeNumber(values[i][f]);
+            if (!whole[i][f]) {
                 escape = true;
                 continue;
             }
             const auto v = static_cast<std::int64_t>(values[i][f]);
+            numbers[i][f] = v;
             low = std::min(low, v);
             high = std::max(high, v);
         }
@@ -80,9 +84,8 @@ void Records::appendBlock(const double (*values)[kFields], std::size_t count) {
         const std::uint64_t escapeCode = (std::uint64_t{1} << width) - 1;
         for (std::size_t i = 0; i < count; ++i) {
             std::uint64_t code = escapeCode;
-            if (wholeNumber(values[i][f])) {
-                code = static_cast<std::uint64_t>(static_cast<std::int64_t>(values[i][f]) -
-                                                  block.base[f]);
+            if (whole[i][f]) {
+                code = static_cast<std::uint64_t>(numbers[i][f] - block.base[f]);
             } else {
                 keptApart.emplace_back((firstRecord + i) * kFields + f, values[i][f]);
             }

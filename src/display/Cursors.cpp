@@ -68,6 +68,9 @@ void PictureMouseDown(Shell& shell, DisplayControls& controls, int index, int bu
     setText(controls.Label6, out.period);
     setText(controls.CostChan1, out.costChan1);
     setText(controls.CostChan2, out.costChan2);
+    const std::size_t red = plot.cursor[0].value_or(0);
+    const std::size_t blue = plot.cursor[1].value_or(0);
+    showClockTimes(controls, red, blue, std::min(red, blue), std::max(red, blue));
 }
 
 }  // namespace tessaran

@@ -115,16 +115,20 @@ void load(Shell& shell, DisplayControls& controls) {
     // never holds two copies of a long file.
     std::string().swap(state.LoadedData);
     plot.records = datafile::Records();
+    plot.clock = datafile::ClockTime();
+    showClockTimes(controls, 0, 0, 0, 0);
     // The records always follow the line last read, however the load ends.
     struct RecordsOfLoadedData {
         display::Plot& plot;
         const std::string& line;
+        const std::string& path;
         ~RecordsOfLoadedData() {
             if (plot.records.empty()) {
                 plot.records = datafile::Records(line);
+                plot.clock = datafile::ClockTime::of(path, plot.records);
             }
         }
-    } follow{plot, state.LoadedData};
+    } follow{plot, state.LoadedData, path};
     const auto price = attempt(shell, [&] {
         state.LoadedData = reader->readLine();  // the rate line, for people only
         state.LoadedData = reader->readLine();
@@ -152,6 +156,7 @@ void load(Shell& shell, DisplayControls& controls) {
     reader.reset();
 
     plot.records = datafile::Records(state.LoadedData);
+    plot.clock = datafile::ClockTime::of(path, plot.records);
     if (plot.path != path) {
         plot.view = display::View{};  // a different file starts whole; a reload keeps the view
         plot.path = path;
@@ -164,6 +169,8 @@ void load(Shell& shell, DisplayControls& controls) {
     show(controls.Label6, display::durationText(data));
     show(controls.CostChan1, display::ChannelCaption(totals.S1, state.KwhPrice, symbol));
     show(controls.CostChan2, display::ChannelCaption(totals.S2, state.KwhPrice, symbol));
+    const std::size_t last = plot.records.empty() ? 0 : plot.records.size() - 1;
+    showClockTimes(controls, 0, 0, 0, last);
     dialogs.setBusyPointer(false);
 }
 

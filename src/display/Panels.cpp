@@ -1,5 +1,11 @@
 #include "display/Panels.h"
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <QLabel>
+
 #include "platform/Text.h"
 
 namespace tessaran {
@@ -32,6 +38,32 @@ void drawMarkers(DisplayControls& controls, const display::RecordLayout& layout,
     }
 }
 
+// The rows of a panel's values, each worked out once: the fields a logger writes are whole
+// numbers of a few thousand values at most.
+class RowCache {
+  public:
+    RowCache(const display::PlotScale& scale, int panel)
+        : scale_(scale), panel_(panel), rows_(kHighest - kLowest, kUnknown) {}
+    int operator()(double value) {
+        if (value >= kLowest && value < kHighest && value == std::floor(value)) {
+            int& row = rows_[static_cast<std::size_t>(value - kLowest)];
+            if (row == kUnknown) {
+                row = display::rowOf(scale_, panel_, value);
+            }
+            return row;
+        }
+        return display::rowOf(scale_, panel_, value);
+    }
+
+  private:
+    static constexpr int kLowest = -1000;
+    static constexpr int kHighest = 10000;
+    static constexpr int kUnknown = std::numeric_limits<int>::min();
+    const display::PlotScale& scale_;
+    int panel_;
+    std::vector<int> rows_;
+};
+
 // One trace over its two panels: each half's polyline starts at its first record's own point
 // on graph 1, and on graph 2 at its left edge at the height where graph 1 left off.
 void drawTrace(DisplayControls& controls, const display::RecordLayout& layout, int firstPanel,
@@ -50,9 +82,10 @@ void drawTrace(DisplayControls& controls, const display::RecordLayout& layout, i
             p.drawLine(0, plot.scale.reference, p.scaleWidth(), plot.scale.reference, kYellow);
         }
         trace.clear();
+        RowCache rows(plot.scale, panel);
         const std::size_t first = layout.firstOf(half);
         for (std::size_t r = first; r < first + count; ++r) {
-            const int row = display::rowOf(plot.scale, panel, plot.records.value(r, field));
+            const int row = rows(plot.records.value(r, field));
             if (r == first) {
                 trace.add(0, lastRow.value_or(row));
             }
@@ -107,6 +140,30 @@ void showWholeRecord(DisplayControls& controls) {
     if (controls.plot.view != display::View{}) {
         controls.plot.view = display::View{};
         drawPlot(controls);
+    }
+}
+
+void showClockTimes(DisplayControls& controls, std::size_t red, std::size_t blue, std::size_t first,
+                    std::size_t last) {
+    const datafile::ClockTime& clock = controls.plot.clock;
+    const std::array<std::size_t, 2> records{red, blue};
+    for (std::size_t c = 0; c < 2; ++c) {
+        QLabel* timing = controls.Timing.at(c);
+        if (timing == nullptr) {
+            continue;
+        }
+        // The label's own tooltip, as the window gave it, comes first.
+        const char* const own = "ownToolTip";
+        if (!timing->property(own).isValid()) {
+            timing->setProperty(own, timing->toolTip());
+        }
+        const QString base = timing->property(own).toString();
+        const QString clockLine = toQString(display::cursorClockText(clock, records[c]));
+        timing->setToolTip(base.isEmpty() || clockLine.isEmpty() ? base + clockLine
+                                                                 : base + "\n" + clockLine);
+    }
+    if (controls.Label6 != nullptr) {
+        controls.Label6->setToolTip(toQString(display::periodClockText(clock, first, last)));
     }
 }
 

@@ -4,6 +4,7 @@
 // a panel reads the record under it.
 
 #include <QString>
+#include <cstddef>
 
 #include "display/DisplayControls.h"
 #include "state/Shell.h"
@@ -23,6 +24,11 @@ void PictureWheel(DisplayControls& controls, int index, int notches, bool pan, i
 
 // Back to the whole record (the middle button).
 void showWholeRecord(DisplayControls& controls);
+
+// The clock times in the tooltips of the cursors' times (after the tooltip's own text) and of
+// the period: the records of the red and the blue cursor, and the first and last of the period.
+void showClockTimes(DisplayControls& controls, std::size_t red, std::size_t blue, std::size_t first,
+                    std::size_t last);
 
 // The tooltip of `column` of panel `index`.
 QString PictureToolTip(const DisplayControls& controls, int index, int column);

@@ -86,6 +86,46 @@ std::string quantityText(int panel, double value) {
     return text;
 }
 
+std::string clockText(const QDateTime& time) {
+    // Day and month names in English, whatever the desktop's language, as every other text.
+    return time.toString(QStringLiteral("ddd dd MMM yyyy hh:mm")).toStdString();
+}
+
+namespace {
+const char* const kBeforeRestart = "before the logger's last restart";
+const char* const kNoDownloadName = "No clock time: the file's name is not a download name";
+}  // namespace
+
+std::string cursorClockText(const datafile::ClockTime& clock, std::size_t record) {
+    if (clock.recordCount() == 0) {
+        return {};
+    }
+    if (!clock.downloadMoment()) {
+        return kNoDownloadName;
+    }
+    if (const auto time = clock.at(record)) {
+        return clockText(*time);
+    }
+    return "No clock time: " + std::string(kBeforeRestart);
+}
+
+std::string periodClockText(const datafile::ClockTime& clock, std::size_t first, std::size_t last) {
+    if (clock.recordCount() == 0) {
+        return {};
+    }
+    if (!clock.downloadMoment()) {
+        return kNoDownloadName;
+    }
+    const auto from = clock.at(first);
+    const auto to = clock.at(last);
+    if (!to) {
+        return "No clock time: the period lies " + std::string(kBeforeRestart);
+    }
+    const std::string start =
+        from ? clockText(*from) : std::string(kBeforeRestart) + " (no clock time)";
+    return "From " + start + " to " + clockText(*to);
+}
+
 std::string pointerText(const Plot& plot, int panel, int column) {
     if (plot.records.empty() || panel < 0 || panel > 5) {
         return {};
@@ -94,7 +134,10 @@ std::string pointerText(const Plot& plot, int panel, int column) {
     const int half = panel % 2;
     const std::size_t record = layout.recordAtColumn(half, column);
     const datafile::Field field = fieldOf(panel);
-    const std::string text = TimeText(static_cast<long long>(record)) + "\n";
+    std::string text = TimeText(static_cast<long long>(record)) + "\n";
+    if (const auto time = plot.clock.at(record)) {
+        text += clockText(*time) + "\n";
+    }
     const auto [first, last] = layout.recordsIn(half, column);
     if (first < last) {
         double low = plot.records.value(first, field);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "datafile/ClockTime.h"
 #include "datafile/Records.h"
 #include "display/RecordLayout.h"
 
@@ -31,6 +32,7 @@ struct Plot {
     // The records of the red and blue cursor; none: not placed since the load (record 0).
     std::array<std::optional<std::size_t>, 2> cursor;
     PlotScale scale;
+    datafile::ClockTime clock;  // of the records, by the file's name
 
     RecordLayout layout() const { return RecordLayout(records.size(), view); }
 };
@@ -48,9 +50,17 @@ View zoomedView(const RecordLayout& layout, int half, int column, int notches);
 View pannedView(const RecordLayout& layout, int notches);
 
 // The text under the pointer on `column` of panel `panel`: the time since the start of the
-// record the column reads, and the panel's value there ("231 V", "4.35 A"), or for a column
-// holding several records their lowest and highest; one line each. No records: empty.
+// record the column reads, its clock time where known, and the panel's value there ("231 V", "4.35
+// A"), or for a column holding several records their lowest and highest; one line each. No records:
+// empty.
 std::string pointerText(const Plot& plot, int panel, int column);
+
+// A clock time as the tooltips show it: "Tue 08 Jun 2004 11:46".
+std::string clockText(const QDateTime& time);
+// The clock time of a cursor's record, or why it has none; empty when there are no records.
+std::string cursorClockText(const datafile::ClockTime& clock, std::size_t record);
+// The clock times of the first and the last record of a period, or why they have none.
+std::string periodClockText(const datafile::ClockTime& clock, std::size_t first, std::size_t last);
 
 // A panel's value: volts as read, amperes with two decimals.
 std::string quantityText(int panel, double value);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "datafile/DataFile.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace tessaran {
@@ -100,6 +101,13 @@ void writeCsv(std::string_view dataLine, const datafile::ClockTime& clock, const
     if (!piece.empty()) {
         sink(piece);
     }
+}
+
+void writeCsvFile(std::string_view path, std::string_view dataLine,
+                  const datafile::ClockTime& clock) {
+    files::AtomicWriter file(path);
+    writeCsv(dataLine, clock, [&file](std::string_view piece) { file.write(piece); });
+    file.commit();
 }
 
 }  // namespace tessaran

@@ -38,4 +38,9 @@ using CsvSink = std::function<void(std::string_view bytes)>;
 // the data line; a line without records gives the header row alone.
 void writeCsv(std::string_view dataLine, const datafile::ClockTime& clock, const CsvSink& sink);
 
+// Writes the CSV to the file at `path` in the same pieces and then puts it in place atomically
+// (files::AtomicWriter): a failure leaves an earlier file of that name whole. Throws RunTimeError.
+void writeCsvFile(std::string_view path, std::string_view dataLine,
+                  const datafile::ClockTime& clock);
+
 }  // namespace tessaran

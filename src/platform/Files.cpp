@@ -76,13 +76,16 @@ std::unique_ptr<QFile> openForReading(const QString& native) {
 }
 
 // Writes, flushes and syncs, checking each step: a failed last write must never reach commit.
-void writeAndSync(QFileDevice& file, const QString& native, std::string_view bytes) {
+void writeChecked(QFileDevice& file, const QString& native, std::string_view bytes) {
     checkFault(Operation::Write, native);
     errno = 0;
     const qint64 written = file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     if (written != static_cast<qint64>(bytes.size())) {
         throwFor(file, native, errno);
     }
+}
+
+void flushAndSync(QFileDevice& file, const QString& native) {
     errno = 0;
     if (!file.flush()) {
         throwFor(file, native, errno);
@@ -215,20 +218,36 @@ std::string LineReader::readLine() {
 }
 
 void writeAtomically(std::string_view path, std::string_view bytes) {
-    const QString native = nativePath(path);
-    checkFault(Operation::Create, native);
-    QSaveFile file(native);
+    AtomicWriter writer(path);
+    writer.write(bytes);
+    writer.commit();
+}
+
+AtomicWriter::AtomicWriter(std::string_view path)
+    : nativePath_(nativePath(path)), file_(std::make_unique<QSaveFile>(nativePath_)) {
+    checkFault(Operation::Create, nativePath_);
     // Never let QSaveFile write in place when it cannot make its temporary file.
-    file.setDirectWriteFallback(false);
+    file_->setDirectWriteFallback(false);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        throwFor(file, native, errno);
+    if (!file_->open(QIODevice::WriteOnly)) {
+        throwFor(*file_, nativePath_, errno);
     }
-    writeAndSync(file, native, bytes);
-    checkFault(Operation::Commit, native);
+}
+
+AtomicWriter::~AtomicWriter() = default;
+
+void AtomicWriter::write(std::string_view bytes) {
+    writeChecked(*file_, nativePath_, bytes);
+}
+
+void AtomicWriter::commit() {
+    // Qt 6.4's commit() can put a truncated file in place when its last buffered write fails,
+    // so everything is flushed and synced, and checked, first.
+    flushAndSync(*file_, nativePath_);
+    checkFault(Operation::Commit, nativePath_);
     errno = 0;
-    if (!file.commit()) {
-        throwFor(file, native, errno);
+    if (!file_->commit()) {
+        throwFor(*file_, nativePath_, errno);
     }
 }
 

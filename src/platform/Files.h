@@ -4,6 +4,7 @@
 // every file" needs nothing more.
 
 #include <QFile>
+#include <QSaveFile>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,24 @@ class LineReader {
 
 // Replaces the file at `path` with `bytes` atomically: a failure leaves the previous file whole.
 void writeAtomically(std::string_view path, std::string_view bytes);
+
+// writeAtomically in pieces, for output too large to hold whole (a CSV of a long record): the
+// pieces go to a temporary file beside `path`, and commit() puts it in place. Until commit()
+// succeeds the previous file stays whole; a writer destroyed without it removes its temporary
+// file. Every failure throws RunTimeError, with the numbers writeAtomically gives.
+class AtomicWriter {
+  public:
+    explicit AtomicWriter(std::string_view path);
+    ~AtomicWriter();
+    AtomicWriter(const AtomicWriter&) = delete;
+    AtomicWriter& operator=(const AtomicWriter&) = delete;
+    void write(std::string_view bytes);
+    void commit();  // flushes and syncs, then replaces the file
+
+  private:
+    QString nativePath_;
+    std::unique_ptr<QSaveFile> file_;
+};
 
 // A file created afresh and written directly, for the working files of a download. A symbolic
 // link at the file's own name is never followed, and only a plain file is written (error 75).

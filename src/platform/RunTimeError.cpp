@@ -1,6 +1,7 @@
 #include "platform/RunTimeError.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace tessaran {
 
@@ -41,6 +42,9 @@ RunTimeError::RunTimeError(int number)
     : std::runtime_error(errorDescription(number)),
       number_(number),
       description_(errorDescription(number)) {}
+
+RunTimeError::RunTimeError(int number, std::string description)
+    : std::runtime_error(description), number_(number), description_(std::move(description)) {}
 
 int errorNumberForErrno(int osError, bool folderExists) {
     struct Row {

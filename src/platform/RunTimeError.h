@@ -29,6 +29,8 @@ std::string errorDescription(int number);
 class RunTimeError : public std::runtime_error {
   public:
     explicit RunTimeError(int number);
+    // An error whose description says more than the standard one (which device, what to do).
+    RunTimeError(int number, std::string description);
     int number() const { return number_; }
     const std::string& description() const { return description_; }
 

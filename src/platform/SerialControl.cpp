@@ -1,8 +1,6 @@
 #include "platform/SerialControl.h"
 
-#include <QSerialPort>
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/RunTimeError.h"
 
@@ -11,48 +9,34 @@ namespace tessaran {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
+using std::chrono::microseconds;
 
 // The longest single wait: the control looks at its own deadline at least this often.
-constexpr milliseconds kWaitSlice{50};
+constexpr microseconds kWaitSlice{50'000};
+// One unit of the TrailingGap setting.
+constexpr microseconds kGapMarginUnit{50};
 
 std::int32_t asInteger(const SettingValue& value) {
     return std::visit([](auto v) { return static_cast<std::int32_t>(v); }, value);
 }
 
-int remainingMs(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-    return static_cast<int>(std::clamp(left, milliseconds{0}, kWaitSlice).count());
+microseconds remaining(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<microseconds>(deadline - Clock::now());
+    return std::clamp(left, microseconds{0}, kWaitSlice);
 }
 
-int errorNumberForOpen(QSerialPort::SerialPortError error) {
-    switch (error) {
-        case QSerialPort::DeviceNotFoundError:
-            return err::DeviceUnavailable;
-        case QSerialPort::PermissionError:
-            return err::PermissionDenied;
-        case QSerialPort::OpenError:
-            return err::PathFileAccess;
-        default:
-            return err::DeviceIo;
-    }
+bool isLineSetting(std::uint32_t id) {
+    return id == dispid::StopBits || id == dispid::BitRate || id == dispid::DataBits ||
+           id == dispid::Parity || id == dispid::HardwareHandshake;
+}
+
+const char* parityName(std::int32_t parity) {
+    return parity == 2 ? "odd" : parity == 3 ? "even" : "none";
 }
 
 }  // namespace
 
-std::string serialDeviceName(int portNumber) {
-    const std::string variable = "TESSARAN_COM" + std::to_string(portNumber);
-    if (const char* named = std::getenv(variable.c_str()); named != nullptr && *named != '\0') {
-        return named;
-    }
-#ifdef _WIN32
-    return "COM" + std::to_string(portNumber);
-#else
-    return "/dev/ttyS" + std::to_string(std::max(portNumber - 1, 0));
-#endif
-}
-
-QtSerialControl::QtSerialControl() : port_(std::make_unique<QSerialPort>()) {}
+QtSerialControl::QtSerialControl(std::unique_ptr<SerialPort> port) : port_(std::move(port)) {}
 
 QtSerialControl::~QtSerialControl() {
     close();
@@ -60,6 +44,10 @@ QtSerialControl::~QtSerialControl() {
 
 bool QtSerialControl::isOpen() const {
     return port_->isOpen();
+}
+
+std::string QtSerialControl::device() const {
+    return namedDevice_.empty() ? serialDeviceName(portNumber_) : namedDevice_;
 }
 
 void QtSerialControl::setProperty(std::uint32_t id, const SettingValue& value) {
@@ -90,7 +78,8 @@ void QtSerialControl::setProperty(std::uint32_t id, const SettingValue& value) {
             hardwareHandshake_ = number != 0;
             break;
         case dispid::TextEvent:
-            textEvent_ = number != 0;
+            // Taken and without effect: this control raises no event, and the download
+            // reads every reply with ReceiveText.
             break;
         case dispid::TimeOut:
             timeOut_ = std::max(number, 0);
@@ -105,35 +94,56 @@ void QtSerialControl::setProperty(std::uint32_t id, const SettingValue& value) {
         default:
             return;  // the control's other settings have no use here
     }
-    if (port_->isOpen()) {
+    if (port_->isOpen() && isLineSetting(id)) {
         applyLineSettings();
     }
 }
 
-void QtSerialControl::applyLineSettings() {
-    port_->setBaudRate(bitRate_);
-    port_->setDataBits(dataBits_ >= 5 && dataBits_ <= 8 ? QSerialPort::DataBits(dataBits_)
-                                                        : QSerialPort::Data8);
-    port_->setStopBits(stopBits_ == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
-    port_->setParity(parity_ == 2   ? QSerialPort::OddParity
-                     : parity_ == 3 ? QSerialPort::EvenParity
-                                    : QSerialPort::NoParity);
-    port_->setFlowControl(hardwareHandshake_ ? QSerialPort::HardwareControl
-                                             : QSerialPort::NoFlowControl);
-    // A pseudo-terminal refuses some line settings (parity, DTR/RTS); that is no failure.
+void QtSerialControl::fail(const std::string& what, const std::string& wayOut) {
+    const std::string why = port_->errorString().toStdString();
+    close();
+    throw RunTimeError(err::DeviceIo, openDevice_ + " " + what + " (" + why + ")" + wayOut);
+}
+
+void QtSerialControl::check(bool accepted, const std::string& setting, bool refusalExpected) {
+    if (!accepted &&
+        !(refusalExpected && port_->error() == QSerialPort::UnsupportedOperationError)) {
+        fail("refused " + setting);
+    }
     port_->clearError();
+}
+
+void QtSerialControl::applyLineSettings() {
+    port_->clearError();
+    check(port_->setBaudRate(bitRate_), "the bit rate " + std::to_string(bitRate_));
+    const bool dataBitsValid = dataBits_ >= 5 && dataBits_ <= 8;
+    check(port_->setDataBits(dataBitsValid ? QSerialPort::DataBits(dataBits_) : QSerialPort::Data8),
+          std::to_string(dataBitsValid ? dataBits_ : 8) + " data bits");
+    check(port_->setStopBits(stopBits_ == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop),
+          std::to_string(stopBits_ == 2 ? 2 : 1) + " stop bits");
+    // A pseudo-terminal, which the simulated logger uses, refuses any parity but none: that
+    // refusal alone is no failure (nor would one of DTR/RTS be, which this control leaves as
+    // the port opens them).
+    check(port_->setParity(parity_ == 2   ? QSerialPort::OddParity
+                           : parity_ == 3 ? QSerialPort::EvenParity
+                                          : QSerialPort::NoParity),
+          std::string("parity ") + parityName(parity_), true);
+    check(port_->setFlowControl(hardwareHandshake_ ? QSerialPort::HardwareControl
+                                                   : QSerialPort::NoFlowControl),
+          hardwareHandshake_ ? "the RTS/CTS handshake" : "to work without handshake");
 }
 
 void QtSerialControl::open() {
     if (port_->isOpen()) {
         return;
     }
-    port_->setPortName(QString::fromStdString(serialDeviceName(portNumber_)));
+    openDevice_ = device();
     port_->clearError();
-    if (!port_->open(QIODevice::ReadWrite)) {
-        const int number = errorNumberForOpen(port_->error());
+    if (!port_->open(QString::fromStdString(openDevice_))) {
+        const RunTimeError failure =
+            openFailure(openDevice_, port_->error(), port_->errorString(), user_);
         port_->clearError();
-        throw RunTimeError(number);
+        throw failure;
     }
     applyLineSettings();
 }
@@ -151,12 +161,19 @@ std::chrono::microseconds QtSerialControl::characterTime() const {
     return std::chrono::microseconds(1'000'000LL * bits / std::max(bitRate_, 1));
 }
 
+std::chrono::microseconds QtSerialControl::quietGap() const {
+    // A reply that goes on sends its next byte one character time after the last, back to
+    // back (a UART or a USB adapter usually hands both over at once); the margin covers the
+    // lateness of the sender's and this program's wake-ups. Each microsecond of the gap costs
+    // a download about 1/270,000 of its time at 9600 bit/s.
+    return characterTime() + trailingGap_ * kGapMarginUnit;
+}
+
 void QtSerialControl::ClearInput() {
     if (!port_->isOpen()) {
         return;
     }
-    port_->clear(QSerialPort::Input);
-    port_->readAll();
+    port_->clearInput();
     port_->clearError();
 }
 
@@ -166,24 +183,22 @@ void QtSerialControl::SendText(std::string_view text) {
     }
     const auto deadline = Clock::now() + timeOut_ * timeOutUnit_;
     if (port_->write(text.data(), static_cast<qint64>(text.size())) < 0) {
-        close();
-        return;
+        fail("did not take the request", ": is the adapter still plugged in?");
     }
     // Without an event loop the bytes leave only inside a wait.
     while (port_->bytesToWrite() > 0 && Clock::now() < deadline) {
-        if (!port_->waitForBytesWritten(remainingMs(deadline))) {
+        if (!port_->waitForBytesWritten(remaining(deadline))) {
             const auto error = port_->error();
-            port_->clearError();
             if (error != QSerialPort::TimeoutError && error != QSerialPort::NoError) {
-                close();
-                return;
+                fail("did not send the request", ": is the adapter still plugged in?");
             }
+            port_->clearError();
         }
     }
 }
 
 bool QtSerialControl::waitForBytes(std::string& reply, Clock::time_point deadline) {
-    if (!port_->waitForReadyRead(remainingMs(deadline))) {
+    if (!port_->waitForReadyRead(remaining(deadline))) {
         const auto error = port_->error();
         port_->clearError();
         if (error != QSerialPort::TimeoutError && error != QSerialPort::NoError) {
@@ -213,27 +228,21 @@ std::string QtSerialControl::ReceiveText() {
             return reply;
         }
     }
-    if (reply.size() < wanted) {
+    if (reply.size() < wanted || trailingGap_ == 0) {
         return reply;
     }
-    // The whole reply is here; wait for a quiet gap so that extra bytes are seen too.
-    const auto gap = std::max(
-        milliseconds{1}, std::chrono::duration_cast<milliseconds>(trailingGap_ * characterTime() +
-                                                                  std::chrono::microseconds{500}));
-    while (trailingGap_ > 0) {
-        const auto gapEnd = std::min(Clock::now() + gap, deadline);
+    // The whole reply is here; wait until the line has been quiet for the gap, so that a
+    // reply that goes on is seen as too long.
+    const auto gap = quietGap();
+    auto quietUntil = std::min(Clock::now() + gap, deadline);
+    while (Clock::now() < quietUntil) {
         const std::size_t before = reply.size();
-        while (reply.size() == before && Clock::now() < gapEnd) {
-            if (!waitForBytes(reply, gapEnd)) {
-                return reply;
-            }
+        if (!waitForBytes(reply, quietUntil)) {
+            return reply;
         }
-        if (reply.size() == before || Clock::now() >= deadline) {
-            break;
+        if (reply.size() != before) {
+            quietUntil = std::min(Clock::now() + gap, deadline);
         }
-    }
-    if (textEvent_ && onText) {
-        onText();
     }
     return reply;
 }

@@ -12,7 +12,8 @@
 #include <string_view>
 #include <variant>
 
-class QSerialPort;
+#include "platform/SerialDevice.h"
+#include "platform/SerialPort.h"
 
 namespace tessaran {
 
@@ -28,15 +29,17 @@ inline constexpr std::uint32_t PortNumber = 0x68030119;
 inline constexpr std::uint32_t BitRate = 0x68030108;
 // 32-bit: data bits, 5 to 8.
 inline constexpr std::uint32_t DataBits = 0x68030102;
-// 32-bit: the quiet gap, in character times at the bit rate, that ReceiveText waits after a
-// whole reply for any further bytes, so that a reply that is too long is seen as too long.
+// 32-bit: the quiet gap after a whole reply, in which ReceiveText takes any further bytes so
+// that a reply that is too long is seen as too long: one character time at the bit rate plus
+// this many 50-microsecond margins; 0 takes a whole reply at once.
 inline constexpr std::uint32_t TrailingGap = 0x6803010F;
 // 32-bit: parity, 1 none, 2 odd, 3 even.
 inline constexpr std::uint32_t Parity = 0x68030107;
 // Boolean: RTS/CTS handshake. Block data holds every byte value, so software flow control
 // is never used.
 inline constexpr std::uint32_t HardwareHandshake = 0x68030113;
-// Boolean: whether the control raises its text event when a whole reply has arrived.
+// Boolean: the control's text event on a whole reply. This control raises none (the download
+// never waits for an event), so the setting has no effect.
 inline constexpr std::uint32_t TextEvent = 0x68030111;
 // 16-bit: the time-out of one reply, in seconds, counted from the start of ReceiveText.
 inline constexpr std::uint32_t TimeOut = 0x68030106;
@@ -50,12 +53,13 @@ using SettingValue = std::variant<std::int32_t, std::int16_t, bool>;
 class SerialControl {
   public:
     virtual ~SerialControl() = default;
-    // Puts one setting. Opening a port that cannot be opened throws RunTimeError; every other
-    // setting is taken as it comes and used at the next opening (or at once while open).
+    // Puts one setting, used at the next opening (or at once while open). Opening a port that
+    // cannot be opened, or a line setting the open port refuses, throws RunTimeError.
     virtual void setProperty(std::uint32_t id, const SettingValue& value) = 0;
     // Drops whatever has arrived so far, so that the next receive does not return it.
     virtual void ClearInput() = 0;
     // Sends each character as one byte, with no terminator; returns once they are written.
+    // A write the port fails throws RunTimeError.
     virtual void SendText(std::string_view text) = 0;
     // The reply: everything that arrived until the reply length was reached and the line
     // then stayed quiet for the trailing gap, or until the time-out, or until the line failed.
@@ -63,15 +67,13 @@ class SerialControl {
     virtual std::string ReceiveText() = 0;
 };
 
-// The native device of a port number: TESSARAN_COM<n> when set, else /dev/ttyS<n-1> (COM<n>
-// on Windows).
-std::string serialDeviceName(int portNumber);
-
-// The serial control over QSerialPort. It needs no event loop: every wait is a blocking wait
-// with its own deadline, since the port can stall without reporting an error.
+// The serial control over a serial port (Qt's unless a test gives another). It needs no event
+// loop: every wait is a blocking wait with its own deadline, since the port can stall without
+// reporting an error. Whatever the port refuses or fails at throws RunTimeError naming the
+// device, after the port is closed.
 class QtSerialControl final : public SerialControl {
   public:
-    QtSerialControl();
+    explicit QtSerialControl(std::unique_ptr<SerialPort> port = makeQtSerialPort());
     ~QtSerialControl() override;
     QtSerialControl(const QtSerialControl&) = delete;
     QtSerialControl& operator=(const QtSerialControl&) = delete;
@@ -85,18 +87,27 @@ class QtSerialControl final : public SerialControl {
     // The length of one second of the TimeOut setting; tests shorten it so that a silent
     // logger does not cost whole seconds.
     void setTimeOutUnit(std::chrono::milliseconds unit) { timeOutUnit_ = unit; }
-    // Called when a whole reply has arrived while the text event is on.
-    std::function<void()> onText;
+    // A device named outright (a command line's choice) in place of the port number's.
+    void setDevice(std::string device) { namedDevice_ = std::move(device); }
+    // Who opens the device, for telling a missing permission from a port in use.
+    void setDeviceUser(DeviceUser user) { user_ = std::move(user); }
 
   private:
     void open();
     void close();
+    std::string device() const;
     void applyLineSettings();
+    void check(bool accepted, const std::string& setting, bool refusalExpected = false);
+    [[noreturn]] void fail(const std::string& what, const std::string& wayOut = "");
     std::chrono::microseconds characterTime() const;
+    std::chrono::microseconds quietGap() const;
     // Reads what the port holds into `reply`; false once the line has failed (port closed).
     bool waitForBytes(std::string& reply, std::chrono::steady_clock::time_point deadline);
 
-    std::unique_ptr<QSerialPort> port_;
+    std::unique_ptr<SerialPort> port_;
+    std::string namedDevice_;
+    std::string openDevice_;
+    DeviceUser user_ = currentDeviceUser();
     std::int32_t replyLength_ = 14;
     std::int32_t stopBits_ = 1;
     int portNumber_ = 1;
@@ -105,7 +116,6 @@ class QtSerialControl final : public SerialControl {
     std::int32_t trailingGap_ = 3;
     std::int32_t parity_ = 1;
     bool hardwareHandshake_ = false;
-    bool textEvent_ = false;
     int timeOut_ = 5;
     std::chrono::milliseconds timeOutUnit_{1000};
 };

@@ -8,10 +8,13 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 namespace tessaran {
@@ -185,6 +188,24 @@ void FittedLabel::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(foregroundRole()));
     painter.drawText(area, flags, text());
 }
+
+template <class Button>
+void FittedCaption<Button>::paintEvent(QPaintEvent*) {
+    constexpr bool kRadio = std::is_same_v<Button, QRadioButton>;
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    this->initStyleOption(&option);
+    const QRect area = this->style()->subElementRect(
+        kRadio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, this);
+    const QFont fitted =
+        fittedFont(this->font(), area, Qt::AlignLeft | Qt::AlignVCenter, option.text);
+    painter.setFont(fitted);
+    option.fontMetrics = QFontMetrics(fitted);  // the focus frame follows the drawn caption
+    painter.drawControl(kRadio ? QStyle::CE_RadioButton : QStyle::CE_CheckBox, option);
+}
+
+template class FittedCaption<QRadioButton>;
+template class FittedCaption<QCheckBox>;
 
 void CommandButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);

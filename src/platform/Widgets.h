@@ -1,12 +1,14 @@
 #pragma once
 // Small widgets and looks shared by the program's screens.
 
+#include <QCheckBox>
 #include <QColor>
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QWidget>
 
 namespace tessaran {
@@ -59,6 +61,21 @@ class ClickableLabel : public FittedLabel {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
+
+// An option button or check box whose caption shrinks until it fits beside the indicator, as
+// FittedLabel does.
+template <class Button>
+class FittedCaption : public Button {
+  public:
+    using Button::Button;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+using FittedRadioButton = FittedCaption<QRadioButton>;
+using FittedCheckBox = FittedCaption<QCheckBox>;
+extern template class FittedCaption<QRadioButton>;
+extern template class FittedCaption<QCheckBox>;
 
 // A rounded-rectangle outline that lets mouse presses through to what lies beneath.
 class RoundedFrame : public QWidget {

@@ -91,6 +91,23 @@ TEST_F(DownloadCore, ANamedDeviceGivesProgressForEveryBlockAndTheDataFile) {
     EXPECT_FALSE(qEnvironmentVariableIsSet("TESSARAN_COM1"));
 }
 
+TEST_F(DownloadCore, ALoggerThatAnswersTheStartRequestIsStillIdentified) {
+    // Its "OK" must be gone before the identification is read, however late within reason.
+    for (const int delayMs : {0, 5, 50}) {
+        SCOPED_TRACE(delayMs);
+        recorder = {};
+        loggersim::Options options = oneChip();
+        options.answerStartAfterMs = delayMs;
+        SimulatedLogger logger(options);
+
+        EXPECT_EQ(run(), std::nullopt);
+
+        EXPECT_EQ(recorder.blocksDone, 128);
+        EXPECT_EQ(work.read("store.txt"), options.memory + "\r\n");
+        EXPECT_TRUE(work.exists(kDataName));
+    }
+}
+
 TEST_F(DownloadCore, AStopBetweenBlocksClosesThePortAndLeavesNoDataFile) {
     SimulatedLogger logger(oneChip());
     stopAtBlock = 10;

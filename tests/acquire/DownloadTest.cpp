@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <qpa/qwindowsysteminterface.h>
 #include <QTest>
 
 #include "Reference.h"
@@ -93,6 +94,54 @@ TEST_F(Download, OneChipWithASplitPointGivesTheDataFileAndWorkingFiles) {
     EXPECT_FALSE(shell.dialogs_.busy);
     EXPECT_FALSE(serial->isOpen());
     EXPECT_EQ(logger.blocksServed(), 128);
+}
+
+// Queues input as a window system does: it waits in the queue until events are next processed,
+// where a test's own events would be delivered at once.
+void queueClick(QWidget* target) {
+    QWindow* window = target->window()->windowHandle();
+    const QPointF at = target->mapTo(target->window(), target->rect().center());
+    const QPointF global = target->mapToGlobal(target->rect().center());
+    using Queue = QWindowSystemInterface::AsynchronousDelivery;
+    QWindowSystemInterface::handleMouseEvent<Queue>(window, at, global, Qt::LeftButton,
+                                                    Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<Queue>(window, at, global, Qt::NoButton,
+                                                    Qt::LeftButton, QEvent::MouseButtonRelease);
+}
+
+void queueEnter(QWidget* target) {
+    QWindow* window = target->window()->windowHandle();
+    using Queue = QWindowSystemInterface::AsynchronousDelivery;
+    QWindowSystemInterface::handleKeyEvent<Queue>(window, QEvent::KeyPress, Qt::Key_Return,
+                                                  Qt::NoModifier, "\r");
+    QWindowSystemInterface::handleKeyEvent<Queue>(window, QEvent::KeyRelease, Qt::Key_Return,
+                                                  Qt::NoModifier, "\r");
+}
+
+TEST_F(Download, InputDuringATransferIsDiscardedNotReplayed) {
+    SimulatedLogger logger(oneChip());
+    // The second click of a double click on Start, and Enter, while the blocks come in.
+    bool queued = false;
+    QObject::connect(screen.progressBar(), &QProgressBar::valueChanged, [&](int value) {
+        if (value == 5 && screen.progressBar()->maximum() == 129 && !queued) {
+            queued = true;
+            queueClick(screen.cmdStart());
+            queueEnter(&screen);
+        }
+    });
+    int painted = 0;
+    QObject::connect(screen.progressBar(), &QProgressBar::valueChanged, [&](int) { ++painted; });
+
+    QTest::mouseClick(screen.cmdStart(), Qt::LeftButton);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();  // anything held back would be delivered now
+    }
+
+    EXPECT_EQ(logger.identificationsServed(), 1);
+    EXPECT_EQ(shell.inputSamplesCalls, 1);
+    EXPECT_TRUE(shell.dialogs_.shown.empty());
+    EXPECT_TRUE(work.exists(kDataName));
+    EXPECT_GT(painted, 128);
 }
 
 TEST_F(Download, EveryByteValuePassesUnchanged) {
@@ -190,7 +239,8 @@ TEST_F(Download, APortThatCannotBeOpenedIsReportedAndStartOfferedAgain) {
     qunsetenv("TESSARAN_COM1");
 
     ASSERT_EQ(shell.dialogs_.shown.size(), 1u);
-    EXPECT_EQ(shell.dialogs_.shown[0].text, "An error occured - Device unavailable");
+    EXPECT_EQ(shell.dialogs_.shown[0].text,
+              "An error occured - /nonexistent/ttyUSB9 is not there: is the adapter plugged in?");
     EXPECT_EQ(shell.dialogs_.shown[0].style, box::Critical);
     EXPECT_FALSE(shell.dialogs_.shown[0].busyPointer);
     EXPECT_TRUE(shell.errors.empty());
@@ -336,22 +386,6 @@ TEST_F(Download, TheScreenLooksAsDesignedAndClosingItStartsAfresh) {
     screen.show();
     EXPECT_EQ(status(), kInitial);
     EXPECT_TRUE(screen.label2()->text().isEmpty());
-}
-
-}  // namespace
-}  // namespace tessaran
-
-namespace tessaran {
-namespace {
-
-TEST(SerialDevice, PortNumbersNameDevicesThroughTheEnvironment) {
-    qunsetenv("TESSARAN_COM1");
-    qunsetenv("TESSARAN_COM2");
-    EXPECT_EQ(serialDeviceName(1), "/dev/ttyS0");
-    EXPECT_EQ(serialDeviceName(2), "/dev/ttyS1");
-    qputenv("TESSARAN_COM2", "/dev/ttyUSB0");
-    EXPECT_EQ(serialDeviceName(2), "/dev/ttyUSB0");
-    qunsetenv("TESSARAN_COM2");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <QHelpEvent>
 #include <QTest>
 
 #include "acquire/TessaranOCX.h"
@@ -35,6 +36,20 @@ TEST_F(Commands, OptionClicksChangeTheStateAndSaveTheSettings) {
     EXPECT_EQ(w.state().MainsNominal, 230);
     EXPECT_EQ(w.Picture1[1]->scaleHeight(), 100);
     EXPECT_EQ(settingsLine(9), "True");
+}
+
+TEST_F(Commands, PortTipsNameTheDeviceOfTheMomentAfterTheirText) {
+    Tessaran& w = *window;
+    qputenv("TESSARAN_COM1", "/dev/ttyUSB3");
+    qputenv("TESSARAN_COM2", "/dev/ttyACM0");
+    for (QRadioButton* option : w.Option1) {
+        QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), option->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(option, &hover);
+    }
+    qunsetenv("TESSARAN_COM1");
+    qunsetenv("TESSARAN_COM2");
+    EXPECT_EQ(w.Option1[0]->toolTip(), "Selects port COM1  address (/dev/ttyUSB3)");
+    EXPECT_EQ(w.Option1[1]->toolTip(), "Selects port COM2  address (/dev/ttyACM0)");
 }
 
 TEST_F(Commands, TheSaveButtonAppearsOnAClickAndSavesANonEmptySymbol) {

@@ -51,6 +51,43 @@ TEST(FilePaths, ADriveRootTakesTheNameDirectly) {
     EXPECT_FALSE(isBelowDriveRoot("D:\\DATA", "C:\\"));
 }
 
+TEST(FolderTarget, ADriveAloneARelativePathAndARootedPathEachHaveTheirRule) {
+    const std::map<char, std::string> lastShown = {{'D', "D:\\Logs\\2004"}};
+    const struct {
+        const char* folder;
+        const char* shown;
+        const char* path;
+        const char* fallback;
+    } cases[] = {
+        {"d:", "C:\\Data", "D:\\Logs\\2004", "D:\\"},  // the folder last shown on the drive
+        {"E:", "C:\\Data", "E:\\", ""},                // a drive never shown: its root
+        {"D:\\", "C:\\Data", "D:\\", ""},              // a root is a path, not a drive alone
+        {"C:\\Other", "D:\\Logs", "C:\\Other", ""},
+        {"2004", "C:\\Data", "C:\\Data\\2004", ""},
+        {"Data", "C:\\", "C:\\Data", ""},  // a root already ends in "\"
+        {"..", "C:\\Data", "C:\\Data\\..", ""},
+        {"", "C:\\Data", "C:\\Data", ""},
+        {"\\Logs", "D:\\Old\\Deep", "D:\\Logs", ""},
+        {"/Logs", "D:\\Old", "D:/Logs", ""},
+        {"Data", "", "Data", ""},  // the list stands nowhere yet: nothing to start from
+    };
+    for (const auto& c : cases) {
+        const FolderTarget target = folderTarget(c.folder, c.shown, lastShown);
+        EXPECT_EQ(target.path, c.path) << c.folder << " from " << c.shown;
+        EXPECT_EQ(target.fallback, c.fallback) << c.folder << " from " << c.shown;
+    }
+}
+
+TEST(FolderTarget, AFolderThatHasGoneFallsBackWhereThereIsAFallback) {
+    testing::WorkFolder work;
+    QDir(work.driveRoot('C')).mkpath("Data");
+    const DriveMap& map = DriveMap::current();
+    EXPECT_EQ(resolveTarget(map, {"C:\\Gone", "C:\\"}).path, "C:\\");
+    EXPECT_EQ(resolveTarget(map, {"c:\\data", "C:\\"}).path, "C:\\Data");
+    EXPECT_EQ(errorNumberOf([&] { resolveTarget(map, {"C:\\Gone", ""}); }), 76);
+    EXPECT_EQ(errorNumberOf([&] { resolveTarget(map, {"C:\\Gone", "Q:\\"}); }), 68);
+}
+
 TEST(ResolveFolder, FindsFoldersIgnoringCaseAndGivesTheirNamesAsOnDisk) {
     testing::WorkFolder work;
     QDir(work.driveRoot('C')).mkpath("Data/Logs 2004");

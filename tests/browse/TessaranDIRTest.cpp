@@ -644,6 +644,31 @@ TEST_F(BrowseScreen, AHistoryFileThatCannotBeWrittenIsReportedAndStaysWhole) {
     EXPECT_FALSE(dir->isVisible());
 }
 
+TEST_F(BrowseScreen, AnyFailureOfTheExitStillHidesTheScreenAndMakesTheBrowserSlotCurrent) {
+    const struct {
+        const char* route;
+        std::function<void()> leave;
+    } routes[] = {
+        {"Quit", [this] { QTest::mouseClick(dir->Quit, Qt::LeftButton); }},
+        {"double click", [this] { doubleClick(dir->File1, "Tessaran 21May04 10-20-30.txt"); }},
+    };
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.route);
+        startUp();
+        state().SlotFolder[0] = "C:\\Data";
+        dir->enter();
+        state().BrowserSlot = 1;
+        shell.errorNumbers.clear();
+        shell.onSaveDefaults = [] { throw std::bad_alloc(); };  // not a run-time error
+        r.leave();
+        shell.onSaveDefaults = nullptr;
+        EXPECT_EQ(shell.errorNumbers, std::vector<int>{5});
+        EXPECT_FALSE(dir->isVisible());
+        EXPECT_EQ(state().CurrentSlot, 1);
+        EXPECT_EQ(historyFile(), "C:\\DATA\r\n");  // written before the settings failed
+    }
+}
+
 // ---- closing, notes ----
 
 TEST_F(BrowseScreen, TheCloseButtonDiscardsTheScreenWithoutTheExitPath) {

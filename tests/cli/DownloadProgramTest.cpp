@@ -38,18 +38,23 @@ std::string readFile(const QString& path) {
 
 class DownloadProgram : public ::testing::Test {
   protected:
-    DownloadProgram() { testing::writeNative(folder(kSettings), kEarlierSettings); }
+    // A working folder whose name is not ASCII, as a user's may be.
+    DownloadProgram() : working(QDir(temp.path()).filePath(QString::fromUtf8("Zoë's logger"))) {
+        QDir().mkpath(working);
+        testing::writeNative(folder(kSettings), kEarlierSettings);
+    }
 
     QString folder(const QString& name = {}) const {
-        return name.isEmpty() ? work.path() : work.filePath(name);
+        return name.isEmpty() ? working : working + '/' + name;
     }
     ProgramRun download(const SimulatedLogger& logger) {
         return runProgram({"download", "--port", QString::fromStdString(logger.path()),
-                           "--working-folder", work.path()},
+                           "--working-folder", working},
                           start.path());
     }
-    QTemporaryDir work;
+    QTemporaryDir temp;
     QTemporaryDir start;
+    QString working;
 };
 
 TEST_F(DownloadProgram, WritesTheWindowsFilesAndMakesTheDataFileCurrent) {
@@ -155,11 +160,54 @@ TEST_F(DownloadProgram, FailuresExitWithTheirStatusAndTheWindowsWordsAndWriteNoD
 
 TEST_F(DownloadProgram, AMissingDeviceIsLoggerNotFound) {
     const ProgramRun run = runProgram(
-        {"download", "--port", "/dev/no-such-tty", "--working-folder", work.path()}, start.path());
+        {"download", "--port", "/dev/no-such-tty", "--working-folder", working}, start.path());
     EXPECT_EQ(run.exitStatus, 3);
-    EXPECT_NE(run.err.find("/dev/no-such-tty"), std::string::npos) << run.err;
+    const std::string failure = run.err.substr(run.err.find("\ntessaran: ") + 1);
+    EXPECT_NE(failure.find("/dev/no-such-tty"), std::string::npos) << run.err;
+    EXPECT_EQ(failure.find("/dev/no-such-tty"), failure.rfind("/dev/no-such-tty")) << failure;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;  // waiting, failure
     EXPECT_TRUE(dataFilesIn(folder()).isEmpty());
+}
+
+// Ctrl+C once `shown` is on standard error; gives what the program printed and its status.
+struct Interrupted {
+    int exitStatus = -1;
+    std::string err;
+    std::string out;
+    int blocksAtInterrupt = 0;
+};
+
+Interrupted interruptOnceShown(const SimulatedLogger& logger, const QString& workFolder,
+                               const QString& startFolder, const QByteArray& shown) {
+    QProcess process;
+    process.setProcessEnvironment(testing::noDisplayEnvironment());
+    process.setWorkingDirectory(startFolder);
+    process.start(QStringLiteral(TESSARAN_PROGRAM),
+                  {"download", "--port", QString::fromStdString(logger.path()), "--working-folder",
+                   workFolder});
+    Interrupted result;
+    if (!process.waitForStarted()) {
+        return result;
+    }
+    QByteArray err;
+    QElapsedTimer clock;
+    clock.start();
+    while (!err.contains(shown) && clock.elapsed() < 60000 &&
+           process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError();
+    }
+    result.blocksAtInterrupt = logger.blocksServed();
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    err += process.readAllStandardError();
+    result.exitStatus = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.err = err.toStdString();
+    result.out = process.readAllStandardOutput().toStdString();
+    return result;
 }
 
 TEST_F(DownloadProgram, CtrlCStopsAtTheNextBlockAndLeavesNoDataFile) {
@@ -167,36 +215,28 @@ TEST_F(DownloadProgram, CtrlCStopsAtTheNextBlockAndLeavesNoDataFile) {
     options.pace = true;  // about 35 s for the chip: time to interrupt it
     SimulatedLogger logger(options, false);
 
-    QProcess process;
-    process.setProcessEnvironment(testing::noDisplayEnvironment());
-    process.setWorkingDirectory(start.path());
-    process.start(QStringLiteral(TESSARAN_PROGRAM),
-                  {"download", "--port", QString::fromStdString(logger.path()), "--working-folder",
-                   work.path()});
-    ASSERT_TRUE(process.waitForStarted());
-    QByteArray err;
-    QElapsedTimer clock;
-    clock.start();
-    while (!err.contains("Received 10%") && clock.elapsed() < 60000 &&
-           process.state() == QProcess::Running) {
-        process.waitForReadyRead(100);
-        err += process.readAllStandardError();
-    }
-    ASSERT_TRUE(err.contains("Received 10%")) << err.toStdString();
-    const int blocksBefore = logger.blocksServed();
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(30000));
-    err += process.readAllStandardError();
-
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 130);
-    EXPECT_TRUE(err.endsWith("\ntessaran: Download stopped\n")) << err.toStdString();
-    EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+    const Interrupted got = interruptOnceShown(logger, working, start.path(), "Received 10%");
+    EXPECT_EQ(got.exitStatus, 130);
+    EXPECT_NE(got.err.find("Received 10%"), std::string::npos) << got.err;
+    EXPECT_TRUE(got.err.ends_with("\ntessaran: Download stopped\n")) << got.err;
+    EXPECT_EQ(got.out, "");
     EXPECT_TRUE(dataFilesIn(folder()).isEmpty());
     EXPECT_EQ(readFile(folder(kSettings)), kEarlierSettings);
     // It stopped at the next block, long before the last.
-    EXPECT_LE(logger.blocksServed(), blocksBefore + 2);
+    EXPECT_LE(logger.blocksServed(), got.blocksAtInterrupt + 2);
     EXPECT_LT(logger.blocksServed(), 64);
+}
+
+TEST_F(DownloadProgram, CtrlCWhileWaitingForASilentLoggerIsAStopToo) {
+    loggersim::Options options = oneChip();
+    options.silent = true;
+    SimulatedLogger logger(options, false);
+
+    const Interrupted got =
+        interruptOnceShown(logger, working, start.path(), "Waiting for data from PIC");
+    EXPECT_EQ(got.exitStatus, 130);
+    EXPECT_TRUE(got.err.ends_with("\ntessaran: Download stopped\n")) << got.err;
+    EXPECT_TRUE(dataFilesIn(folder()).isEmpty());
 }
 
 }  // namespace

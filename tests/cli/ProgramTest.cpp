@@ -94,6 +94,19 @@ TEST(Program, AUsageErrorExitsTwoWithOneLineAndTheUsage) {
     }
 }
 
+TEST(Program, AFailedWriteToStandardOutputIsExitFive) {
+    QTemporaryDir empty;
+    QProcess process;
+    process.setProcessEnvironment(noDisplayEnvironment());
+    process.setWorkingDirectory(empty.path());
+    process.setStandardOutputFile("/dev/full");
+    process.start(QStringLiteral(TESSARAN_PROGRAM), {"--help"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 5);
+    EXPECT_EQ(process.readAllStandardError().toStdString(),
+              "tessaran: standard output: Device I/O error\n");
+}
+
 // A window start, stopped once start-up has written its settings into some folder.
 class WindowStart : public ::testing::Test {
   protected:
@@ -206,7 +219,7 @@ const struct BadInput {
 };
 
 TEST_F(FileSubcommand, BadInputIsOneLineAndExitFiveAndWritesNothing) {
-    for (const char* subcommand : {"export", "summary"}) {
+    for (const char* subcommand : {"export", "summary", "csv"}) {
         for (const BadInput& bad : kBadInputs) {
             if (std::string(bad.name) != "missing.txt") {
                 work.write(bad.name, bad.bytes);
@@ -301,6 +314,81 @@ TEST_F(Summary, TextShowsMoneyAsTheProgramWritesItAtTheGivenPriceAndSymbol) {
                            "0.115 kWh  $0.00:86\n"),
               std::string::npos)
         << got.out;
+}
+
+// 120 records downloaded at 02:30 GMT on 31 October 2004, the morning the clocks went back
+// an hour at 02:00 BST, the logger restarted at record 10: records 0 to 9 have no clock time,
+// 10 to 29 are 01:40 to 01:59 BST, 30 to 119 are 01:00 to 02:29 GMT.
+constexpr const char* kClocksBack = "Tessaran 31Oct04 02-30-00.txt";
+std::string clocksBack() {
+    std::string line;
+    for (int k = 0; k < 120; ++k) {
+        line +=
+            datafile::recordText({k == 0 || k == 10 ? 1 : 0, 230 + k % 3, 435, k == 30 ? 9999 : 5});
+    }
+    return "Rate = 1m   Chips = 1\r\n 750 \r\n" + line + "\r\n";
+}
+
+std::vector<std::string> rowsOf(const std::string& csv) {
+    std::vector<std::string> rows;
+    for (std::size_t start = 0; start < csv.size();) {
+        const std::size_t end = csv.find("\r\n", start);
+        if (end == std::string::npos) {
+            rows.push_back(csv.substr(start) + "<no CR LF>");
+            break;
+        }
+        rows.push_back(csv.substr(start, end - start));
+        start = end + 2;
+    }
+    return rows;
+}
+
+class Csv : public FileSubcommand {
+  protected:
+    ProgramRun csv(QStringList arguments) {
+        QProcessEnvironment environment = noDisplayEnvironment();
+        environment.insert("TZ", kLondon);
+        return runProgram(QStringList{"csv"} + arguments, work.path(), environment);
+    }
+};
+
+TEST_F(Csv, TheLastSessionHasClockTimesAcrossTheClocksGoingBack) {
+    work.write(kClocksBack, clocksBack());
+    const ProgramRun got = csv({kClocksBack});
+    ASSERT_EQ(got.exitStatus, 0) << got.err;
+    EXPECT_EQ(got.out, "Tessaran 31Oct04 02-30-00.csv\n");
+    const std::vector<std::string> rows = rowsOf(work.read("Tessaran 31Oct04 02-30-00.csv"));
+    ASSERT_EQ(rows.size(), 121u);
+    EXPECT_EQ(rows[0], "time,minute,session,volts,amps_c1,amps_c2");
+    EXPECT_EQ(rows[1], ",0,1,230,4.35,0.05");
+    EXPECT_EQ(rows[10], ",9,1,230,4.35,0.05");
+    EXPECT_EQ(rows[11], "2004-10-31T01:40:00+01:00,10,2,231,4.35,0.05");
+    EXPECT_EQ(rows[30], "2004-10-31T01:59:00+01:00,29,2,232,4.35,0.05");
+    EXPECT_EQ(rows[31], "2004-10-31T01:00:00+00:00,30,2,230,4.35,99.99");
+    EXPECT_EQ(rows[120], "2004-10-31T02:29:00+00:00,119,2,232,4.35,0.05");
+}
+
+TEST_F(Csv, AFileNamedOtherwiseHasNoTimesAndMinusWritesToStandardOutput) {
+    work.write("copy of logger.txt", clocksBack());
+    const ProgramRun got = csv({"copy of logger.txt", "-o", "-"});
+    ASSERT_EQ(got.exitStatus, 0) << got.err;
+    const std::vector<std::string> rows = rowsOf(got.out);
+    ASSERT_EQ(rows.size(), 121u);
+    EXPECT_EQ(rows[11], ",10,2,231,4.35,0.05");
+    EXPECT_EQ(rows[120], ",119,2,232,4.35,0.05");
+    EXPECT_FALSE(work.exists("copy of logger.csv"));
+}
+
+TEST_F(Csv, NeverReplacesTheDataFileItReads) {
+    work.write(kClocksBack, clocksBack());
+    const ProgramRun got = csv({kClocksBack, "-o", QString("./") + kClocksBack});
+    EXPECT_EQ(got.exitStatus, 2);
+    EXPECT_EQ(lineCount(got.err), 1) << got.err;
+    EXPECT_EQ(work.read(kClocksBack), clocksBack());
+
+    const ProgramRun other = csv({kClocksBack, "-o", "out/elsewhere.csv"});
+    EXPECT_EQ(other.exitStatus, 5);
+    EXPECT_EQ(other.err, "tessaran: out/elsewhere.csv: Path not found\n");
 }
 
 }  // namespace

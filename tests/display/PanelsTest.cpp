@@ -8,6 +8,7 @@
 #include "display/Fixtures.h"
 #include "display/InputSamples.h"
 #include "support/FakeShell.h"
+#include "support/TimeZone.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran {
@@ -226,6 +227,42 @@ TEST_F(Panels, CursorsStayOnTheirRecordsWhileTheViewChanges) {
     }
     window.press(0, 0, Qt::MiddleButton);
     EXPECT_EQ(window.panel(1).renderedArea().pixel(300, 20), kRed);
+}
+
+TEST_F(Panels, ClockTimesAtTheCursorsAndUnderThePointer) {
+    testing::LocalTimeZone zone("Europe/London");
+    window.controls.Timing[0]->setToolTip("Timing at red vertical line");
+    // Two sessions of one record each, downloaded at 11:47:30 on Tuesday 8 June 2004: only the
+    // last session, record 1 at 11:46:30, has clock time.
+    load(testing::dataLine(2,
+                           [](std::size_t k) {
+                               return SampleRecord{1, 230 + static_cast<long long>(k), 100, 0};
+                           }),
+         "Tessaran 08Jun04 11-47-30.txt");
+    auto tip = [](QWidget* w) { return w->toolTip().toStdString(); };
+    const std::string before = "No clock time: before the logger's last restart";
+    EXPECT_EQ(tip(window.controls.Timing[0]), "Timing at red vertical line\n" + before);
+    EXPECT_EQ(tip(window.controls.Label6),
+              "From before the logger's last restart (no clock time) to Tue 08 Jun 2004 11:46");
+
+    window.press(0, 1, Qt::RightButton);
+    EXPECT_EQ(window.text(window.controls.Timing[1]), "0h 1m");
+    EXPECT_EQ(tip(window.controls.Timing[1]), "Tue 08 Jun 2004 11:46");
+    EXPECT_EQ(tip(window.controls.Timing[0]), "Timing at red vertical line\n" + before);
+    EXPECT_EQ(PictureToolTip(window.controls, 0, 1).toStdString(),
+              "0h 1m\nTue 08 Jun 2004 11:46\n231 V");
+    EXPECT_EQ(PictureToolTip(window.controls, 2, 0).toStdString(), "0h 0m\n1.00 A");
+    window.press(0, 5, Qt::LeftButton);
+    EXPECT_EQ(tip(window.controls.Label6), "From Tue 08 Jun 2004 11:46 to Tue 08 Jun 2004 11:46");
+
+    // A file named otherwise has no clock time.
+    load(countingLine(2), "data.txt");
+    window.press(0, 1, Qt::RightButton);
+    EXPECT_EQ(tip(window.controls.Timing[1]),
+              "No clock time: the file's name is not a download name");
+    EXPECT_EQ(tip(window.controls.Timing[0]),
+              "Timing at red vertical line\nNo clock time: the file's name is not a download name");
+    EXPECT_EQ(PictureToolTip(window.controls, 0, 1).toStdString(), "0h 1m\n201 V");
 }
 
 }  // namespace

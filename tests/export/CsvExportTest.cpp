@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <algorithm>
 #include <stdexcept>
 
 #include "datafile/DataFile.h"
 #include "export/CsvExport.h"
 #include "platform/Files.h"
+#include "platform/RunTimeError.h"
 #include "platform/Text.h"
+#include "support/Errors.h"
+#include "support/FaultHook.h"
 #include "support/TimeZone.h"
+#include "support/WorkFolder.h"
 
 namespace tessaran {
 namespace {
@@ -118,6 +123,30 @@ TEST(Csv, ALargeFileGoesOutInBoundedPieces) {
                           }),
                  std::runtime_error);
     EXPECT_EQ(calls, 2);
+}
+
+TEST(Csv, AFileIsReplacedWholeOrNotAtAll) {
+    testing::WorkFolder work;
+    work.write("log.csv", "earlier\r\n");
+    std::string line;
+    for (int k = 0; k < 20000; ++k) {  // about seven pieces
+        line += datafile::recordText({k == 0 ? 1 : 0, 230, 435, 0});
+    }
+    // The disk fills at the third piece: the earlier CSV stays, and no temporary file is left.
+    int writes = 0;
+    {
+        const testing::FaultHookGuard guard([&](files::Operation op, const QString&) {
+            return op == files::Operation::Write && ++writes == 3 ? err::DiskFull : 0;
+        });
+        EXPECT_EQ(testing::errorNumberOf([&] { writeCsvFile("LOG.CSV", line, ClockTime()); }),
+                  err::DiskFull);
+    }
+    EXPECT_EQ(writes, 3);
+    EXPECT_EQ(work.read("log.csv"), "earlier\r\n");
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    writeCsvFile("log.csv", line, ClockTime());
+    EXPECT_TRUE(work.read("log.csv") == csvOf(line, ClockTime()));
 }
 
 TEST(Csv, PathBesideTheDataFileWithItsExtensionReplaced) {

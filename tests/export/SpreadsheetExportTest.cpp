@@ -6,12 +6,14 @@
 #include "export/SpreadsheetExport.h"
 #include "platform/Files.h"
 #include "support/FakeShell.h"
+#include "support/FaultHook.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran {
 namespace {
 
 using testing::FakeShell;
+using testing::FaultHookGuard;
 using testing::WorkFolder;
 
 constexpr const char* kReadOnlyAdvice =
@@ -25,11 +27,6 @@ const std::string kCopy =
     "   1, 231, 9.87, 0.05\r\n"
     "   0, 229, 0.56, 1.20\r\n"
     "   0, 240,99.99, 0.00\r\n";
-
-// Removes the file layer's fault hook when a test ends, whatever happens.
-struct FaultHookGuard {
-    ~FaultHookGuard() { files::setFaultHook({}); }
-};
 
 // The names of the files in a native folder, sorted bytewise.
 std::vector<std::string> filesIn(const QString& folder) {
