@@ -5,12 +5,12 @@
 //
 //   core_bench
 
-#include <sys/resource.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "BenchData.h"
 #include "datafile/ClockTime.h"
 #include "datafile/DataFile.h"
 #include "display/Summary.h"
@@ -21,34 +21,20 @@ namespace {
 using namespace tessaran;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kNineChipRecords = 9 * 4095;
+constexpr std::size_t kNineChipRecords = 9 * bench::kChipRecords;
 constexpr const char* kDownloadName = "Tessaran 07Jun04 09-05-03.txt";
 
 long peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
+    return bench::peakKilobytes() / 1024;
 }
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Mains around 240 V, a daily load on channel 1, a heater on channel 2, a restart a third in.
+// Day-shaped records with one restart, a third of the way in.
 std::string dataLine(std::size_t records) {
-    std::string line;
-    line.reserve(records * datafile::kRecordLength);
-    for (std::size_t k = 0; k < records; ++k) {
-        const double minute = static_cast<double>(k);
-        const double day = std::sin(minute / 1440 * 2 * M_PI);
-        datafile::SampleRecord r;
-        r.startFlag = k == 0 || k == records / 3 ? 1 : 0;
-        r.volts = std::lround(240 + 6 * std::sin(minute / 37) + 3 * day);
-        r.ampsC1 = std::lround(80 + 600 * std::max(0.0, day));
-        r.ampsC2 = (k / 45) % 3 == 0 ? 1250 : 0;
-        line += datafile::recordText(r);
-    }
-    return line;
+    return bench::dayShapedLine(records, records / 3 + 1);
 }
 
 void timeSummary() {

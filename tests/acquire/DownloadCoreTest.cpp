@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <chrono>
 #include <functional>
 
 #include "SimulatedLogger.h"
@@ -32,6 +34,7 @@ class Recorder final : public acquire::DownloadObserver {
         blocksInAll = blocks;
     }
     void blockReceived(int done, int blocks, long long bytes) override {
+        lastBlockAt = std::chrono::steady_clock::now();
         EXPECT_EQ(done, ++blocksDone);
         EXPECT_EQ(blocks, blocksInAll);
         EXPECT_EQ(bytes, 256LL * done);
@@ -44,13 +47,62 @@ class Recorder final : public acquire::DownloadObserver {
     int chips = 0;
     int blocksInAll = 0;
     int blocksDone = 0;
+    std::chrono::steady_clock::time_point lastBlockAt{};
     std::vector<DownloadFailure> failures;
     std::function<void(int)> onBlock;
 };
 
 class DownloadCore : public ::testing::Test {
   protected:
-    DownloadCore() { serial.setTimeOutUnit(std::chrono::milliseconds(200)); }
+    DownloadCore() { serial.setTimeOutUnit(kUnit); }
+
+    // A download from a faulty logger, which must end in `kind` with the window's words in
+    // time and leave no data file, then one from a sound logger through the same control.
+    void faultThenRecovery(loggersim::Options faulty, FailureKind kind,
+                           std::chrono::milliseconds allowed) {
+        // These loggers never answer "S": a short pause keeps the sweep quick.
+        acquire::DownloadOptions quick;
+        quick.settleTime = std::chrono::milliseconds(10);
+        const int goodBlocks = faulty.dropAtBlock > 0     ? faulty.dropAtBlock - 1
+                               : faulty.muteFromBlock > 0 ? faulty.muteFromBlock - 1
+                                                          : 0;
+        {
+            SimulatedLogger logger(faulty);
+            recorder = {};
+            const auto started = std::chrono::steady_clock::now();
+            const auto failure = run(quick);
+            const auto ended = std::chrono::steady_clock::now();
+
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->kind, kind);
+            EXPECT_EQ(failure->message,
+                      kind == FailureKind::NotIdentified ? kNotReady : kIncomplete);
+            EXPECT_EQ(recorder.blocksDone, goodBlocks);
+            // Counted from the last good block, or from the start when there was none.
+            const auto from = goodBlocks > 0 ? recorder.lastBlockAt : started;
+            EXPECT_LE(ended - from, allowed + kSlack);
+            EXPECT_FALSE(work.exists(kDataName));
+            if (kind == FailureKind::IncompleteBlock) {
+                EXPECT_EQ(work.read("store.txt"),
+                          faulty.memory.substr(0, 256 * goodBlocks) + "\r\n");
+            }
+        }
+        SimulatedLogger sound(oneChip(3));
+        recorder = {};
+        EXPECT_EQ(run(quick), std::nullopt);
+        EXPECT_EQ(recorder.blocksDone, 128);
+        EXPECT_TRUE(work.exists(kDataName));
+        QFile::remove(work.pathOf(kDataName));
+    }
+
+    // One second of the control's time-outs, shortened; the time a loaded machine (or a
+    // sanitizer build) may add to a deadline.
+    static constexpr std::chrono::milliseconds kUnit{200};
+    static constexpr std::chrono::milliseconds kSlack{1500};
+    static constexpr const char* kNotReady =
+        "Ready not received from PIC... Check that the PIC is connected and running !";
+    static constexpr const char* kIncomplete =
+        "For some reason, we didn't receive a complete block of data";
 
     std::optional<DownloadFailure> run(acquire::DownloadOptions options = {}) {
         acquire::Download download(serial, clock, kMonths, std::move(options));
@@ -192,6 +244,40 @@ TEST_F(DownloadCore, APortThatCannotBeOpenedNamesItsDevice) {
     EXPECT_EQ(failure->message, failure->error->description());
     EXPECT_EQ(failure->line(), failure->message + ": /nonexistent/ttyUSB9");
     EXPECT_EQ(work.read("store.txt"), "");
+}
+
+}  // namespace
+}  // namespace tessaran
+
+namespace tessaran {
+namespace {
+
+// Serial faults: each ends with its message within the deadline of the reply it hit (a block's
+// 2 s, the identification's 5 s, shortened here), leaves no data file, and the next download
+// works.
+TEST_F(DownloadCore, TheLineDroppedAtEveryEighthBlockEndsInTimeAndTheNextDownloadWorks) {
+    for (int block = 8; block <= 128; block += 8) {
+        SCOPED_TRACE(block);
+        loggersim::Options options = oneChip();
+        options.dropAtBlock = block;
+        faultThenRecovery(options, FailureKind::IncompleteBlock, 2 * kUnit);
+    }
+}
+
+TEST_F(DownloadCore, ALoggerFallingMuteEndsAtTheBlocksTimeOutAndTheNextDownloadWorks) {
+    for (const int block : {1, 64, 128}) {
+        SCOPED_TRACE(block);
+        loggersim::Options options = oneChip();
+        options.muteFromBlock = block;
+        faultThenRecovery(options, FailureKind::IncompleteBlock, 2 * kUnit);
+    }
+}
+
+TEST_F(DownloadCore, ABabblingLoggerEndsAtTheIdentificationsTimeOutAndTheNextDownloadWorks) {
+    loggersim::Options options = oneChip();
+    options.babble = true;
+    // The identification's time-out at most.
+    faultThenRecovery(options, FailureKind::NotIdentified, 5 * kUnit);
 }
 
 }  // namespace
