@@ -94,6 +94,8 @@ void Tessaran::buildControls() {
     SaveIt->hide();
 
     Text1 = new QLineEdit(toQString("\xA3"), this);
+    // A symbol the settings file cannot hold is refused, not saved as "?".
+    Text1->setValidator(new Cp1252Validator(Text1));
     place(Text1, 456, 13.3, 25, 19);
 
     const char* ports[] = {"Port COM 1", "Port COM 2"};
@@ -274,6 +276,7 @@ void Tessaran::connectControls() {
     }
     connect(Slider1, &QSlider::valueChanged, this, [this] { guarded([&] { Slider1Change(); }); });
     Text1->installEventFilter(this);
+    connect(Text1, &QLineEdit::inputRejected, this, [this] { dialogs().beep(); });
     connect(SaveIt, &ClickableLabel::clicked, this, [this] { guarded([&] { SaveItClick(); }); });
     connect(Replot, &QPushButton::clicked, this, [this] { guarded([&] { ReplotClick(); }); });
     connect(SerialInput, &QPushButton::clicked, this,

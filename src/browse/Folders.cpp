@@ -15,22 +15,8 @@ bool sameIgnoringCase(QChar a, QChar b) {
     return a == b || a.toCaseFolded() == b.toCaseFolded();
 }
 
-// The entry of `folder` that is a folder named `name`: exactly, else ignoring letter case.
-std::optional<QString> matchFolder(const QDir& folder, const QString& name) {
-    if (QFileInfo(folder.filePath(name)).isDir()) {
-        return name;
-    }
-    const QStringList entries =
-        folder.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
-            return entry;
-        }
-    }
-    return std::nullopt;
-}
-
-// The entries of a readable folder, or the error that keeps it from being read.
+// The entries of a readable folder that the program can name, or the error that keeps it
+// from being read.
 QStringList listFolder(const QString& native, QDir::Filters filters) {
     const QFileInfo info(native);
     if (!info.exists() || !info.isDir()) {
@@ -39,7 +25,15 @@ QStringList listFolder(const QString& native, QDir::Filters filters) {
     if (!info.isReadable() || !info.isExecutable()) {
         throw RunTimeError(err::PermissionDenied);
     }
-    return QDir(native).entryList(filters | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const QDir folder(native);
+    QStringList names;
+    for (const QString& name :
+         folder.entryList(filters | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+        if (reachableByWindowsName(folder, name)) {
+            names << name;
+        }
+    }
+    return names;
 }
 
 }  // namespace
@@ -120,7 +114,7 @@ Folder resolveFolder(const DriveMap& map, std::string_view windowsPath) {
         for (const QString& step : names) {
             here = (here.endsWith('/') ? here : here + '/') + step;
         }
-        const auto match = matchFolder(QDir(here), name);
+        const auto match = matchEntry(QDir(here), name, QDir::Dirs);
         if (!match) {
             throw RunTimeError(err::PathNotFound);
         }
@@ -131,7 +125,7 @@ Folder resolveFolder(const DriveMap& map, std::string_view windowsPath) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         folder.native =
             (folder.native.endsWith('/') ? folder.native : folder.native + '/') + names[i];
-        folder.names.push_back(toCp1252(names[i]));
+        folder.names.push_back(windowsName(names[i]));
         folder.path += (i == 0 ? "" : "\\") + folder.names.back();
     }
     return folder;

@@ -58,11 +58,13 @@ FolderTarget folderTarget(std::string_view folder, std::string_view shown,
 Folder resolveTarget(const DriveMap& map, const FolderTarget& target);
 
 // The subfolders of a folder, names as on disk, ordered without regard to letter case; hidden
-// folders are left out. Errors: 76 when the folder is gone, 70 when it cannot be read.
+// folders are left out, and so are those whose Windows name (windowsName) leads to another
+// entry or to several. Errors: 76 when the folder is gone, 70 when it cannot be read.
 QStringList subfolders(const QString& native);
 
 // The files of a folder whose names match `pattern`, ordered without regard to letter case;
-// hidden files are left out. Errors as for subfolders.
+// hidden files and those the program cannot name are left out, as for subfolders. Errors as
+// for subfolders.
 QStringList matchingFiles(const QString& native, const QString& pattern);
 
 }  // namespace tessaran::browse

@@ -321,7 +321,7 @@ void TessaranDIR::file1Click(QListWidgetItem* item) {
     }
     AppState& s = state();
     try {
-        const std::string name = toCp1252(item->text());
+        const std::string name = windowsName(item->text());
         s.SelectedFile = browse::selectedFilePath(fileFolder_, name);
         s.OperationText = s.SelectedFile;
         files::probe(s.SelectedFile);
@@ -339,7 +339,7 @@ void TessaranDIR::file1DblClick(QListWidgetItem* item) {
     }
     AppState& s = state();
     try {
-        const std::string name = toCp1252(item->text());
+        const std::string name = windowsName(item->text());
         checkedAt(s.SlotFolder, s.CurrentSlot) = folderPath_;
         s.SelectedFile = browse::selectedFilePath(fileFolder_, name);
         checkedAt(s.SlotPath, s.CurrentSlot) = s.SelectedFile;

@@ -238,7 +238,7 @@ void TessaranDIR::showFolderList() {
         current = addItem(open, toQString(name), path, ++depth);
     }
     for (const QString& sub : folderSubs_) {
-        addItem(closed, sub, folderPath_ + (folderNames_.empty() ? "" : "\\") + toCp1252(sub),
+        addItem(closed, sub, folderPath_ + (folderNames_.empty() ? "" : "\\") + windowsName(sub),
                 depth + 1);
     }
     Dir1->setCurrentItem(current);

@@ -31,7 +31,14 @@ std::optional<Action> subcommandNamed(const QString& name) {
     return std::nullopt;
 }
 
-UsageError usageError(const QString& message, std::optional<Action> subcommand = std::nullopt) {
+// The message quotes what the user typed; a line break or other control character in it
+// would break the one line, so each shows as '?'.
+UsageError usageError(QString message, std::optional<Action> subcommand = std::nullopt) {
+    for (QChar& c : message) {
+        if (c.category() == QChar::Other_Control) {
+            c = QLatin1Char('?');
+        }
+    }
     return UsageError{message, subcommand};
 }
 

@@ -52,6 +52,16 @@ int dispatch(const Command& command, Streams& streams) {
     throw Failure(status::Usage, "the window is not opened from here");
 }
 
+// A failure is one line, whatever the file names in it hold.
+std::string oneLine(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
 void printUsageError(const UsageError& error, std::ostream& err) {
     err << "tessaran: " << error.message.toStdString() << '\n' << usageText(error.subcommand);
 }
@@ -73,13 +83,13 @@ int runCommand(const Command& command, Streams& streams) {
         }
         return exitStatus;
     } catch (const Failure& failure) {
-        streams.err << "tessaran: " << failure.what() << '\n';
+        streams.err << "tessaran: " << oneLine(failure.what()) << '\n';
         return failure.exitStatus();
     } catch (const RunTimeError& error) {
         streams.err << "tessaran: " << error.description() << '\n';
         return status::FileFailed;
     } catch (const std::exception& failure) {
-        streams.err << "tessaran: " << failure.what() << '\n';
+        streams.err << "tessaran: " << oneLine(failure.what()) << '\n';
         return status::FileFailed;
     } catch (...) {
         streams.err << "tessaran: " << errorDescription(0) << '\n';
@@ -104,8 +114,8 @@ std::optional<int> commandLineMain(int argc, char** argv) {
         try {
             enterWorkingFolder(folder);
         } catch (const RunTimeError& error) {
-            std::cerr << "tessaran: " << folder.path.toStdString() << ": " << error.description()
-                      << '\n';
+            std::cerr << "tessaran: " << oneLine(folder.path.toStdString()) << ": "
+                      << error.description() << '\n';
             return status::FileFailed;
         }
         return std::nullopt;

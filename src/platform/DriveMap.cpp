@@ -47,22 +47,65 @@ DriveMap& processMap() {
     return map;
 }
 
-// The entry of `folder` whose name matches `name`, exactly if possible, else ignoring case.
-std::optional<QString> matchEntry(const QDir& folder, const QString& name) {
-    if (folder.exists(name)) {
+}  // namespace
+
+namespace {
+
+// Whether `folder` has an entry of the kinds `kinds` lets through named exactly `name`.
+bool hasEntry(const QDir& folder, const QString& name, QDir::Filters kinds) {
+    const QFileInfo info(folder.filePath(name));
+    if (kinds.testFlag(QDir::Dirs) && !kinds.testFlag(QDir::Files)) {
+        return info.isDir();
+    }
+    return info.exists() || info.isSymLink();
+}
+
+}  // namespace
+
+std::string windowsName(const QString& name) {
+    std::string held = toCp1252(name);
+    for (char& c : held) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || byte < 0x20 || byte == 0x7F) {
+            c = '?';
+        }
+    }
+    return held;
+}
+
+std::optional<QString> matchEntry(const QDir& folder, const QString& name, QDir::Filters kinds) {
+    if (hasEntry(folder, name, kinds)) {
         return name;
     }
-    const QStringList entries = folder.entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList entries =
+        folder.entryList(kinds | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0) {
             return entry;
         }
     }
-    return std::nullopt;
+    if (!name.contains('?')) {
+        return std::nullopt;
+    }
+    std::optional<QString> only;
+    for (const QString& entry : entries) {
+        if (toQString(windowsName(entry)).compare(name, Qt::CaseInsensitive) == 0) {
+            if (only) {
+                return std::nullopt;  // "?" cannot tell them apart
+            }
+            only = entry;
+        }
+    }
+    return only;
 }
 
-}  // namespace
+bool reachableByWindowsName(const QDir& folder, const QString& entry) {
+    const QString held = toQString(windowsName(entry));
+    if (held == entry) {
+        return true;
+    }
+    return matchEntry(folder, held, QDir::AllEntries) == entry;
+}
 
 DriveMap::DriveMap(std::vector<Drive> drives) : drives_(std::move(drives)) {
     std::sort(drives_.begin(), drives_.end(),
@@ -215,7 +258,8 @@ QString DriveMap::toNative(std::string_view windowsPath) const {
         }
         if (onDisk == names.size()) {
             const QDir folder(joined(floor, names));
-            if (const auto match = folder.exists() ? matchEntry(folder, name) : std::nullopt) {
+            if (const auto match =
+                    folder.exists() ? matchEntry(folder, name, QDir::AllEntries) : std::nullopt) {
                 name = *match;
                 ++onDisk;
             }
@@ -238,12 +282,13 @@ std::string DriveMap::toWindows(const QString& nativePath) const {
     if (best == nullptr) {
         return {};
     }
-    QString rest = clean.mid(best->root == "/" ? 1 : best->root.size());
-    if (rest.startsWith('/')) {
-        rest.remove(0, 1);
+    std::string path = std::string(1, best->letter) + ":\\";
+    const QStringList names =
+        clean.mid(best->root == "/" ? 1 : best->root.size()).split('/', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        path += (i == 0 ? "" : "\\") + windowsName(names[i]);
     }
-    rest.replace('/', '\\');
-    return std::string(1, best->letter) + ":\\" + toCp1252(rest);
+    return path;
 }
 
 }  // namespace tessaran

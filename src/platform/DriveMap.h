@@ -4,6 +4,7 @@
 // volumes the next free letters from D:. TESSARAN_DRIVES ("C=/home/ann,D=/media/usb") replaces
 // the whole map.
 
+#include <QDir>
 #include <QString>
 #include <optional>
 #include <string>
@@ -52,6 +53,20 @@ class DriveMap {
   private:
     std::vector<Drive> drives_;
 };
+
+// A name on disk as the program's text holds it: a character that Windows-1252 lacks, a control
+// character and a backslash (which would split the path) each become one "?".
+std::string windowsName(const QString& name);
+
+// The entry of `folder`, of the kinds `kinds` lets through, that the program's name `name`
+// stands for: the entry of that very name, else one that differs in letter case only, else the
+// one entry whose windowsName() is `name` ignoring case, each "?" standing for the character it
+// replaced. None when no entry or several entries fit.
+std::optional<QString> matchEntry(const QDir& folder, const QString& name, QDir::Filters kinds);
+
+// Whether the entry `entry` of `folder` is found again, among all its entries, through its
+// windowsName(). Lists show only such entries: what the program cannot name, it cannot open.
+bool reachableByWindowsName(const QDir& folder, const QString& entry);
 
 // Splits a Windows path into its drive letter (0 when it has none) and its components.
 struct WindowsPath {

@@ -40,6 +40,10 @@ std::string toCp1252(const QString& text) {
     return out;
 }
 
+bool fitsCp1252(const QString& text) {
+    return toQString(toCp1252(text)) == text;
+}
+
 QString boxText(std::string_view cp1252) {
     QString text = toQString(cp1252);
     text.replace("\r\n", "\n").replace("\n\r", "\n").replace('\r', '\n');

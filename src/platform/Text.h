@@ -10,6 +10,8 @@ namespace tessaran {
 
 QString toQString(std::string_view cp1252);
 std::string toCp1252(const QString& text);  // characters outside the code page become '?'
+// Whether every character of `text` is one of the code page's.
+bool fitsCp1252(const QString& text);
 
 // A message text as a box shows it: the program builds its line breaks from CR and LF in
 // several orders (CR LF, LF CR, a lone CR or LF); each pair or lone character is one break.

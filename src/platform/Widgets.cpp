@@ -17,6 +17,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/Text.h"
+
 namespace tessaran {
 
 QFont msSansSerif(double pointSize, bool bold) {
@@ -223,6 +225,10 @@ void CommandButton::paintEvent(QPaintEvent*) {
         painter.setPen(dotted);
         painter.drawRect(rect().adjusted(4, 4, -5, -5));
     }
+}
+
+QValidator::State Cp1252Validator::validate(QString& input, int&) const {
+    return fitsCp1252(input) ? Acceptable : Invalid;
 }
 
 void ClickableLabel::mousePressEvent(QMouseEvent* event) {

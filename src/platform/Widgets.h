@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QValidator>
 #include <QWidget>
 
 namespace tessaran {
@@ -76,6 +77,14 @@ using FittedRadioButton = FittedCaption<QRadioButton>;
 using FittedCheckBox = FittedCaption<QCheckBox>;
 extern template class FittedCaption<QRadioButton>;
 extern template class FittedCaption<QCheckBox>;
+
+// Lets a text box take only what the program's Windows-1252 text can hold; a key that would
+// put in any other character is refused (the box reports it through inputRejected()).
+class Cp1252Validator : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& position) const override;
+};
 
 // A rounded-rectangle outline that lets mouse presses through to what lies beneath.
 class RoundedFrame : public QWidget {

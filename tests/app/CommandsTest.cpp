@@ -73,6 +73,20 @@ TEST_F(Commands, TheSaveButtonAppearsOnAClickAndSavesANonEmptySymbol) {
     EXPECT_EQ(w.focusWidget(), w.Replot);
 }
 
+TEST_F(Commands, ACurrencySymbolTheSettingsCannotHoldIsRefusedWithABeep) {
+    Tessaran& w = *window;
+    w.Text1->clear();
+    // The rupee sign, as a keyboard layout that has it sends it.
+    QTest::sendKeyEvent(QTest::Click, w.Text1, Qt::Key_unknown, QString::fromUtf8("\xE2\x82\xB9"),
+                        Qt::NoModifier);
+    EXPECT_EQ(w.Text1->text(), "");
+    EXPECT_EQ(dialogs.beeps, 1);
+
+    QTest::keyClicks(w.Text1, "$");
+    EXPECT_EQ(w.Text1->text(), "$");
+    EXPECT_EQ(dialogs.beeps, 1);
+}
+
 TEST_F(Commands, ViewDataWithNoFileBeepsAndWithADeletedFileReports53) {
     Tessaran& w = *window;
     QTest::mouseClick(w.ViewData, Qt::LeftButton);

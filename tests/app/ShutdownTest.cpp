@@ -2,9 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
-#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -45,10 +43,11 @@ TEST_F(Shutdown, TheWindowManagersCloseEndsTheProgramAndSavesNothingOnAnyScreen)
         const char* screen;
         std::function<void(Tessaran&)> open;
     } cases[] = {
-        {"file selection, typing in the history box",
+        {"file selection, in the history box",
          [](Tessaran& w) {
              w.DirectoryClick();
-             // The box's text names one of its entries, which a focus change would choose.
+             // The box's text names one of its entries: the focus leaving the box as the
+             // screen went once chose that entry on a screen half destroyed.
              ASSERT_GE(w.browser().Combo1->findText("C:\\"), 0);
              activate(&w.browser(), w.browser().Combo1);
          }},

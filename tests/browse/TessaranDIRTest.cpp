@@ -398,6 +398,41 @@ TEST_F(BrowseScreen, EnterOpensAFolderAndThenAFile) {
     EXPECT_FALSE(dir->isVisible());
 }
 
+TEST_F(BrowseScreen, NamesTheProgramCannotHoldAreReachedOrLeftOut) {
+    const QString cyrillic =
+        QString::fromUtf8("utf8-\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+    const QString twins[] = {QString::fromUtf8("Twin-\xD0\x96"),
+                             QString::fromUtf8("Twin-\xD0\xA9")};
+    for (const QString& folder : {cyrillic, QStringLiteral("back\\slash"), twins[0], twins[1]}) {
+        QDir(cRoot).mkpath(folder);
+    }
+    testing::writeNative(cRoot + '/' + cyrillic + "/other.txt", "data");
+    testing::writeNative(cRoot + "/back\\slash/a\\b.txt", "data");
+    startUp();
+    state().CurrentSlot = 1;
+    dir->enter();
+    EXPECT_TRUE(texts(dir->Dir1).contains(cyrillic));
+    EXPECT_FALSE(texts(dir->Dir1).contains(twins[0]));  // "Twin-?" could open either
+    EXPECT_FALSE(texts(dir->Dir1).contains(twins[1]));
+
+    doubleClick(dir->Dir1, cyrillic);
+    ASSERT_EQ(dir->folder(), "C:\\utf8-??????");
+    doubleClick(dir->File1, "other.txt");
+    EXPECT_EQ(state().SlotPath[1], "C:\\UTF8-??????\\OTHER.TXT");
+    EXPECT_EQ(shell.inputSamplesCalls, 1);
+    EXPECT_TRUE(shell.errors.empty());
+    EXPECT_EQ(historyFile(), "C:\\UTF8-??????\r\n");
+
+    dir->enter();
+    dir->setFolder("C:\\");
+    doubleClick(dir->Dir1, "back\\slash");
+    ASSERT_EQ(dir->folder(), "C:\\back?slash");
+    doubleClick(dir->File1, "a\\b.txt");
+    EXPECT_EQ(state().SlotPath[1], "C:\\BACK?SLASH\\A?B.TXT");
+    EXPECT_EQ(files::readAll(state().SlotPath[1]), "data");
+    EXPECT_TRUE(shell.errors.empty());
+}
+
 TEST(BrowseFresh, AFreshScreenStandsAtTheWorkingFolderShowingAllFiles) {
     WorkFolder work;
     work.write("TessaranSettings.txt", "");

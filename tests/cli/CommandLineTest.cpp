@@ -111,6 +111,9 @@ TEST(ParseCommandLine, RefusesWhatItCannotRunWithOneLineAndTheRightUsage) {
         {words({"download", "a.txt"}), "download takes no file", Action::Download},
         {words({"--working-folder", "w", "csv", "a.txt"}), "takes no working folder", Action::Csv},
         {words({"--from-menu", "summary", "a.txt"}), "takes no working folder", Action::Summary},
+        // What the user typed is quoted on the one line, its control characters shown as '?'.
+        {words({"csv\nx"}), "no subcommand 'csv?x'", std::nullopt},
+        {words({"--port\r"}), "Unknown option 'port?'", std::nullopt},
     };
     for (const Case& c : cases) {
         const Parsed parsed = parseCommandLine(c.arguments);

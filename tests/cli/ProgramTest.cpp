@@ -208,20 +208,23 @@ TEST_F(FileSubcommand, ExportWritesTheWindowsCopyBesideTheFileAndPrintsItsPath) 
 // nothing is written.
 const struct BadInput {
     const char* name;
-    std::string bytes;  // empty name's bytes are not written: the file is missing
+    bool exists;
+    std::string bytes;
     const char* says;
 } kBadInputs[] = {
-    {"missing.txt", "", "missing.txt: File not found"},
-    {"empty.txt", "", "empty.txt: Input past end of file"},
-    {"one-line.txt", "Rate = 1m   Chips = 1\r\n", "one-line.txt: Input past end of file"},
-    {"binary.txt", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\r\n\r\n", 20),
+    {"missing.txt", false, "", "missing.txt: File not found"},
+    // A name with a line break in it still gives one line.
+    {"two\nlines.txt", false, "", "two?lines.txt: File not found"},
+    {"empty.txt", true, "", "empty.txt: Input past end of file"},
+    {"one-line.txt", true, "Rate = 1m   Chips = 1\r\n", "one-line.txt: Input past end of file"},
+    {"binary.txt", true, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\r\n\r\n", 20),
      "binary.txt: not a data file (binary data)"},
 };
 
 TEST_F(FileSubcommand, BadInputIsOneLineAndExitFiveAndWritesNothing) {
     for (const char* subcommand : {"export", "summary", "csv"}) {
         for (const BadInput& bad : kBadInputs) {
-            if (std::string(bad.name) != "missing.txt") {
+            if (bad.exists) {
                 work.write(bad.name, bad.bytes);
             }
             const QStringList before = entriesOf(work.path());

@@ -131,6 +131,37 @@ TEST(DriveMap, DotDotAtADrivesRootStaysAtTheRoot) {
     QDir::setCurrent(work.path());
 }
 
+TEST(DriveMap, NamesTheCodePageCannotHoldAreReachedThroughQuestionMarks) {
+    testing::WorkFolder work;
+    const QString c = work.driveRoot('C');
+    const QString cyrillic =
+        QString::fromUtf8("utf8-\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+    for (const QString& folder :
+         {cyrillic, QStringLiteral("back\\slash"), QString::fromUtf8("Twin-\xD0\x96"),
+          QString::fromUtf8("Twin-\xD0\xA9")}) {
+        QDir(c).mkpath(folder);
+        testing::writeNative(c + '/' + folder + "/x.txt", "x");
+    }
+    const DriveMap& map = DriveMap::current();
+
+    EXPECT_EQ(windowsName(cyrillic), "utf8-??????");
+    EXPECT_EQ(windowsName("back\\slash"), "back?slash");
+    EXPECT_EQ(windowsName(QString::fromUtf8("line\nbreak \xC2\xA3")), "line?break \xA3");
+    EXPECT_EQ(map.toWindows(c + '/' + cyrillic + "/x.txt"), "C:\\utf8-??????\\x.txt");
+    EXPECT_EQ(map.toWindows(c + "/back\\slash"), "C:\\back?slash");
+
+    // Upper case, as the program stores paths; a "?" that fits two names stays unresolved.
+    EXPECT_EQ(map.toNative("C:\\UTF8-??????\\X.TXT"), c + '/' + cyrillic + "/x.txt");
+    EXPECT_EQ(map.toNative("C:\\BACK?SLASH\\X.TXT"), c + "/back\\slash/x.txt");
+    EXPECT_EQ(map.toNative("C:\\TWIN-?\\X.TXT"), c + "/TWIN-?/X.TXT");
+    EXPECT_EQ(errorNumberOf([] { files::probe("C:\\TWIN-?\\X.TXT"); }), 76);
+
+    const QDir root(c);
+    EXPECT_TRUE(reachableByWindowsName(root, cyrillic));
+    EXPECT_TRUE(reachableByWindowsName(root, "back\\slash"));
+    EXPECT_FALSE(reachableByWindowsName(root, QString::fromUtf8("Twin-\xD0\x96")));
+}
+
 TEST(DriveMap, ParsesTheEnvironmentForm) {
     const DriveMap map = DriveMap::parse("c=/home/ann,,D=/media/usb");
     ASSERT_EQ(map.drives().size(), 2u);
