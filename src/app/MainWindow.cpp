@@ -14,9 +14,11 @@
 #include "errors/TessaranShowError.h"
 #include "export/SpreadsheetExport.h"
 #include "persist/Settings.h"
+#include "platform/DocumentDialogs.h"
 #include "platform/Files.h"
 #include "platform/SerialDevice.h"
 #include "platform/Text.h"
+#include "report/DayByDayReport.h"
 
 namespace tessaran {
 
@@ -125,6 +127,8 @@ void Tessaran::buildControls() {
         *b.button = new CommandButton(b.caption, b.colour, this);
         place(*b.button, b.left, 40, b.width, 33);
     }
+    DayByDay = new CommandButton("Day by Day", kCyan, this);
+    place(DayByDay, 680, 540, 97, 21);
 
     UnitCost = makeLabel(this,
                          " Cost per kWh  \xA3"
@@ -224,6 +228,7 @@ void Tessaran::setToolTips() {
     tip(ViewData, "Calls in loaded data for viewing via Notepad/Wordpad");
     tip(SerialInput, "Calls up PIC data download screen");
     tip(Directory, "Calls up file selection screen");
+    tip(DayByDay, "Energy and cost of each day of the loaded file");
     const char* chan1 =
         "Shows Channel 1 kilowatt hours and cost (e.g. pounds, pence, fractions) for selected "
         "period between red & blue vertical lines";
@@ -285,6 +290,7 @@ void Tessaran::connectControls() {
     connect(Notes, &QPushButton::clicked, this, [this] { guarded([&] { NotesClick(); }); });
     connect(ExcelIt, &QPushButton::clicked, this, [this] { guarded([&] { ExcelItClick(); }); });
     connect(Directory, &QPushButton::clicked, this, [this] { guarded([&] { DirectoryClick(); }); });
+    connect(DayByDay, &QPushButton::clicked, this, [this] { guarded([&] { DayByDayClick(); }); });
     for (GraphPanel* panel : Picture1) {
         connect(panel, &GraphPanel::mousePressed, this,
                 [this](int index, int button, double x, double) {
@@ -347,6 +353,7 @@ void Tessaran::saveDefaults() {
 
 void Tessaran::inputSamples() {
     InputSamples(*this, display_);
+    refreshReport();
 }
 
 void Tessaran::reportError(const RunTimeError& error) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "datafile/ClockTime.h"
+#include "datafile/DataFile.h"
 #include "display/Energy.h"
 #include "platform/Text.h"
 
@@ -26,16 +27,6 @@ std::string timeText(const std::optional<QDateTime>& time) {
 
 std::string jsonTime(const std::optional<QDateTime>& time) {
     return time ? jsonString(datafile::isoLocalText(*time)) : "null";
-}
-
-// Hundredths of an ampere as amperes with two decimals: 987 reads 9.87, -5 reads -0.05.
-std::string ampsText(double hundredths) {
-    const long long whole = std::llround(hundredths);
-    const long long magnitude = whole < 0 ? -whole : whole;
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%lld.%02lld", whole < 0 ? "-" : "", magnitude / 100,
-                  magnitude % 100);
-    return text;
 }
 
 std::string money(long long cost, const SummaryLabels& labels) {
@@ -133,10 +124,10 @@ std::string summaryText(const display::Summary& summary, const SummaryLabels& la
         {"Channel", "Energy", "Cost", "Highest current", "At minute", "At"}};
     for (std::size_t c = 0; c < 2; ++c) {
         const display::ChannelFigures& channel = whole.channels[c];
-        channels.push_back({std::to_string(c + 1), energy(channel.wattHours),
-                            money(channel.cost, labels), ampsText(channel.peakAmps.value) + " A",
-                            std::to_string(channel.peakAmps.record),
-                            timeText(channel.peakAmps.time)});
+        channels.push_back(
+            {std::to_string(c + 1), energy(channel.wattHours), money(channel.cost, labels),
+             datafile::amperesText(channel.peakAmps.value) + " A",
+             std::to_string(channel.peakAmps.record), timeText(channel.peakAmps.time)});
     }
     text += '\n' + alignedTable(channels, {true, true, true, true, true, false});
 
@@ -188,10 +179,12 @@ std::string summaryJson(const display::Summary& summary, const SummaryLabels& la
     json += "  \"channels\": [";
     for (std::size_t c = 0; c < 2; ++c) {
         const display::ChannelFigures& channel = whole.channels[c];
-        json += std::string(c == 0 ? "\n" : ",\n") + "    {\"channel\": " + std::to_string(c + 1) +
-                ", \"energy_wh\": " + std::to_string(channel.wattHours) +
-                ", \"cost\": " + std::to_string(channel.cost) + ", " +
-                reading("peak_amps", channel.peakAmps, ampsText(channel.peakAmps.value)) + "}";
+        json +=
+            std::string(c == 0 ? "\n" : ",\n") + "    {\"channel\": " + std::to_string(c + 1) +
+            ", \"energy_wh\": " + std::to_string(channel.wattHours) +
+            ", \"cost\": " + std::to_string(channel.cost) + ", " +
+            reading("peak_amps", channel.peakAmps, datafile::amperesText(channel.peakAmps.value)) +
+            "}";
     }
     json += "\n  ],\n";
 

@@ -1,6 +1,7 @@
 #include "datafile/DataFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/Files.h"
@@ -83,6 +84,20 @@ double valueAt(std::string_view line, std::size_t position, std::size_t length) 
                        (i == text.size() || (text[i] != '.' && text[i] != 'e' && text[i] != 'E' &&
                                              (text[i] < '0' || text[i] > '9')));
     return plain ? static_cast<double>(whole) : numericValue(text);
+}
+
+std::string amperesText(double hundredths) {
+    constexpr double kExactWhole = 1e15;  // below this a double holds every whole number exactly
+    char text[400];                       // room for the widest double in fixed notation
+    if (std::isfinite(hundredths) && std::fabs(hundredths) < kExactWhole) {
+        const long long whole = std::llround(hundredths);
+        const long long magnitude = whole < 0 ? -whole : whole;
+        std::snprintf(text, sizeof text, "%s%lld.%02lld", whole < 0 ? "-" : "", magnitude / 100,
+                      magnitude % 100);
+    } else {
+        std::snprintf(text, sizeof text, "%.2f", hundredths / 100.0);
+    }
+    return text;
 }
 
 long long priceValue(std::string_view priceLine) {

@@ -55,6 +55,11 @@ void write(std::string_view path, int chipCount, long long price, std::string_vi
 // past the end of the line read as nothing, so a field wholly past the end reads 0.
 double valueAt(std::string_view line, std::size_t position, std::size_t length = 4);
 
+// A current as a field holds it, in hundredths of an ampere, as amperes with two decimals:
+// 435 reads 4.35, 5 reads 0.05, -435 reads -4.35; a fraction of a hundredth (a hand-edited
+// field) is rounded to the nearest.
+std::string amperesText(double hundredths);
+
 // The highest price per kWh a data file may carry: 999,999,999 hundredths of the minor unit
 // (99,999.99 pounds, or the major unit of any currency, a kWh). The logger stores at most 65535.
 inline constexpr long long kPriceMax = 999'999'999;

@@ -20,19 +20,15 @@ const std::array<QColor, 2> kCursorColours{QColor(255, 0, 0), QColor(0, 0, 255)}
 void drawMarkers(DisplayControls& controls, const display::RecordLayout& layout,
                  const datafile::Records& records) {
     for (int half = 0; half < 2; ++half) {
-        const std::size_t first = layout.firstOf(half);
-        int lastColumn = -1;
-        for (std::size_t r = first; r < first + layout.countOf(half); ++r) {
-            if (records.startFlag(r) != 1.0) {
-                continue;
-            }
-            const int column = layout.columnOf(r);
-            if (column == lastColumn) {
-                continue;
-            }
-            lastColumn = column;
-            for (int quantity = 0; quantity < 3; ++quantity) {
-                controls.Picture1.at(half + 2 * quantity)->drawColumn(column, kWhite);
+        for (int column = 0; column < display::kAreaColumns; ++column) {
+            const auto [first, last] = layout.recordsIn(half, column);
+            for (std::size_t r = first; r <= last; ++r) {
+                if (records.startFlag(r) == 1.0) {
+                    for (int quantity = 0; quantity < 3; ++quantity) {
+                        controls.Picture1.at(half + 2 * quantity)->drawColumn(column, kWhite);
+                    }
+                    break;
+                }
             }
         }
     }
@@ -83,14 +79,17 @@ void drawTrace(DisplayControls& controls, const display::RecordLayout& layout, i
         }
         trace.clear();
         RowCache rows(plot.scale, panel);
-        const std::size_t first = layout.firstOf(half);
-        for (std::size_t r = first; r < first + count; ++r) {
-            const int row = rows(plot.records.value(r, field));
-            if (r == first) {
-                trace.add(0, lastRow.value_or(row));
+        const std::size_t start = layout.firstOf(half);
+        for (int column = 0; column < display::kAreaColumns; ++column) {
+            const auto [first, last] = layout.recordsIn(half, column);
+            for (std::size_t r = first; r <= last; ++r) {
+                const int row = rows(plot.records.value(r, field));
+                if (r == start) {
+                    trace.add(0, lastRow.value_or(row));
+                }
+                trace.add(column, row);
+                lastRow = row;
             }
-            trace.add(layout.columnOf(r), row);
-            lastRow = row;
         }
         p.drawTrace(trace.spans(), kNavy);
     }

@@ -33,9 +33,6 @@ std::size_t firstFor(std::size_t count, std::size_t record, int half, int column
 }
 
 View held(std::size_t records, std::size_t first, std::size_t count) {
-    if (count >= records) {
-        return View{};
-    }
     return View{std::min(first, records - count), count};
 }
 
@@ -51,16 +48,25 @@ int rowOf(const PlotScale& scale, int panel, double value) {
 View zoomedView(const RecordLayout& layout, int half, int column, int notches) {
     const std::size_t records = layout.count();
     const std::size_t shown = layout.view().count;
+    const View unchanged = layout.whole() ? View{} : layout.view();
     if (records == 0 || notches == 0) {
-        return layout.whole() ? View{} : layout.view();
+        return unchanged;
     }
     std::size_t count = shown;
-    for (int i = 0; i < std::abs(notches); ++i) {
+    for (int i = 0; i < std::abs(notches) && (notches > 0 || count < records); ++i) {
         count = notches > 0 ? count / 2 : count * 2;
     }
-    count = std::clamp(count, std::min(records, kClosestView), records);
-    if (count == shown) {
-        return layout.whole() ? View{} : layout.view();
+    if (notches < 0) {
+        if (count >= records) {
+            return View{};
+        }
+    } else {
+        count = std::max(count, std::min(records, kClosestView));
+        if (count >= shown) {
+            // A record shorter than the closest zoom, drawn a unit a minute, is spread out over
+            // both panels; closer than that it cannot come.
+            return layout.whole() && !layout.compressed() ? View{0, records} : unchanged;
+        }
     }
     const std::size_t record = layout.recordAtColumn(half, column);
     return held(records, firstFor(count, record, half, std::clamp(column, 0, kAreaColumns - 1)),

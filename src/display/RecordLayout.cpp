@@ -26,12 +26,15 @@ double columnX(int column) {
 
 RecordLayout::RecordLayout(std::size_t recordCount) : RecordLayout(recordCount, View{}) {}
 
-RecordLayout::RecordLayout(std::size_t recordCount, View view) : count_(recordCount) {
-    if (view.count == 0 || view.count >= recordCount) {
+RecordLayout::RecordLayout(std::size_t recordCount, View view)
+    : count_(recordCount),
+      whole_(view.count == 0 || (view.count >= recordCount && recordCount > 2 * kRecordsPerHalf)) {
+    if (whole_) {
         view = View{0, recordCount};
     }
+    view.count = std::min(view.count, recordCount);
     view.first = std::min(view.first, recordCount - view.count);
-    if (view.count == recordCount && recordCount <= 2 * kRecordsPerHalf) {
+    if (whole_ && recordCount <= 2 * kRecordsPerHalf) {
         // The loader's own layout of a short record: one unit a minute.
         first_[0] = 0;
         counts_[0] = std::min(recordCount, kRecordsPerHalf);
@@ -60,19 +63,30 @@ double RecordLayout::xOf(std::size_t record) const {
     return static_cast<double>(j) * kScaleWidth / static_cast<double>(span_[half]);
 }
 
+int RecordLayout::columnIn(int half, std::size_t j) const {
+    // As the loader always placed a record: its x, then that x's pixel column.
+    const double x = static_cast<double>(j) * kScaleWidth / static_cast<double>(span_[half]);
+    return std::min(pixelOf(x, kScaleWidth, kAreaColumns), kLastColumn);
+}
+
 int RecordLayout::columnOf(std::size_t record) const {
     const int half = halfOf(record);
-    const std::size_t j = record - first_[half];
-    // In whole numbers, so that the column drawn and the column read agree at any size.
-    if (j >= span_[half]) {
-        return kLastColumn;
-    }
-    return static_cast<int>(j * kAreaColumns / span_[half]);
+    return columnIn(half, record - first_[half]);
 }
 
 std::size_t RecordLayout::firstAtOrAfter(int half, int column) const {
+    // The exact column in whole numbers, then the step or two that the rounding of x and of its
+    // column may have moved it, so that drawing and reading agree at every size.
     const auto c = static_cast<std::size_t>(column);
-    return (c * span_[half] + kAreaColumns - 1) / kAreaColumns;
+    const std::size_t count = counts_[half];
+    std::size_t j = (c * span_[half] + kAreaColumns - 1) / kAreaColumns;
+    while (j > 0 && j - 1 < count && columnIn(half, j - 1) >= column) {
+        --j;
+    }
+    while (j < count && columnIn(half, j) < column) {
+        ++j;
+    }
+    return j;
 }
 
 std::size_t RecordLayout::recordAtColumn(int half, int column) const {

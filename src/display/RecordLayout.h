@@ -32,7 +32,8 @@ int pixelOf(double value, double scale, int pixels);
 // The user x of the left edge of a pixel column.
 double columnX(int column);
 
-// A range of records shown on the panels. A view of no records stands for the whole record.
+// A range of records shown on the panels. A view of no records stands for the whole record in
+// the loader's layout; a view of every record of a short record spreads it over both panels.
 struct View {
     std::size_t first = 0;
     std::size_t count = 0;
@@ -48,7 +49,7 @@ class RecordLayout {
 
     std::size_t count() const { return count_; }
     View view() const { return {first_[0], countOf(0) + countOf(1)}; }
-    bool whole() const { return view().count == count_; }
+    bool whole() const { return whole_; }
     bool compressed() const { return span_[0] != static_cast<std::size_t>(kScaleWidth); }
 
     std::size_t firstOf(int half) const { return first_[half == 0 ? 0 : 1]; }
@@ -71,10 +72,12 @@ class RecordLayout {
     std::pair<std::size_t, std::size_t> recordsIn(int half, int column) const;
 
   private:
-    // The first index within the half drawn at or right of `column`.
+    // The column of index j within a half, and the first index drawn at or right of `column`.
+    int columnIn(int half, std::size_t j) const;
     std::size_t firstAtOrAfter(int half, int column) const;
 
     std::size_t count_;
+    bool whole_;
     std::size_t first_[2];
     std::size_t counts_[2];
     // Record j of a half lies at x = j x 2050 / span: span 2050 is one unit a minute.

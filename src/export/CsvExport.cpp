@@ -12,7 +12,6 @@ namespace tessaran {
 namespace {
 
 constexpr std::size_t kPieceSize = 64 * 1024;
-constexpr double kExactWhole = 1e15;  // below this a double holds every whole number exactly
 
 char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -32,20 +31,6 @@ bool endsWithCsv(std::string_view name) {
     return true;
 }
 
-// Hundredths of an ampere as amperes with two decimals: 435 reads 4.35, 5 reads 0.05.
-void appendAmps(std::string& row, double hundredths) {
-    char text[400];  // room for the widest double in fixed notation
-    if (hundredths == std::floor(hundredths) && std::fabs(hundredths) < kExactWhole) {
-        const auto whole = static_cast<long long>(hundredths);
-        const long long magnitude = whole < 0 ? -whole : whole;
-        std::snprintf(text, sizeof text, "%s%lld.%02lld", whole < 0 ? "-" : "", magnitude / 100,
-                      magnitude % 100);
-    } else {
-        std::snprintf(text, sizeof text, "%.2f", hundredths / 100.0);
-    }
-    row += text;
-}
-
 void appendRow(std::string& out, std::string_view dataLine, const datafile::ClockTime& clock,
                std::size_t record, long long session) {
     using namespace datafile;
@@ -60,9 +45,9 @@ void appendRow(std::string& out, std::string_view dataLine, const datafile::Cloc
     const std::size_t base = record * kRecordLength;
     out += numberText(valueAt(dataLine, base + kVoltsOffset));
     out += ',';
-    appendAmps(out, valueAt(dataLine, base + kAmpsC1Offset));
+    out += amperesText(valueAt(dataLine, base + kAmpsC1Offset));
     out += ',';
-    appendAmps(out, valueAt(dataLine, base + kAmpsC2Offset));
+    out += amperesText(valueAt(dataLine, base + kAmpsC2Offset));
     out += "\r\n";
 }
 

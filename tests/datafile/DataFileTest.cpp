@@ -63,6 +63,18 @@ TEST(DataFileFields, ReadByPositionThroughTheNumericValue) {
     }
 }
 
+TEST(DataFileFields, CurrentsReadAsAmperesWithTwoDecimals) {
+    const struct {
+        double hundredths;
+        const char* amperes;
+    } cases[] = {{435, "4.35"},   {5, "0.05"},     {0, "0.00"},
+                 {9999, "99.99"}, {-435, "-4.35"}, {-5, "-0.05"},
+                 {37.7, "0.38"},  {-0.4, "0.00"},  {1e20, "1000000000000000000.00"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(amperesText(c.hundredths), c.amperes) << c.hundredths;
+    }
+}
+
 TEST(DataFilePrice, ReadByItsNumericValueWithinThePriceRange) {
     const struct {
         const char* line;

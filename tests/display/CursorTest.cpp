@@ -3,9 +3,9 @@
 #include "display/Cursors.h"
 #include "display/DisplayWindow.h"
 #include "display/Energy.h"
-#include "display/RecordLayout.h"
 #include "display/Fixtures.h"
 #include "display/InputSamples.h"
+#include "display/RecordLayout.h"
 #include "support/FakeShell.h"
 #include "support/WorkFolder.h"
 

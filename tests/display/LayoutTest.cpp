@@ -127,8 +127,17 @@ TEST(View, TheWheelZoomsAboutTheRecordUnderThePointer) {
     // Near the start the view stops at the first record.
     EXPECT_EQ(zoomedView(layout, 0, 0, 3).first, 0u);
     EXPECT_EQ(zoomedView(layout, 1, kLast, 3).first, n - n / 8);
-    // A record of fewer records than the closest zoom does not zoom.
-    EXPECT_EQ(zoomedView(RecordLayout(300), 0, 100, 1), View{});
+    // A record shorter than the closest zoom is spread over both panels, every record 4 pixels
+    // or more from the next, and comes no closer.
+    const View all = zoomedView(RecordLayout(300), 0, 100, 1);
+    EXPECT_EQ(all, (View{0, 300}));
+    const RecordLayout spread(300, all);
+    EXPECT_EQ(spread.countOf(1), 150u);
+    EXPECT_EQ(spread.columnOf(150), 0);
+    EXPECT_GE(spread.columnOf(1) - spread.columnOf(0), 4);
+    EXPECT_EQ(zoomedView(spread, 0, 100, 1), all);
+    EXPECT_EQ(pannedView(spread, 1), all);
+    EXPECT_EQ(zoomedView(spread, 0, 100, -1), View{});
 }
 
 TEST(View, PanningMovesAQuarterOfTheViewAndStopsAtTheEnds) {
