@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,12 +52,16 @@ TEST(SerialDevice, AFailedOpenNamesTheDeviceAndTheWayOut) {
     QTemporaryDir folder;
     const std::string node = folder.filePath("ttyUSB0").toStdString();
     ASSERT_EQ(::close(::open(node.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
-    constexpr unsigned kDialout = 20;
-    ASSERT_EQ(::chown(node.c_str(), 1000, kDialout), 0);
+    const group* dialout = ::getgrnam("dialout");
+    if (dialout == nullptr) {
+        GTEST_SKIP() << "no dialout group";
+    }
+    const unsigned dialoutGid = dialout->gr_gid;
+    ASSERT_EQ(::chown(node.c_str(), 1000, dialoutGid), 0);
     ASSERT_EQ(::chmod(node.c_str(), 0660), 0);
     const std::string missing = folder.filePath("ttyUSB9").toStdString();
     const DeviceUser stranger{1001, {1001}};
-    const DeviceUser dialoutMember{1001, {1001, kDialout}};
+    const DeviceUser dialoutMember{1001, {1001, dialoutGid}};
     const DeviceUser root{0, {0}};
 
     struct Case {
@@ -89,9 +94,9 @@ TEST(SerialDevice, AFailedOpenNamesTheDeviceAndTheWayOut) {
 
     // The owner's own bits decide for the owner, whatever the group's say.
     ASSERT_EQ(::chmod(node.c_str(), 0060), 0);
-    EXPECT_EQ(
-        openFailure(node, QSerialPort::PermissionError, "", {1000, {1000, kDialout}}).description(),
-        "you may not open " + node + ": add your user to the dialout group and log in again");
+    EXPECT_EQ(openFailure(node, QSerialPort::PermissionError, "", {1000, {1000, dialoutGid}})
+                  .description(),
+              "you may not open " + node + ": add your user to the dialout group and log in again");
 }
 
 // The simulated logger serving on a thread of its own.
