@@ -515,6 +515,7 @@ void Tessaran::closeEvent(QCloseEvent* event) {
     // nothing is saved.
     browser_.reset();
     downloader_.reset();
+    report_.reset();
     if (errorScreen_) {
         errorScreen_->close();
     }
