@@ -10,49 +10,25 @@
 #include <QImage>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "datafile/DataFile.h"
+#include "BenchData.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/ScriptedDocumentDialogs.h"
 #include "report/DayByDayReport.h"
 #include "report/ReportDocument.h"
 
-namespace {
-
-using namespace tessaran;
-
-// A day-shaped record: mains wandering around 240 V, evening peaks on channel 1, a heater
-// switching on channel 2, one restart a third of the way in.
-std::string nineChipLine() {
-    const std::size_t records = 4095 * 9;
-    std::string line;
-    line.reserve(records * datafile::kRecordLength);
-    for (std::size_t k = 0; k < records; ++k) {
-        const double minute = static_cast<double>(k);
-        const double day = std::sin(minute / 1440 * 2 * M_PI);
-        datafile::SampleRecord r;
-        r.startFlag = k == 0 || k == records / 3 ? 1 : 0;
-        r.volts = std::lround(240 + 6 * std::sin(minute / 37) + 3 * day);
-        r.ampsC1 = std::lround(80 + 600 * std::max(0.0, day) + 40 * std::sin(minute / 7) +
-                               300 * std::sin(minute / 5000));
-        r.ampsC2 = (k / 45) % 3 == 0 ? 1250 + static_cast<int>(k / 1440) * 20 : 0;
-        line += datafile::recordText(r);
-    }
-    return line;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+    using namespace tessaran;
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
-    const std::string line = nineChipLine();
+    // Three sessions: the last, with clock time, covers the last nine days.
+    const std::size_t count = 9 * bench::kChipRecords;
+    const std::string line = bench::dayShapedLine(count, count / 3);
     const datafile::Records records(line);
     report::ReportInput input;
     input.path = "Tessaran 27Jun04 09-15-00.txt";

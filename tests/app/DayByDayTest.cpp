@@ -22,7 +22,8 @@ class DayByDay : public AppTest {
         window->state().SlotPath[0] = window->state().SlotName[0] = name;
     }
     std::string cell(int row, int column) {
-        return toCp1252(window->reportWindow()->Table->item(row, column)->text());
+        const QTableWidgetItem* item = window->reportWindow()->Table->item(row, column);
+        return item ? toCp1252(item->text()) : std::string("(no cell)");
     }
 
     LocalTimeZone zone{kLondon};

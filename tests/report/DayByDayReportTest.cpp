@@ -108,6 +108,13 @@ TEST_F(DayByDay, SavesAOnePageA4PdfBesideTheDataFile) {
     EXPECT_TRUE(info.pageSize.contains("(A4)")) << info.pageSize.toStdString();
     EXPECT_EQ(dialogs.shown.size(), 0u);
 
+    // A longer record than the logger holds goes on over further pages.
+    const std::string longer = testing::steadyLine(120 * 1440);
+    show("C:\\LONG.TXT", longer);
+    documents.saveAnswer = folder.filePath("long.pdf");
+    window.SavePdfClick();
+    EXPECT_EQ(pdfInfo(*documents.saveAnswer).pages, "2");
+
     documents.saveAnswer = folder.filePath("no such folder/week.pdf");
     window.SavePdfClick();
     EXPECT_EQ(dialogs.beeps, 1);
