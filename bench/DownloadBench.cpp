@@ -1,6 +1,6 @@
 // Times a download from the simulated logger paced at the line rate, against the wire limit:
 // per block a 1-byte request and a 258-byte reply of 10 bits each at 9600 bit/s (269.8 ms),
-// plus the identification ("G" and its 14-byte reply).
+// counted over the blocks after the first; the process CPU time includes the simulator's.
 //
 //   build/bench/download_bench [chips...]     (default: 1 2)
 
@@ -53,10 +53,11 @@ class BenchShell final : public tessaran::Shell {
 
 constexpr double kByteMs = 10.0 * 1000.0 / 9600.0;
 
-// User and system time of the whole process (the program's thread and the simulator's).
-double processCpuSeconds() {
+// User and system time of the whole process (the program's thread and the simulator's), or of
+// the calling thread alone.
+double cpuSeconds(int who = RUSAGE_SELF) {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
@@ -81,17 +82,28 @@ bool run(int chips) {
     screen.show();
     const int blocks = 128 * chips;
     QElapsedTimer clock;
+    // From the end of the first block to the end of the last: the blocks alone, without the
+    // handshake and its pause after "S".
+    qint64 firstBlockNs = -1;
     qint64 transferNs = -1;
     QObject::connect(screen.progressBar(), &QProgressBar::valueChanged, [&](int value) {
-        if (value == blocks && transferNs < 0 && screen.progressBar()->maximum() == blocks + 1) {
-            transferNs = clock.nsecsElapsed();
+        if (screen.progressBar()->maximum() != blocks + 1) {
+            return;  // the conversion's progress
+        }
+        if (value == 1 && firstBlockNs < 0) {
+            firstBlockNs = clock.nsecsElapsed();
+        }
+        if (value == blocks && transferNs < 0) {
+            transferNs = clock.nsecsElapsed() - firstBlockNs;
         }
     });
-    const double cpuBefore = processCpuSeconds();
+    const double processBefore = cpuSeconds();
+    const double threadBefore = cpuSeconds(RUSAGE_THREAD);
     clock.start();
     screen.CmdStart_Click();
     const qint64 totalNs = clock.nsecsElapsed();
-    const double cpuSeconds = processCpuSeconds() - cpuBefore;
+    const double processCpu = cpuSeconds() - processBefore;
+    const double programCpu = cpuSeconds(RUSAGE_THREAD) - threadBefore;
     stop = true;
     server.join();
 
@@ -101,13 +113,14 @@ bool run(int chips) {
             shell.dialogs_.shown.empty() ? "no transfer" : shell.dialogs_.shown[0].text.c_str());
         return false;
     }
-    const double wireMs = (15 + 259.0 * blocks) * kByteMs;
+    const double wireMs = 259.0 * (blocks - 1) * kByteMs;
     const double transferMs = transferNs / 1e6;
     std::printf(
-        "%d chip(s), %4d blocks: wire limit %9.1f ms, transfer %9.1f ms = %.4f x the limit, "
-        "%.2f ms a block, whole click %9.1f ms, process CPU %.2f s a chip\n",
-        chips, blocks, wireMs, transferMs, transferMs / wireMs, transferMs / blocks, totalNs / 1e6,
-        cpuSeconds / chips);
+        "%d chip(s), %4d blocks; blocks 2 to %d: wire limit %.1f ms, transfer %.1f ms = %.4f x "
+        "the limit, %.2f ms a block; whole click %.1f ms; CPU a chip: process %.2f s, the "
+        "program's thread %.2f s\n",
+        chips, blocks, blocks, wireMs, transferMs, transferMs / wireMs, transferMs / (blocks - 1),
+        totalNs / 1e6, processCpu / chips, programCpu / chips);
     return true;
 }
 

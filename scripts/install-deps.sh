@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-private-dev qt6-serialport-dev libgl-dev
     libgtest-dev libgmock-dev
     fonts-dejavu-core xvfb xauth
-    qt6-charts-dev qt6-svg-dev
+    qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
     clang libclang-rt-14-dev llvm
     desktop-file-utils appstream poppler-utils dpkg-dev fakeroot file groff-base man-db
 )

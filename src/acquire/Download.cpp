@@ -115,7 +115,8 @@ std::string DownloadFailure::line() const {
     while (!text.empty() && text.back() == ' ') {
         text.pop_back();
     }
-    if (!path.empty()) {
+    // A serial error's description may name its device already.
+    if (!path.empty() && message.find(path) == std::string::npos) {
         text += ": " + path;
     }
     return text;
@@ -174,6 +175,11 @@ void Download::handshake() {
     id_ = parseIdentification(serial_.ReceiveText());
 }
 
+DownloadFailure Download::unlessStopped(DownloadFailure failed) const {
+    // A stop may end a wait early (a signal interrupts it); what follows is the stop.
+    return stopped() ? failure(FailureKind::Stopped, kStopped) : failed;
+}
+
 std::optional<DownloadFailure> Download::transfer(DownloadObserver& observer) {
     std::optional<files::Writer> store;
     try {
@@ -190,7 +196,7 @@ std::optional<DownloadFailure> Download::transfer(DownloadObserver& observer) {
         writeSettings();
         handshake();
         if (id_.result == Identified::NotReady) {
-            auto failed = failure(FailureKind::NotIdentified, kNotReady);
+            auto failed = unlessStopped(failure(FailureKind::NotIdentified, kNotReady));
             observer.failed(failed);
             store.reset();
             closePortQuietly(serial_);
@@ -211,6 +217,7 @@ std::optional<DownloadFailure> Download::transfer(DownloadObserver& observer) {
         observer.identified(id_, blocks);
 
         std::optional<DownloadFailure> failed;
+        bool reported = false;
         for (int j = 1; j <= blocks; ++j) {
             if (stopped()) {
                 failed = failure(FailureKind::Stopped, kStopped);
@@ -220,10 +227,11 @@ std::optional<DownloadFailure> Download::transfer(DownloadObserver& observer) {
             const std::string reply = serial_.ReceiveText();
             const BlockCheck check = checkBlock(reply);
             if (check != BlockCheck::Whole) {
-                failed = check == BlockCheck::BadLength
-                             ? failure(FailureKind::IncompleteBlock, kIncomplete)
-                             : failure(FailureKind::BadBlockEnd, kBadEnd);
+                failed = unlessStopped(check == BlockCheck::BadLength
+                                           ? failure(FailureKind::IncompleteBlock, kIncomplete)
+                                           : failure(FailureKind::BadBlockEnd, kBadEnd));
                 observer.failed(*failed);
+                reported = true;
                 break;
             }
             inFile = true;
@@ -242,14 +250,14 @@ std::optional<DownloadFailure> Download::transfer(DownloadObserver& observer) {
         if (!failed && stopped()) {
             failed = failure(FailureKind::Stopped, kStopped);
         }
-        if (failed && failed->kind == FailureKind::Stopped) {
+        if (failed && failed->kind == FailureKind::Stopped && !reported) {
             observer.failed(*failed);
         }
         return failed;
     } catch (const RunTimeError& error) {
         store.reset();
         auto failed = inFile ? runTimeFailure(FailureKind::File, error, nativePathOf(kStoreFile))
-                             : runTimeFailure(FailureKind::Serial, error, device());
+                             : unlessStopped(runTimeFailure(FailureKind::Serial, error, device()));
         observer.failed(failed);
         closePortQuietly(serial_);
         return failed;

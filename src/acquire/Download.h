@@ -43,7 +43,8 @@ struct DownloadFailure {
     bool dataFile = false;
 
     FailureClass failureClass() const;
-    // One line for a terminal: the message, and the path when there is one.
+    // One line for a terminal: the message, and the path when there is one and the message
+    // does not name it already.
     std::string line() const;
 };
 
@@ -95,7 +96,8 @@ class Download {
     std::optional<DownloadFailure> run(DownloadObserver& observer);
 
     // Stops a running download before its next block (or before the conversion or the data
-    // file). Safe to call from a signal handler or from the observer.
+    // file); a wait that ends early or fails meanwhile counts as the stop. Safe to call from
+    // a signal handler, another thread or the observer.
     void stop() { stopRequested_.store(true); }
 
     // The data file's bare name, from the moment run() started, and its native path.
@@ -114,6 +116,7 @@ class Download {
     void writeSettings();
     void handshake();
     bool stopped() const { return stopRequested_.load(); }
+    DownloadFailure unlessStopped(DownloadFailure failed) const;
 
     SerialControl& serial_;
     const Clock& clock_;

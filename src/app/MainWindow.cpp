@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
-#include <cmath>
 
 #include "acquire/TessaranOCX.h"
 #include "browse/TessaranDIR.h"
@@ -14,21 +13,24 @@
 #include "errors/TessaranShowError.h"
 #include "export/SpreadsheetExport.h"
 #include "persist/Settings.h"
+#include "platform/Colours.h"
+#include "platform/DocumentDialogs.h"
 #include "platform/Files.h"
 #include "platform/SerialDevice.h"
 #include "platform/Text.h"
+#include "report/DayByDayReport.h"
 
 namespace tessaran {
 
 namespace {
 
-const QColor kYellow(255, 255, 0);
-const QColor kGreen(0, 255, 0);
-const QColor kCyan(0, 255, 255);
-const QColor kMagenta(255, 0, 255);
-const QColor kRed(255, 0, 0);
-const QColor kBlue(0, 0, 255);
-const QColor kNavy(0, 0, 128);
+using colour::kBlue;
+using colour::kCyan;
+using colour::kGreen;
+using colour::kMagenta;
+using colour::kNavy;
+using colour::kRed;
+using colour::kYellow;
 
 QLabel* makeLabel(QWidget* parent, const char* caption, const QColor& background = QColor(),
                   const QColor& text = QColor(), bool centred = false) {
@@ -125,6 +127,8 @@ void Tessaran::buildControls() {
         *b.button = new CommandButton(b.caption, b.colour, this);
         place(*b.button, b.left, 40, b.width, 33);
     }
+    DayByDay = new CommandButton("Day by Day", kCyan, this);
+    place(DayByDay, 680, 540, 97, 21);
 
     UnitCost = makeLabel(this,
                          " Cost per kWh  \xA3"
@@ -224,6 +228,7 @@ void Tessaran::setToolTips() {
     tip(ViewData, "Calls in loaded data for viewing via Notepad/Wordpad");
     tip(SerialInput, "Calls up PIC data download screen");
     tip(Directory, "Calls up file selection screen");
+    tip(DayByDay, "Energy and cost of each day of the loaded file");
     const char* chan1 =
         "Shows Channel 1 kilowatt hours and cost (e.g. pounds, pence, fractions) for selected "
         "period between red & blue vertical lines";
@@ -285,6 +290,7 @@ void Tessaran::connectControls() {
     connect(Notes, &QPushButton::clicked, this, [this] { guarded([&] { NotesClick(); }); });
     connect(ExcelIt, &QPushButton::clicked, this, [this] { guarded([&] { ExcelItClick(); }); });
     connect(Directory, &QPushButton::clicked, this, [this] { guarded([&] { DirectoryClick(); }); });
+    connect(DayByDay, &QPushButton::clicked, this, [this] { guarded([&] { DayByDayClick(); }); });
     for (GraphPanel* panel : Picture1) {
         connect(panel, &GraphPanel::mousePressed, this,
                 [this](int index, int button, double x, double) {
@@ -334,8 +340,8 @@ void Tessaran::guarded(const std::function<void()>& handler) {
 
 void Tessaran::saveDefaults() {
     try {
-        persist::SaveDefaults(
-            state_, {browser().historyBoxText(), Option2[0]->isChecked(), toCp1252(Text1->text())});
+        persist::SaveDefaults(state_, {browser().historyBoxText(), Option2[0]->isChecked(),
+                                       display_.currencySymbol()});
     } catch (const RunTimeError&) {
         // Name the file for the error screen when the caller's step names nothing else.
         if (state_.OperationText.empty()) {
@@ -347,6 +353,7 @@ void Tessaran::saveDefaults() {
 
 void Tessaran::inputSamples() {
     InputSamples(*this, display_);
+    refreshReport();
 }
 
 void Tessaran::reportError(const RunTimeError& error) {
@@ -429,7 +436,7 @@ bool Tessaran::selectOption(const std::array<QRadioButton*, 2>& group, int index
 }
 
 void Tessaran::Slider1Change() {
-    state_.AmpsGain = std::pow(10.0, Slider1->value()) / 10.0;
+    state_.AmpsGain = display::ampsGainAt(Slider1->value());
     inputSamples();
 }
 
@@ -508,6 +515,7 @@ void Tessaran::closeEvent(QCloseEvent* event) {
     // nothing is saved.
     browser_.reset();
     downloader_.reset();
+    report_.reset();
     if (errorScreen_) {
         errorScreen_->close();
     }

@@ -23,6 +23,10 @@ namespace tessaran {
 class TessaranDIR;
 class TessaranOCX;
 class TessaranShowError;
+class DocumentDialogs;
+namespace report {
+class DayByDayReport;
+}
 
 // The platform services the window uses; tests pass doubles.
 struct Services {
@@ -75,6 +79,10 @@ class Tessaran : public QWidget, public Shell {
     void NotesClick();
     void ExcelItClick();
     void DirectoryClick();
+    void DayByDayClick();
+
+    // The day-by-day report window, once it has been opened.
+    report::DayByDayReport* reportWindow() const { return report_.get(); }
 
     // The notes message, exactly as shown.
     static std::string notesText();
@@ -92,6 +100,7 @@ class Tessaran : public QWidget, public Shell {
     CommandButton* ViewData;
     CommandButton* ExcelIt;
     CommandButton* Directory;
+    CommandButton* DayByDay;
     QLabel* UnitCost;
     QFrame* Frame1;
     std::array<QRadioButton*, 2> Option2;
@@ -134,6 +143,8 @@ class Tessaran : public QWidget, public Shell {
     bool pointBrowserAtDefaults();
     void firstRun();
     void settingsFallback();
+    // Shows the loaded file in the report window, when there is one.
+    void refreshReport();
     // A write of start-up that fails is reported once; the program then runs on its defaults.
     void startUpWrite(const std::string& what, const std::function<void()>& write);
 
@@ -143,6 +154,8 @@ class Tessaran : public QWidget, public Shell {
     std::unique_ptr<TessaranDIR> browser_;
     std::unique_ptr<TessaranOCX> downloader_;
     std::unique_ptr<TessaranShowError> errorScreen_;
+    std::unique_ptr<DocumentDialogs> documents_;
+    std::unique_ptr<report::DayByDayReport> report_;
     bool startingUp_ = false;
     bool startUpWriteFailed_ = false;
 };

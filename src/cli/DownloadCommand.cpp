@@ -88,12 +88,14 @@ int exitStatusOf(const acquire::DownloadFailure& failure) {
 // Shows the download's steps on standard error and passes Ctrl+C on to it.
 class TerminalObserver final : public acquire::DownloadObserver {
   public:
-    TerminalObserver(Streams& streams, acquire::Download& download)
-        : streams_(streams), download_(download) {}
+    TerminalObserver(Streams& streams, acquire::Download& download, bool deviceGiven)
+        : streams_(streams), download_(download), deviceGiven_(deviceGiven) {}
 
     void waitingForLogger() override {
-        line("Waiting for data from PIC via serial port " + download_.portLabel() + ", " +
-             download_.device());
+        // A device named on the command line is no numbered port: its name alone says it.
+        line("Waiting for data from PIC via serial port " +
+             (deviceGiven_ ? download_.device()
+                           : download_.portLabel() + ", " + download_.device()));
         checkInterrupt();
     }
     void identified(const acquire::Identification& id, int /*blocks*/) override {
@@ -143,6 +145,7 @@ class TerminalObserver final : public acquire::DownloadObserver {
 
     Streams& streams_;
     acquire::Download& download_;
+    bool deviceGiven_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     int tenthsShown_ = 0;
     bool barShown_ = false;
@@ -161,9 +164,9 @@ int runDownload(const Command& command, Streams& streams) {
 
     QtSerialControl serial;
     SystemClock clock;
-    acquire::Download download(serial, clock, stored.state.MonthNames,
-                               optionsFor(command, stored.state.ComPort));
-    TerminalObserver observer(streams, download);
+    const acquire::DownloadOptions options = optionsFor(command, stored.state.ComPort);
+    acquire::Download download(serial, clock, stored.state.MonthNames, options);
+    TerminalObserver observer(streams, download, !options.device.empty());
     if (const auto failure = download.run(observer)) {
         // Ctrl+C while the logger is awaited ends the wait as a failure; it is still a stop.
         if (streams.interrupted != nullptr && streams.interrupted->load()) {

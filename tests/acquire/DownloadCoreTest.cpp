@@ -6,6 +6,7 @@
 #include <QFile>
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "SimulatedLogger.h"
 #include "acquire/Download.h"
@@ -175,6 +176,26 @@ TEST_F(DownloadCore, AStopBetweenBlocksClosesThePortAndLeavesNoDataFile) {
     EXPECT_FALSE(work.exists("store1.txt"));
 }
 
+TEST_F(DownloadCore, AStopWhileTheLoggerIsAwaitedIsAStop) {
+    loggersim::Options options = oneChip();
+    options.silent = true;
+    SimulatedLogger logger(options);
+    acquire::Download download(serial, clock, kMonths);
+    std::thread interrupt([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        download.stop();
+    });
+
+    const auto failure = download.run(recorder);
+    interrupt.join();
+
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, FailureKind::Stopped);
+    ASSERT_EQ(recorder.failures.size(), 1u);
+    EXPECT_EQ(recorder.failures[0].kind, FailureKind::Stopped);
+    EXPECT_FALSE(serial.isOpen());
+}
+
 TEST_F(DownloadCore, FailuresAreToldApartInTheWindowsWords) {
     const std::string store = work.pathOf("store.txt").toStdString();
     const std::string data = work.pathOf(kDataName).toStdString();
@@ -242,7 +263,12 @@ TEST_F(DownloadCore, APortThatCannotBeOpenedNamesItsDevice) {
     EXPECT_EQ(failure->failureClass(), FailureClass::LoggerNotFound);
     ASSERT_TRUE(failure->error);
     EXPECT_EQ(failure->message, failure->error->description());
-    EXPECT_EQ(failure->line(), failure->message + ": /nonexistent/ttyUSB9");
+    EXPECT_EQ(failure->path, "/nonexistent/ttyUSB9");
+    // The line names the device once, whether the description names it or not.
+    const std::string line = failure->line();
+    const auto first = line.find("/nonexistent/ttyUSB9");
+    ASSERT_NE(first, std::string::npos) << line;
+    EXPECT_EQ(line.find("/nonexistent/ttyUSB9", first + 1), std::string::npos) << line;
     EXPECT_EQ(work.read("store.txt"), "");
 }
 

@@ -118,6 +118,19 @@ void queueEnter(QWidget* target) {
                                                   Qt::NoModifier, "\r");
 }
 
+// Counts the paint events a widget gets while its screen is busy.
+struct PaintCounter : QObject {
+    PaintCounter(QWidget* widget, const TessaranOCX& screen) : screen(screen) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        count += event->type() == QEvent::Paint && screen.busy();
+        return false;
+    }
+    const TessaranOCX& screen;
+    int count = 0;
+};
+
 TEST_F(Download, InputDuringATransferIsDiscardedNotReplayed) {
     SimulatedLogger logger(oneChip());
     // The second click of a double click on Start, and Enter, while the blocks come in.
@@ -129,8 +142,7 @@ TEST_F(Download, InputDuringATransferIsDiscardedNotReplayed) {
             queueEnter(&screen);
         }
     });
-    int painted = 0;
-    QObject::connect(screen.progressBar(), &QProgressBar::valueChanged, [&](int) { ++painted; });
+    PaintCounter painted(screen.progressBar(), screen);
 
     QTest::mouseClick(screen.cmdStart(), Qt::LeftButton);
     for (int i = 0; i < 3; ++i) {
@@ -141,7 +153,8 @@ TEST_F(Download, InputDuringATransferIsDiscardedNotReplayed) {
     EXPECT_EQ(shell.inputSamplesCalls, 1);
     EXPECT_TRUE(shell.dialogs_.shown.empty());
     EXPECT_TRUE(work.exists(kDataName));
-    EXPECT_GT(painted, 128);
+    // The screen kept painting while it took no input.
+    EXPECT_GT(painted.count, 10);
 }
 
 TEST_F(Download, EveryByteValuePassesUnchanged) {

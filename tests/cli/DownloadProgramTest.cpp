@@ -158,6 +158,18 @@ TEST_F(DownloadProgram, FailuresExitWithTheirStatusAndTheWindowsWordsAndWriteNoD
     }
 }
 
+TEST_F(DownloadProgram, WithoutPortOptionItUsesThePortStoredInTheSettings) {
+    SimulatedLogger logger(oneChip(), false);
+    QProcessEnvironment environment = testing::noDisplayEnvironment();
+    environment.insert("TESSARAN_COM2", QString::fromStdString(logger.path()));  // port 2 stored
+    environment.insert("TESSARAN_COM1", "/dev/no-such-tty");
+    const ProgramRun run =
+        runProgram({"download", "--working-folder", working}, start.path(), environment);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.err.find("serial port h278 (COM2)"), std::string::npos) << run.err;
+    EXPECT_EQ(dataFilesIn(folder()).size(), 1);
+}
+
 TEST_F(DownloadProgram, AMissingDeviceIsLoggerNotFound) {
     const ProgramRun run = runProgram(
         {"download", "--port", "/dev/no-such-tty", "--working-folder", working}, start.path());

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,12 +52,16 @@ TEST(SerialDevice, AFailedOpenNamesTheDeviceAndTheWayOut) {
     QTemporaryDir folder;
     const std::string node = folder.filePath("ttyUSB0").toStdString();
     ASSERT_EQ(::close(::open(node.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
-    constexpr unsigned kDialout = 20;
-    ASSERT_EQ(::chown(node.c_str(), 1000, kDialout), 0);
+    const group* dialout = ::getgrnam("dialout");
+    if (dialout == nullptr) {
+        GTEST_SKIP() << "no dialout group";
+    }
+    const unsigned dialoutGid = dialout->gr_gid;
+    ASSERT_EQ(::chown(node.c_str(), 1000, dialoutGid), 0);
     ASSERT_EQ(::chmod(node.c_str(), 0660), 0);
     const std::string missing = folder.filePath("ttyUSB9").toStdString();
     const DeviceUser stranger{1001, {1001}};
-    const DeviceUser dialoutMember{1001, {1001, kDialout}};
+    const DeviceUser dialoutMember{1001, {1001, dialoutGid}};
     const DeviceUser root{0, {0}};
 
     struct Case {
@@ -89,9 +94,9 @@ TEST(SerialDevice, AFailedOpenNamesTheDeviceAndTheWayOut) {
 
     // The owner's own bits decide for the owner, whatever the group's say.
     ASSERT_EQ(::chmod(node.c_str(), 0060), 0);
-    EXPECT_EQ(
-        openFailure(node, QSerialPort::PermissionError, "", {1000, {1000, kDialout}}).description(),
-        "you may not open " + node + ": add your user to the dialout group and log in again");
+    EXPECT_EQ(openFailure(node, QSerialPort::PermissionError, "", {1000, {1000, dialoutGid}})
+                  .description(),
+              "you may not open " + node + ": add your user to the dialout group and log in again");
 }
 
 // The simulated logger serving on a thread of its own.
@@ -298,11 +303,12 @@ TEST(SerialControl, AReplyTooLongAtTheLineRateIsSeenAtItsBlock) {
     QtSerialControl serial;
     serial.setDevice(logger.path());
     serial.setProperty(dispid::PortOpen, std::int32_t{1});
-    serial.setProperty(dispid::ReplyLength, std::int32_t{258});
+    // The identification is read whole, not cleared after a pause: on a loaded machine its
+    // last bytes may come later than any pause and would lengthen the first block.
+    serial.setProperty(dispid::ReplyLength, std::int32_t{14});
     serial.SendText("G");
-    serial.ClearInput();  // the identification is of no interest here
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    serial.ClearInput();
+    ASSERT_EQ(serial.ReceiveText().size(), 14u);
+    serial.setProperty(dispid::ReplyLength, std::int32_t{258});
 
     std::vector<std::size_t> lengths;
     for (int block = 1; block <= 3; ++block) {

@@ -1,0 +1,183 @@
+#include "report/DayByDayReport.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPrinter>
+#include <QSplitter>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+
+#include "platform/Text.h"
+#include "report/ReportChart.h"
+#include "report/ReportDocument.h"
+
+namespace tessaran::report {
+
+DayByDayReport::DayByDayReport(Dialogs& dialogs, DocumentDialogs& documents, QWidget* parent)
+    : QWidget(parent, Qt::Window), dialogs_(dialogs), documents_(documents) {
+    setWindowTitle(QStringLiteral("Day by Day"));
+    buildControls();
+    connect(SavePdf, &QPushButton::clicked, this, [this] { SavePdfClick(); });
+    connect(Print, &QPushButton::clicked, this, [this] { PrintClick(); });
+    connect(CopyTable, &QPushButton::clicked, this, [this] { CopyTableClick(); });
+    resize(980, 820);
+}
+
+void DayByDayReport::buildControls() {
+    Header = new QLabel;
+    Header->setWordWrap(true);
+    Header->setTextFormat(Qt::PlainText);
+    Header->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Header->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+
+    Chart = new QChartView;
+    Chart->setRenderHint(QPainter::Antialiasing);
+    Chart->setMinimumHeight(240);
+
+    Table = new QTableWidget;
+    Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Table->verticalHeader()->hide();
+    Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 8);
+    Table->setMinimumHeight(160);
+
+    const QString ellipsis = QString::fromUtf8("\xE2\x80\xA6");
+    SavePdf = new QPushButton(QStringLiteral("Save as PDF") + ellipsis);
+    Print = new QPushButton(QStringLiteral("Print") + ellipsis);
+    CopyTable = new QPushButton(QStringLiteral("Copy table"));
+    SavePdf->setToolTip(QStringLiteral("Writes the header, the chart and the table to an A4 PDF"));
+    CopyTable->setToolTip(
+        QStringLiteral("Copies the table as tab-separated text, to paste into a spreadsheet"));
+
+    auto* split = new QSplitter(Qt::Vertical);
+    split->addWidget(Chart);
+    split->addWidget(Table);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    split->setSizes({440, 300});
+    split->setChildrenCollapsible(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(CopyTable);
+    buttons->addWidget(Print);
+    buttons->addWidget(SavePdf);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Header);
+    layout->addWidget(split, 1);
+    layout->addLayout(buttons);
+}
+
+void DayByDayReport::refresh(const ReportInput& input, const QString& dataFile) {
+    report_ = buildReport(input);
+    pdfSuggestion_ = pdfPathBeside(dataFile);
+    setWindowTitle(QStringLiteral("Day by Day - ") + toQString(input.name));
+    showHeader();
+    showChart();
+    showTable();
+    layout()->activate();  // the header's new lines take their room before the next paint
+}
+
+void DayByDayReport::showHeader() {
+    QStringList lines;
+    for (const HeaderLine& line : report_.header) {
+        lines << toQString(line.label + ": " + line.value);
+    }
+    Header->setText(lines.join(QLatin1Char('\n')));
+}
+
+void DayByDayReport::showChart() {
+    QChart* previous = Chart->chart();
+    QChart* chart = makeChart(report_);
+    Chart->setChart(chart);
+    delete previous;
+    for (QAbstractSeries* series : chart->series()) {
+        connect(static_cast<QBarSeries*>(series), &QBarSeries::hovered, Chart,
+                [this](bool entered, int index, QBarSet*) {
+                    if (entered) {
+                        QToolTip::showText(QCursor::pos(), barToolTip(index), Chart);
+                    } else {
+                        QToolTip::hideText();
+                    }
+                });
+    }
+}
+
+void DayByDayReport::showTable() {
+    Table->clear();
+    Table->setColumnCount(static_cast<int>(report_.columns.size()));
+    Table->setRowCount(static_cast<int>(report_.rows.size()));
+    QStringList titles;
+    for (const std::string& column : report_.columns) {
+        titles << toQString(column);
+    }
+    Table->setHorizontalHeaderLabels(titles);
+    QFont bold = Table->font();
+    bold.setBold(true);
+    for (std::size_t r = 0; r < report_.rows.size(); ++r) {
+        const std::vector<std::string>& cells = report_.rows[r];
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(toQString(cells[c]));
+            item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter
+                                          : Qt::AlignRight | Qt::AlignVCenter);
+            if (r == report_.totalRow()) {
+                item->setFont(bold);
+            }
+            Table->setItem(static_cast<int>(r), static_cast<int>(c), item);
+        }
+    }
+    Table->resizeColumnsToContents();
+}
+
+QString DayByDayReport::barToolTip(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= report_.chart.size()) {
+        return {};
+    }
+    return toQString(report_.chart[static_cast<std::size_t>(index)].toolTip);
+}
+
+void DayByDayReport::failed(const std::string& what, const QString& path) {
+    dialogs_.beep();
+    dialogs_.messageBox(what + toCp1252(path), box::Exclamation);
+}
+
+void DayByDayReport::SavePdfClick() {
+    std::optional<QString> path = documents_.saveFileName(
+        this, QStringLiteral("Save as PDF"), pdfSuggestion_, QStringLiteral("PDF files (*.pdf)"));
+    if (!path) {
+        return;
+    }
+    if (!path->endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+        *path += QStringLiteral(".pdf");
+    }
+    if (!writePdf(*path, report_)) {
+        failed("The report could not be written to ", *path);
+    }
+}
+
+void DayByDayReport::PrintClick() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setDocName(windowTitle());
+    if (!documents_.choosePrinter(this, printer)) {
+        return;
+    }
+    if (!paintReport(printer, report_)) {
+        failed("The report could not be printed on ", printer.outputFileName().isEmpty()
+                                                          ? printer.printerName()
+                                                          : printer.outputFileName());
+    }
+}
+
+void DayByDayReport::CopyTableClick() {
+    QGuiApplication::clipboard()->setText(toQString(tabSeparated(report_)));
+}
+
+}  // namespace tessaran::report

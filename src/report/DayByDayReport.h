@@ -1,0 +1,56 @@
+#pragma once
+// The day-by-day report window: the loaded file's header, a bar chart of each day's energy and
+// a table of each day with the whole-record total, saved as a PDF, printed or copied.
+// The figures come from the core (DayReport); this window lays them out and runs the buttons.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QWidget>
+#include <QtCharts/QChartView>
+
+#include "platform/Dialogs.h"
+#include "platform/DocumentDialogs.h"
+#include "report/DayReport.h"
+
+namespace tessaran::report {
+
+class DayByDayReport : public QWidget {
+    Q_OBJECT
+  public:
+    DayByDayReport(Dialogs& dialogs, DocumentDialogs& documents, QWidget* parent = nullptr);
+
+    // Shows the report of `input`; `dataFile` is the native path of the data file, beside
+    // which the PDF is offered.
+    void refresh(const ReportInput& input, const QString& dataFile);
+    const DayReport& report() const { return report_; }
+
+    // The chart's tooltip over day `index`'s bars.
+    QString barToolTip(int index) const;
+
+    // Handlers, as the buttons run them.
+    void SavePdfClick();
+    void PrintClick();
+    void CopyTableClick();
+
+    QLabel* Header;
+    QChartView* Chart;
+    QTableWidget* Table;
+    QPushButton* SavePdf;
+    QPushButton* Print;
+    QPushButton* CopyTable;
+
+  private:
+    void buildControls();
+    void showHeader();
+    void showChart();
+    void showTable();
+    void failed(const std::string& what, const QString& path);
+
+    Dialogs& dialogs_;
+    DocumentDialogs& documents_;
+    DayReport report_;
+    QString pdfSuggestion_;
+};
+
+}  // namespace tessaran::report

@@ -1,0 +1,201 @@
+#include "report/DayReport.h"
+
+#include <QFileInfo>
+#include <cstdio>
+#include <optional>
+
+#include "datafile/ClockTime.h"
+#include "display/Energy.h"
+#include "display/Summary.h"
+#include "platform/Text.h"
+
+namespace tessaran::report {
+
+namespace {
+
+using display::DayFigures;
+using display::Reading;
+using display::RunFigures;
+
+std::string text(const QString& s) {
+    return toCp1252(s);
+}
+
+std::string clockText(const QDateTime& time, const char* format) {
+    return text(time.toString(QString::fromLatin1(format)));
+}
+
+// Where a reading has no clock time it is placed by the hours and minutes since the first
+// record, as the main window's cursor timings are.
+std::string whenText(const Reading& reading, bool withDate) {
+    if (reading.time) {
+        return clockText(*reading.time, withDate ? "yyyy-MM-dd HH:mm" : "HH:mm");
+    }
+    return display::TimeText(static_cast<long long>(reading.record));
+}
+
+// Hundredths of an ampere as amperes with two decimals.
+std::string ampsText(double hundredths) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", hundredths / 100.0);
+    return buffer;
+}
+
+std::string moneyText(long long cost, const std::string& symbol) {
+    return symbol + display::MoneyText(cost);
+}
+
+std::string dayName(const DayFigures& day) {
+    return day.date ? text(day.date->toString(Qt::ISODate)) : "Day " + std::to_string(day.number);
+}
+
+std::string chartLabel(const DayFigures& day) {
+    return day.date ? text(day.date->toString(QStringLiteral("dd MMM")))
+                    : "Day " + std::to_string(day.number);
+}
+
+std::vector<std::string> figureCells(const RunFigures& run, const std::string& symbol,
+                                     bool withDate) {
+    std::vector<std::string> cells{display::TimeText(static_cast<long long>(run.count))};
+    for (const display::ChannelFigures& channel : run.channels) {
+        cells.push_back(display::EnergyText(channel.wattHours));
+        cells.push_back(moneyText(channel.cost, symbol));
+        cells.push_back(ampsText(channel.peakAmps.value));
+        cells.push_back(whenText(channel.peakAmps, withDate));
+    }
+    cells.push_back(numberText(run.lowVolts.value));
+    cells.push_back(whenText(run.lowVolts, withDate));
+    cells.push_back(numberText(run.highVolts.value));
+    cells.push_back(whenText(run.highVolts, withDate));
+    return cells;
+}
+
+std::vector<std::string> dayRow(const DayFigures& day, const std::string& symbol) {
+    std::vector<std::string> row{dayName(day) + (day.partial ? kPartialMark : "")};
+    for (std::string& cell : figureCells(day, symbol, false)) {
+        row.push_back(std::move(cell));
+    }
+    return row;
+}
+
+std::vector<std::string> totalRow(const RunFigures& whole, const std::string& symbol) {
+    std::vector<std::string> row{kTotalLabel};
+    for (std::string& cell : figureCells(whole, symbol, true)) {
+        row.push_back(std::move(cell));
+    }
+    return row;
+}
+
+ChartDay chartDay(const DayFigures& day, const std::string& symbol) {
+    ChartDay bar;
+    bar.label = chartLabel(day);
+    bar.partial = day.partial;
+    std::string tip =
+        day.date ? text(day.date->toString(QStringLiteral("ddd dd MMM yyyy"))) : dayName(day);
+    if (day.partial) {
+        tip += "\npartial: " + display::TimeText(static_cast<long long>(day.count)) + " of records";
+    }
+    for (std::size_t c = 0; c < 2; ++c) {
+        const display::ChannelFigures& channel = day.channels[c];
+        bar.kWh[c] = static_cast<double>(channel.wattHours) / 1000.0;
+        tip += "\nChannel " + std::to_string(c + 1) + ": " +
+               display::EnergyText(channel.wattHours) + " kWh, " + moneyText(channel.cost, symbol);
+    }
+    bar.toolTip = tip;
+    return bar;
+}
+
+std::string sessionsText(const display::Summary& summary) {
+    std::string value = std::to_string(summary.sessions.size());
+    for (std::size_t s = 0; s < summary.sessions.size(); ++s) {
+        const display::SessionFigures& session = summary.sessions[s];
+        value += s == 0 ? ", starting " : ", ";
+        value += session.start ? clockText(*session.start, "yyyy-MM-dd HH:mm")
+                               : display::TimeText(static_cast<long long>(session.first));
+    }
+    return value;
+}
+
+std::vector<HeaderLine> headerOf(const ReportInput& input, const display::Summary& summary,
+                                 const std::string& priceText) {
+    const auto minutes = static_cast<long long>(summary.records);
+    std::vector<HeaderLine> header{
+        {"File", input.name},
+        {"Downloaded", summary.downloadMoment
+                           ? clockText(*summary.downloadMoment, "yyyy-MM-dd HH:mm:ss")
+                           : kNotADownloadName},
+        {"Duration", display::TimeText(minutes) + " (" + std::to_string(minutes) + " minutes)"},
+        {"Sessions", sessionsText(summary)},
+        {"Price", priceText},
+    };
+    bool undated = false;
+    for (const DayFigures& day : summary.days) {
+        undated = undated || !day.date;
+    }
+    if (undated) {
+        header.push_back({"Times",
+                          "where no clock time is known, hours and minutes from the "
+                          "first record"});
+    }
+    return header;
+}
+
+const std::vector<std::string> kColumns{
+    "Day",          "Hours",     "Ch 1 kWh",  "Ch 1 cost",   "Ch 1 peak A",
+    "Ch 1 peak at", "Ch 2 kWh",  "Ch 2 cost", "Ch 2 peak A", "Ch 2 peak at",
+    "Lowest V",     "Lowest at", "Highest V", "Highest at",
+};
+
+}  // namespace
+
+DayReport buildReport(const ReportInput& input) {
+    const std::optional<datafile::Records> ownRecords =
+        input.records ? std::nullopt : std::optional(datafile::Records(input.dataLine));
+    const datafile::Records& records = input.records ? *input.records : *ownRecords;
+    const display::Summary summary = display::summarize(
+        input.dataLine, records, input.price, datafile::ClockTime::of(input.path, records));
+
+    DayReport report;
+    report.priceText = moneyText(input.price, input.symbol) + " per kWh";
+    report.header = headerOf(input, summary, report.priceText);
+    report.columns = kColumns;
+    report.allDated = !summary.days.empty();
+    for (const DayFigures& day : summary.days) {
+        report.allDated = report.allDated && day.date.has_value();
+        report.chart.push_back(chartDay(day, input.symbol));
+        report.rows.push_back(dayRow(day, input.symbol));
+        report.partialRows.push_back(day.partial);
+    }
+    report.rows.push_back(totalRow(summary.whole, input.symbol));
+    report.partialRows.push_back(false);
+    return report;
+}
+
+QString pdfPathBeside(const QString& dataFile) {
+    const QFileInfo file(dataFile);
+    const QString name = file.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString folder = dataFile.left(dataFile.size() - name.size());
+    return folder + base + QStringLiteral(".pdf");
+}
+
+std::string tabSeparated(const DayReport& report) {
+    std::string out;
+    auto addLine = [&out](const std::vector<std::string>& cells) {
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            out += c == 0 ? "" : "\t";
+            for (const char ch : cells[c]) {
+                out += ch == '\t' || ch == '\n' || ch == '\r' ? ' ' : ch;
+            }
+        }
+        out += '\n';
+    };
+    addLine(report.columns);
+    for (const auto& row : report.rows) {
+        addLine(row);
+    }
+    return out;
+}
+
+}  // namespace tessaran::report

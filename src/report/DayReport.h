@@ -1,0 +1,68 @@
+#pragma once
+// The texts of the day-by-day report of a loaded data file: its header, the bars of its chart,
+// its day table with the whole-record total and the table as tab-separated text. No widgets;
+// texts are Windows-1252 bytes, as the rest of the program keeps them.
+//
+// Every figure comes from display::summarize, so the total row is the main window's
+// whole-record figures and each day row what the command line's summary prints.
+
+#include <QString>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datafile/Records.h"
+
+namespace tessaran::report {
+
+// The loaded file as the main window holds it.
+struct ReportInput {
+    std::string path;  // the data file's path: its name may carry the download moment
+    std::string name;  // the name the report shows
+    std::string_view dataLine;
+    const datafile::Records* records = nullptr;  // read from dataLine; none: read here
+    long long price = 0;                         // per kWh, hundredths of the minor unit
+    std::string symbol;                          // the main window's currency symbol
+};
+
+struct HeaderLine {
+    std::string label;
+    std::string value;
+};
+
+// One bar pair of the chart.
+struct ChartDay {
+    std::string label;            // "07 Jun", or "Day 1" without clock time
+    std::array<double, 2> kWh{};  // channel 1, channel 2
+    bool partial = false;
+    std::string toolTip;
+};
+
+struct DayReport {
+    std::vector<HeaderLine> header;
+    std::string priceText;  // "£0.15:00 per kWh"
+    std::vector<ChartDay> chart;
+    bool allDated = false;  // every day has a date: the chart's axis reads dates
+    std::vector<std::string> columns;
+    // One row a day, oldest first, then the total row of the whole record.
+    std::vector<std::vector<std::string>> rows;
+    std::vector<bool> partialRows;  // beside rows; the total row is never partial
+
+    std::size_t totalRow() const { return rows.size() - 1; }
+};
+
+inline constexpr const char* kNotADownloadName = "not a download name";
+inline constexpr const char* kPartialMark = " (partial)";
+inline constexpr const char* kTotalLabel = "Whole record";
+
+DayReport buildReport(const ReportInput& input);
+
+// The PDF's suggested path: beside the data file, ".pdf" in place of its extension.
+QString pdfPathBeside(const QString& dataFile);
+
+// The columns and rows, one line each, cells split by tabs: a spreadsheet pastes it as cells.
+std::string tabSeparated(const DayReport& report);
+
+}  // namespace tessaran::report

@@ -1,0 +1,73 @@
+#include "report/ReportChart.h"
+
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+
+#include "platform/Text.h"
+
+namespace tessaran::report {
+
+namespace {
+
+QBarSet* channelBars(const DayReport& report, std::size_t channel, const QColor& colour) {
+    auto* bars = new QBarSet(QStringLiteral("Channel %1").arg(channel + 1));
+    bars->setColor(colour);
+    bars->setBorderColor(colour.darker(130));
+    // Partial days are "selected": the one per-bar colour a bar set has.
+    bars->setSelectedColor(colour.lighter(170));
+    for (std::size_t d = 0; d < report.chart.size(); ++d) {
+        bars->append(report.chart[d].kWh[channel]);
+        if (report.chart[d].partial) {
+            bars->selectBar(static_cast<int>(d));
+        }
+    }
+    return bars;
+}
+
+double highestKWh(const DayReport& report) {
+    double highest = 0.0;
+    for (const ChartDay& day : report.chart) {
+        highest = std::max({highest, day.kWh[0], day.kWh[1]});
+    }
+    return highest;
+}
+
+}  // namespace
+
+QChart* makeChart(const DayReport& report) {
+    auto* chart = new QChart;
+    chart->setTitle(QStringLiteral("Energy per day at ") + toQString(report.priceText) +
+                    QStringLiteral(" (pale bars: days of fewer than 24 hours)"));
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+
+    auto* series = new QBarSeries;
+    series->append(channelBars(report, 0, kChannel1Colour));
+    series->append(channelBars(report, 1, kChannel2Colour));
+    chart->addSeries(series);
+
+    auto* days = new QBarCategoryAxis;
+    for (const ChartDay& day : report.chart) {
+        days->append(toQString(day.label));
+    }
+    days->setTitleText(report.allDated ? QStringLiteral("Date") : QStringLiteral("Day"));
+    if (report.chart.size() > 10) {
+        days->setLabelsAngle(-90);
+    }
+    chart->addAxis(days, Qt::AlignBottom);
+    series->attachAxis(days);
+
+    auto* energy = new QValueAxis;
+    energy->setTitleText(QStringLiteral("kWh"));
+    energy->setRange(0.0, std::max(highestKWh(report) * 1.05, 0.001));
+    energy->applyNiceNumbers();
+    energy->setLabelFormat(QStringLiteral("%.3g"));
+    chart->addAxis(energy, Qt::AlignLeft);
+    series->attachAxis(energy);
+    return chart;
+}
+
+}  // namespace tessaran::report

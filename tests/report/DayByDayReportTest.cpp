@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <algorithm>
+
+#include "platform/Text.h"
+#include "platform/testing/ScriptedDialogs.h"
+#include "platform/testing/ScriptedDocumentDialogs.h"
+#include "report/DayByDayReport.h"
+#include "report/ReportFixtures.h"
+#include "support/TimeZone.h"
+
+namespace tessaran::report {
+namespace {
+
+// What pdfinfo says of a file: its "Pages:" and "Page size:" lines.
+struct PdfInfo {
+    QString pages;
+    QString pageSize;
+};
+
+PdfInfo pdfInfo(const QString& path) {
+    QProcess pdfinfo;
+    pdfinfo.start(QStringLiteral("pdfinfo"), {path});
+    pdfinfo.waitForFinished();
+    PdfInfo info;
+    for (const QString& line : QString::fromUtf8(pdfinfo.readAllStandardOutput()).split('\n')) {
+        const QString value = line.section(':', 1).trimmed();
+        if (line.startsWith("Pages:")) {
+            info.pages = value;
+        } else if (line.startsWith("Page size:")) {
+            info.pageSize = value;
+        }
+    }
+    return info;
+}
+
+class DayByDay : public ::testing::Test {
+  protected:
+    void show(const std::string& path, std::string_view line) {
+        window.refresh(testing::reportInput(path, line), folder.filePath("Tessaran data.txt"));
+        window.show();
+    }
+
+    testing::LocalTimeZone zone{testing::kLondon};
+    testing::ScriptedDialogs dialogs;
+    testing::ScriptedDocumentDialogs documents;
+    DayByDayReport window{dialogs, documents};
+    QTemporaryDir folder;
+    const std::string line = testing::twoMidnightsLine();
+};
+
+TEST_F(DayByDay, ShowsTheHeaderTheTableAndTheBarsOfEachDay) {
+    show(testing::kDownloadPath, line);
+    const DayReport& r = window.report();
+    EXPECT_TRUE(window.Header->text().contains("Downloaded: 2004-06-09 00:30:00"));
+    ASSERT_EQ(window.Table->rowCount(), 5);
+    ASSERT_EQ(window.Table->columnCount(), 14);
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 14; ++column) {
+            EXPECT_EQ(toCp1252(window.Table->item(row, column)->text()),
+                      r.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]);
+        }
+    }
+    EXPECT_TRUE(window.Table->item(4, 2)->font().bold());
+    EXPECT_EQ(window.Table->horizontalHeaderItem(1)->text(), "Hours");
+
+    QChart* chart = window.Chart->chart();
+    auto* series = static_cast<QBarSeries*>(chart->series().at(0));
+    ASSERT_EQ(series->count(), 2);
+    EXPECT_EQ(series->barSets()[1]->label(), "Channel 2");
+    EXPECT_DOUBLE_EQ(series->barSets()[0]->at(2), 33.135);
+    QList<int> paler = series->barSets()[0]->selectedBars();
+    std::sort(paler.begin(), paler.end());
+    EXPECT_EQ(paler, (QList<int>{0, 1, 3}));  // the partial days
+    auto* days = static_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).at(0));
+    EXPECT_EQ(days->categories(), (QStringList{"Day 1", "07 Jun", "08 Jun", "09 Jun"}));
+    EXPECT_EQ(chart->axes(Qt::Vertical).at(0)->titleText(), "kWh");
+    EXPECT_TRUE(window.barToolTip(1).contains("partial: 0h 20m of records"));
+
+    // Another file replaces all of it.
+    show("C:\\OTHER.TXT", testing::steadyLine(30));
+    EXPECT_EQ(window.Table->rowCount(), 2);
+    EXPECT_EQ(window.Table->item(0, 0)->text(), "Day 1 (partial)");
+}
+
+TEST_F(DayByDay, SavesAOnePageA4PdfBesideTheDataFile) {
+    // A nine-chip file's 26 days fit on the page with the header and the chart.
+    const std::string long_ = testing::steadyLine(9 * 4095);
+    show(testing::kDownloadPath, long_);
+    EXPECT_EQ(window.Table->rowCount(), 28);
+
+    window.SavePdfClick();  // cancelled: nothing written
+    ASSERT_EQ(documents.offered, QStringList{folder.filePath("Tessaran data.pdf")});
+    EXPECT_FALSE(QFile::exists(folder.filePath("Tessaran data.pdf")));
+
+    documents.saveAnswer = folder.filePath("week");
+    window.SavePdfClick();
+    const PdfInfo info = pdfInfo(folder.filePath("week.pdf"));
+    EXPECT_EQ(info.pages, "1");
+    EXPECT_TRUE(info.pageSize.contains("(A4)")) << info.pageSize.toStdString();
+    EXPECT_EQ(dialogs.shown.size(), 0u);
+
+    // A longer record than the logger holds goes on over further pages.
+    const std::string longer = testing::steadyLine(120 * 1440);
+    show("C:\\LONG.TXT", longer);
+    documents.saveAnswer = folder.filePath("long.pdf");
+    window.SavePdfClick();
+    EXPECT_EQ(pdfInfo(*documents.saveAnswer).pages, "2");
+
+    documents.saveAnswer = folder.filePath("no such folder/week.pdf");
+    window.SavePdfClick();
+    EXPECT_EQ(dialogs.beeps, 1);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text,
+              "The report could not be written to " + toCp1252(*documents.saveAnswer));
+}
+
+TEST_F(DayByDay, PrintsThroughThePrintDialogOnlyWhenAccepted) {
+    show(testing::kDownloadPath, line);
+    window.PrintClick();
+    EXPECT_EQ(documents.printDialogs, 1);
+
+    documents.printAnswer = folder.filePath("printed.pdf");
+    window.PrintClick();
+    EXPECT_EQ(pdfInfo(*documents.printAnswer).pages, "1");
+    EXPECT_EQ(dialogs.shown.size(), 0u);
+}
+
+TEST_F(DayByDay, CopiesTheTableAsTabSeparatedText) {
+    show(testing::kDownloadPath, line);
+    window.CopyTableClick();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_EQ(copied, toQString(tabSeparated(window.report())));
+    const QStringList rows = copied.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows[5].split('\t').value(2), "34.515");
+}
+
+}  // namespace
+}  // namespace tessaran::report

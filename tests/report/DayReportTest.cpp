@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "display/Fixtures.h"
+#include "report/DayReport.h"
+#include "report/ReportFixtures.h"
+#include "support/TimeZone.h"
+
+namespace tessaran::report {
+namespace {
+
+using testing::LocalTimeZone;
+
+TEST(DayReport, DownloadAcrossTwoMidnightsWithARestart) {
+    const LocalTimeZone zone(testing::kLondon);
+    const std::string line = testing::twoMidnightsLine();
+    const DayReport r = buildReport(testing::reportInput(testing::kDownloadPath, line));
+
+    // Day, hours, then for each channel kWh, cost, peak amps and its time, then the lowest and
+    // highest volts and their times.
+    const std::vector<std::vector<std::string>> expected{
+        {"Day 1 (partial)", "0h 10m", "0.23",
+         "\xA3"
+         "0.03:45",
+         "6.00", "0h 0m", "0.038",
+         "\xA3"
+         "0.00:57",
+         "1.00", "0h 0m", "230", "0h 0m", "230", "0h 0m"},
+        {"2004-06-07 (partial)", "0h 20m", "0.462",
+         "\xA3"
+         "0.06:93",
+         "6.00", "23:40", "0.077",
+         "\xA3"
+         "0.01:15",
+         "1.00", "23:40", "230", "23:40", "250", "23:45"},
+        {"2004-06-08", "24h 0m", "33.135",
+         "\xA3"
+         "4.97:02",
+         "10.00", "01:10", "5.52",
+         "\xA3"
+         "0.82:80",
+         "1.00", "00:00", "230", "00:00", "230", "00:00"},
+        {"2004-06-09 (partial)", "0h 30m", "0.688",
+         "\xA3"
+         "0.10:32",
+         "6.00", "00:00", "0.122",
+         "\xA3"
+         "0.01:83",
+         "3.00", "00:10", "210", "00:05", "230", "00:00"},
+        {"Whole record", "25h 0m", "34.515",
+         "\xA3"
+         "5.17:72",
+         "10.00", "2004-06-08 01:10", "5.757",
+         "\xA3"
+         "0.86:35",
+         "3.00", "2004-06-09 00:10", "210", "2004-06-09 00:05", "250", "2004-06-07 23:45"},
+    };
+    EXPECT_EQ(r.rows, expected);
+    EXPECT_EQ(r.partialRows, (std::vector<bool>{true, true, false, true, false}));
+    EXPECT_EQ(r.columns.size(), expected[0].size());
+
+    ASSERT_EQ(r.chart.size(), 4u);
+    EXPECT_FALSE(r.allDated);
+    EXPECT_EQ(r.chart[0].label, "Day 1");
+    EXPECT_EQ(r.chart[2].label, "08 Jun");
+    EXPECT_DOUBLE_EQ(r.chart[2].kWh[0], 33.135);
+    EXPECT_DOUBLE_EQ(r.chart[2].kWh[1], 5.52);
+    EXPECT_EQ(r.chart[3].toolTip,
+              "Wed 09 Jun 2004\npartial: 0h 30m of records\nChannel 1: 0.688 kWh, \xA3"
+              "0.10:32\nChannel 2: 0.122 kWh, \xA3"
+              "0.01:83");
+    EXPECT_EQ(r.chart[2].toolTip.find("partial"), std::string::npos);
+
+    const std::vector<HeaderLine> header{
+        {"File", "TESSARAN 09JUN04 00-30-00.TXT"},
+        {"Downloaded", "2004-06-09 00:30:00"},
+        {"Duration", "25h 0m (1500 minutes)"},
+        {"Sessions", "2, starting 0h 0m, 2004-06-07 23:40"},
+        {"Price",
+         "\xA3"
+         "0.15:00 per kWh"},
+        {"Times", "where no clock time is known, hours and minutes from the first record"},
+    };
+    ASSERT_EQ(r.header.size(), header.size());
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        EXPECT_EQ(r.header[i].label, header[i].label);
+        EXPECT_EQ(r.header[i].value, header[i].value);
+    }
+}
+
+TEST(DayReport, AnotherNameGivesNumberedDaysAndNoDownloadMoment) {
+    const std::string line = testing::steadyLine(2000);
+    const DayReport r = buildReport(testing::reportInput("C:\\DATA\\MY LOG.TXT", line));
+    ASSERT_EQ(r.chart.size(), 2u);
+    EXPECT_EQ(r.chart[0].label, "Day 1");
+    EXPECT_EQ(r.chart[1].label, "Day 2");
+    EXPECT_FALSE(r.chart[0].partial);
+    EXPECT_TRUE(r.chart[1].partial);
+    EXPECT_EQ(r.rows[0][0], "Day 1");
+    EXPECT_EQ(r.rows[1][0], "Day 2 (partial)");
+    EXPECT_EQ(r.rows[1][1], "9h 20m");
+    EXPECT_EQ(r.header[1].value, kNotADownloadName);
+    EXPECT_EQ(r.header[3].value, "1, starting 0h 0m");
+}
+
+TEST(DayReport, ALineWithoutWholeRecordsGivesOnlyAZeroTotal) {
+    const DayReport r = buildReport(testing::reportInput(testing::kDownloadPath, "    1 230"));
+    EXPECT_TRUE(r.chart.empty());
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][0], "Whole record");
+    EXPECT_EQ(r.rows[0][2], "0");
+    EXPECT_EQ(r.rows[0][3], "\xA3 00.00:00");
+}
+
+TEST(DayReport, TheTableAsTabSeparatedRowsWithAHeaderRow) {
+    const std::string line = testing::steadyLine(3000);
+    ReportInput input = testing::reportInput("data.txt", line);
+    input.symbol = "a\tb";  // a symbol that would split its cells
+    const DayReport r = buildReport(input);
+    const QStringList lines = QString::fromLatin1(tabSeparated(r)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);  // titles, three days, the total
+    for (const QString& l : lines) {
+        EXPECT_EQ(l.split('\t').size(), 14) << l.toStdString();
+    }
+    EXPECT_TRUE(lines[0].startsWith("Day\tHours\tCh 1 kWh\tCh 1 cost\t"));
+    EXPECT_TRUE(lines[4].startsWith("Whole record\t50h 0m\t"));
+}
+
+TEST(DayReport, PdfPathBesideTheDataFile) {
+    const std::pair<QString, QString> cases[] = {
+        {"/home/ann/Tessaran 09Jun04 00-30-00.txt", "/home/ann/Tessaran 09Jun04 00-30-00.pdf"},
+        {"/home/a.b/log", "/home/a.b/log.pdf"},
+        {"/home/ann/log.tar.gz", "/home/ann/log.tar.pdf"},
+    };
+    for (const auto& [data, pdf] : cases) {
+        EXPECT_EQ(pdfPathBeside(data), pdf);
+    }
+}
+
+}  // namespace
+}  // namespace tessaran::report

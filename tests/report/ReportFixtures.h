@@ -1,0 +1,42 @@
+#pragma once
+// Data lines for the report tests.
+
+#include "display/Fixtures.h"
+#include "report/DayReport.h"
+
+namespace tessaran::testing {
+
+inline constexpr const char* kLondon = "GMT0BST,M3.5.0/1,M10.5.0";
+inline constexpr const char* kDownloadPath = "C:\\DATA\\TESSARAN 09JUN04 00-30-00.TXT";
+
+// 1500 records downloaded at 00:30 on 9 June 2004 (summer time), restarted at record 10:
+// records 10 to 29 are 23:40 to 23:59 on 7 June, 30 to 1469 all of 8 June, 1470 to 1499
+// 00:00 to 00:29 on 9 June. 230 V, 6 A and 1 A, with a few records that stand out.
+inline std::string twoMidnightsLine() {
+    return dataLine(1500, [](std::size_t k) {
+        datafile::SampleRecord r{k == 0 || k == 10 ? 1 : 0, 230, 600, 100};
+        if (k == 15) {
+            r.volts = 250;
+        } else if (k == 100) {
+            r.ampsC1 = 1000;
+        } else if (k == 1475) {
+            r.volts = 210;
+        } else if (k == 1480) {
+            r.ampsC2 = 300;
+        }
+        return r;
+    });
+}
+
+inline report::ReportInput reportInput(const std::string& path, std::string_view line) {
+    report::ReportInput input;
+    input.path = path;
+    input.name = path.substr(
+        path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1);
+    input.dataLine = line;
+    input.price = 1500;
+    input.symbol = "\xA3";
+    return input;
+}
+
+}  // namespace tessaran::testing
