@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/Colours.h"
 #include "platform/InputGate.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"
@@ -48,7 +49,7 @@ TessaranOCX::TessaranOCX(Shell& shell, QWidget* parent)
       ProgressBar1(new QProgressBar(this)),
       Label2(makeLabel(this, 8, 120, 201, 17, Qt::AlignHCenter | Qt::AlignTop)),
       Label3(makeLabel(this, 8, 136, 201, 17, Qt::AlignHCenter | Qt::AlignTop)),
-      CmdStart(new CommandButton(QStringLiteral("Start"), QColor(0, 255, 0), this)),
+      CmdStart(new CommandButton(QStringLiteral("Start"), colour::kGreen, this)),
       Label1(makeLabel(this, 24, 8, 49, 17, Qt::AlignRight | Qt::AlignTop)) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);

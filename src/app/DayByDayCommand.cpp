@@ -48,7 +48,7 @@ void Tessaran::refreshReport() {
     input.dataLine = state_.LoadedData;
     input.records = &display_.plot.records;
     input.price = state_.KwhPrice;
-    input.symbol = toCp1252(Text1->text());
+    input.symbol = display_.currencySymbol();
     report_->refresh(input, files::nativePath(path));
 }
 

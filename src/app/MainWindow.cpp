@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
-#include <cmath>
 
 #include "acquire/TessaranOCX.h"
 #include "browse/TessaranDIR.h"
@@ -14,6 +13,7 @@
 #include "errors/TessaranShowError.h"
 #include "export/SpreadsheetExport.h"
 #include "persist/Settings.h"
+#include "platform/Colours.h"
 #include "platform/DocumentDialogs.h"
 #include "platform/Files.h"
 #include "platform/SerialDevice.h"
@@ -24,13 +24,13 @@ namespace tessaran {
 
 namespace {
 
-const QColor kYellow(255, 255, 0);
-const QColor kGreen(0, 255, 0);
-const QColor kCyan(0, 255, 255);
-const QColor kMagenta(255, 0, 255);
-const QColor kRed(255, 0, 0);
-const QColor kBlue(0, 0, 255);
-const QColor kNavy(0, 0, 128);
+using colour::kBlue;
+using colour::kCyan;
+using colour::kGreen;
+using colour::kMagenta;
+using colour::kNavy;
+using colour::kRed;
+using colour::kYellow;
 
 QLabel* makeLabel(QWidget* parent, const char* caption, const QColor& background = QColor(),
                   const QColor& text = QColor(), bool centred = false) {
@@ -340,8 +340,8 @@ void Tessaran::guarded(const std::function<void()>& handler) {
 
 void Tessaran::saveDefaults() {
     try {
-        persist::SaveDefaults(
-            state_, {browser().historyBoxText(), Option2[0]->isChecked(), toCp1252(Text1->text())});
+        persist::SaveDefaults(state_, {browser().historyBoxText(), Option2[0]->isChecked(),
+                                       display_.currencySymbol()});
     } catch (const RunTimeError&) {
         // Name the file for the error screen when the caller's step names nothing else.
         if (state_.OperationText.empty()) {
@@ -436,7 +436,7 @@ bool Tessaran::selectOption(const std::array<QRadioButton*, 2>& group, int index
 }
 
 void Tessaran::Slider1Change() {
-    state_.AmpsGain = std::pow(10.0, Slider1->value()) / 10.0;
+    state_.AmpsGain = display::ampsGainAt(Slider1->value());
     inputSamples();
 }
 

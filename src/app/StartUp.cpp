@@ -2,7 +2,6 @@
 // folder and history, and the first-run marker, each phase with its own failure handling.
 
 #include <QApplication>
-#include <cmath>
 
 #include "app/MainWindow.h"
 #include "browse/TessaranDIR.h"
@@ -81,7 +80,7 @@ bool Tessaran::startUp() {
 void Tessaran::startUpDefaults() {
     state_.ComPort = 1;
     state_.MainsNominal = Option2[0]->isChecked() ? 230 : 110;
-    state_.AmpsGain = std::pow(10.0, Slider1->value()) / 10.0;
+    state_.AmpsGain = display::ampsGainAt(Slider1->value());
     state_.MonthNames = datafile::monthNameTable();
     centreOnScreen(*this);
     show();

@@ -532,7 +532,7 @@ void TessaranDIR::exitPath() {
             addHistoryItem(folder);
         }
         setHistoryBoxText(boxText);
-        s.OperationText = "TessaranHistory.txt";
+        s.OperationText = persist::kHistoryFile;
         // Written under the name start-up reads: should both spellings of the name lie in the
         // folder, the exact one decides.
         persist::writeHistory(kept);

@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 
 #include "browse/TessaranDIR.h"
+#include "platform/Colours.h"
 #include "platform/DriveMap.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"
@@ -114,7 +115,6 @@ void TessaranDIR::buildControls() {
 
     const QColor menu = QApplication::palette("QMenu").color(QPalette::Window);
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
-    const QColor cyan(0, 255, 255);
 
     Shape1 = new RoundedFrame(QColor(0, 0, 192), 2, this);
     Shape1->setGeometry(8, 336, 209, 49);
@@ -149,7 +149,7 @@ void TessaranDIR::buildControls() {
     setBackground(Text2, QPalette::Base, menu);
     Text2->setToolTip(QStringLiteral("Enter you prefix sequence here"));
 
-    RefreshA = new CommandButton(QStringLiteral("Refresh"), cyan, this);
+    RefreshA = new CommandButton(QStringLiteral("Refresh"), colour::kCyan, this);
     RefreshA->setGeometry(320, 31, 65, 20);
     RefreshA->setToolTip(QStringLiteral("Refreshes files list display"));
 
@@ -169,7 +169,7 @@ void TessaranDIR::buildControls() {
     }
     Drive1->setCurrentIndex(-1);
 
-    Notes = new CommandButton(QStringLiteral("NOTES"), cyan, this);
+    Notes = new CommandButton(QStringLiteral("NOTES"), colour::kCyan, this);
     Notes->setGeometry(168, 56, 49, 17);
     Notes->setToolTip(QStringLiteral("Detailed notes about this screen"));
 
@@ -192,7 +192,7 @@ void TessaranDIR::buildControls() {
     Label20->setAlignment(Qt::AlignCenter);
     Label20->setToolTip(QStringLiteral("File extension currently in use"));
 
-    Quit = new CommandButton(QStringLiteral("EXIT"), QColor(0, 255, 0), this);
+    Quit = new CommandButton(QStringLiteral("EXIT"), colour::kGreen, this);
     Quit->setGeometry(184, 168, 33, 33);
     Quit->setToolTip(QStringLiteral("Return to main screen"));
 

@@ -108,14 +108,4 @@ long long priceValue(std::string_view priceLine) {
     return static_cast<long long>(value);
 }
 
-SampleRecord recordAt(std::string_view dataLine, std::size_t r) {
-    const std::size_t base = r * kRecordLength;
-    // A hand-edited field may hold any number; the record keeps it within what a field holds.
-    auto at = [&](std::size_t offset) {
-        const double value = valueAt(dataLine, base + offset);
-        return static_cast<long long>(std::clamp(value, -1e15, 1e15));
-    };
-    return {at(kFlagOffset), at(kVoltsOffset), at(kAmpsC1Offset), at(kAmpsC2Offset)};
-}
-
 }  // namespace tessaran::datafile

@@ -68,9 +68,6 @@ inline constexpr long long kPriceMax = 999'999'999;
 // negative value or one above kPriceMax is error 6 (overflow).
 long long priceValue(std::string_view priceLine);
 
-// Record r (from 0) of a data line, its fields read by their numeric value.
-SampleRecord recordAt(std::string_view dataLine, std::size_t r);
-
 // The records of a data line. A record counts once its four fields are there: a hand-edited
 // line may lack the comma after the last one.
 inline std::size_t recordCount(std::string_view dataLine) {

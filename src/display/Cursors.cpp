@@ -55,7 +55,7 @@ void PictureMouseDown(Shell& shell, DisplayControls& controls, int index, int bu
         }
     }
 
-    const std::string symbol = controls.Text1 ? toCp1252(controls.Text1->text()) : std::string();
+    const std::string symbol = controls.currencySymbol();
     const display::CursorReadouts out = display::cursorReadouts(
         plot.records, {plot.cursor[0].value_or(0), plot.cursor[1].value_or(0)}, state.KwhPrice,
         symbol);

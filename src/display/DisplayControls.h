@@ -6,9 +6,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <array>
+#include <string>
 
 #include "display/GraphPanel.h"
 #include "display/Plot.h"
+#include "platform/Text.h"
 
 namespace tessaran {
 
@@ -25,6 +27,10 @@ struct DisplayControls {
     QRadioButton* Option2_0 = nullptr;  // the 230 V option
 
     display::Plot plot;
+
+    // The currency symbol of the box, as the program's files and captions hold it (none
+    // without the box).
+    std::string currencySymbol() const { return Text1 ? toCp1252(Text1->text()) : std::string(); }
 };
 
 }  // namespace tessaran

@@ -27,10 +27,12 @@ ChannelTotals ChannelSums(std::string_view dataLine, std::size_t first, std::siz
     // stay exact integers, so the watt-hours below are never a unit short.
     double sum1 = 0.0;
     double sum2 = 0.0;
+    constexpr std::size_t kToAmpsC1 = datafile::kAmpsC1Offset - datafile::kVoltsOffset;
+    constexpr std::size_t kToAmpsC2 = datafile::kAmpsC2Offset - datafile::kVoltsOffset;
     for (std::size_t i = first; i <= last; i += datafile::kRecordLength) {
         const double volts = datafile::valueAt(dataLine, i);
-        sum1 += datafile::valueAt(dataLine, i + 5) * volts;
-        sum2 += datafile::valueAt(dataLine, i + 10) * volts;
+        sum1 += datafile::valueAt(dataLine, i + kToAmpsC1) * volts;
+        sum2 += datafile::valueAt(dataLine, i + kToAmpsC2) * volts;
     }
     totals.S1 = sum1 / 100.0;
     totals.S2 = sum2 / 100.0;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/Colours.h"
 namespace tessaran {
 
 namespace {
@@ -16,7 +17,7 @@ constexpr int kNotch = 120;  // eighths of a degree
 }  // namespace
 
 QColor GraphPanel::background() {
-    return QColor(240, 240, 240);
+    return colour::kButtonFace;
 }
 
 GraphPanel::GraphPanel(int index, QWidget* parent)
@@ -151,9 +152,9 @@ void GraphPanel::paintEvent(QPaintEvent*) {
     repaintPending_ = false;
     QPainter painter(this);
     // A sunken 2-pixel border around the drawing area.
-    painter.fillRect(rect(), QColor(160, 160, 160));
+    painter.fillRect(rect(), colour::kMid);
     painter.fillRect(QRect(1, 1, width() - 1, height() - 1), Qt::white);
-    painter.fillRect(QRect(1, 1, width() - 2, height() - 2), QColor(105, 105, 105));
+    painter.fillRect(QRect(1, 1, width() - 2, height() - 2), colour::kShadow);
     painter.drawImage(kBorder, kBorder, renderedArea());
 }
 

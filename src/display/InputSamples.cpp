@@ -138,7 +138,7 @@ void load(Shell& shell, DisplayControls& controls) {
         return;
     }
     state.KwhPrice = *price;
-    const std::string symbol = controls.Text1 ? toCp1252(controls.Text1->text()) : std::string();
+    const std::string symbol = controls.currencySymbol();
     show(controls.UnitCost, display::UnitCostCaption(state.KwhPrice, symbol));
 
     // The data line is the first line of at least 8 characters; a file that ends before one

@@ -6,16 +6,17 @@
 
 #include <QLabel>
 
+#include "platform/Colours.h"
 #include "platform/Text.h"
 
 namespace tessaran {
 
 namespace {
 
-const QColor kWhite(255, 255, 255);
-const QColor kYellow(255, 255, 0);
-const QColor kNavy(0, 0, 128);
-const std::array<QColor, 2> kCursorColours{QColor(255, 0, 0), QColor(0, 0, 255)};
+using colour::kNavy;
+using colour::kWhite;
+using colour::kYellow;
+constexpr std::array<QColor, 2> kCursorColours{colour::kRed, colour::kBlue};
 
 void drawMarkers(DisplayControls& controls, const display::RecordLayout& layout,
                  const datafile::Records& records) {

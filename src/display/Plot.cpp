@@ -38,6 +38,10 @@ View held(std::size_t records, std::size_t first, std::size_t count) {
 
 }  // namespace
 
+double ampsGainAt(int sliderPosition) {
+    return std::pow(10.0, sliderPosition) / 10.0;
+}
+
 int rowOf(const PlotScale& scale, int panel, double value) {
     const double height = scale.height.at(static_cast<std::size_t>(panel));
     const double y =

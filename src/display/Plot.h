@@ -25,6 +25,10 @@ struct PlotScale {
     double reference = 70;  // y of the yellow line
 };
 
+// The amps gain at a position of the main window's multiplier slider: 0, 1 and 2 give 0.1, 1
+// and 10.
+double ampsGainAt(int sliderPosition);
+
 struct Plot {
     datafile::Records records;
     std::string path;  // the file the records came from

@@ -1,5 +1,6 @@
 #include "errors/TessaranShowError.h"
 
+#include "platform/Colours.h"
 #include "platform/Text.h"
 
 namespace tessaran {
@@ -25,16 +26,16 @@ TessaranShowError::TessaranShowError(QWidget* parent)
     setFont(msSansSerif(8.25));
     setFixedSize(312, 306);
 
-    Shape1 = new RoundedFrame(QColor(255, 0, 0), 2, this);
+    Shape1 = new RoundedFrame(colour::kRed, 2, this);
     place(Shape1, 16, 8, 217, 97);
     Label4 = centredLabel(this, "SYSTEM MESSAGE", 32, 16, 185, 17);
     Label4->setFont(msSansSerif(9.75));
     Label2 = centredLabel(this, "", 32, 32, 185, 33);
     Label3 = centredLabel(this, "", 32, 64, 185, 33);
-    Exit = new CommandButton("OK", QColor(0, 255, 0), this);
+    Exit = new CommandButton("OK", colour::kGreen, this);
     place(Exit, 256, 16, 41, 33);
     Label6 = centredLabel(this, "Click OK to continue", 248, 64, 57, 33);
-    Shape2 = new RoundedFrame(QColor(255, 0, 0), 2, this);
+    Shape2 = new RoundedFrame(colour::kRed, 2, this);
     place(Shape2, 16, 112, 217, 185);
     Label5 = centredLabel(this, "TESSARAN MESSAGE", 32, 120, 185, 17);
     Label5->setFont(msSansSerif(9.75));

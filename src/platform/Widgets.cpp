@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/Colours.h"
 #include "platform/Text.h"
 
 namespace tessaran {
@@ -45,9 +46,9 @@ struct RoleColour {
 
 // The colours of one group of the program's palette, as the classic light desktop had them.
 std::vector<RoleColour> programColours(QPalette::ColorGroup group) {
-    const QColor black(0, 0, 0);
-    const QColor white(255, 255, 255);
-    const QColor buttonFace(240, 240, 240);
+    const QColor black = colour::kBlack;
+    const QColor white = colour::kWhite;
+    const QColor buttonFace = colour::kButtonFace;
     const QColor grayText(109, 109, 109);
     const bool disabled = group == QPalette::Disabled;
     const QColor text = disabled ? grayText : black;
@@ -65,12 +66,12 @@ std::vector<RoleColour> programColours(QPalette::ColorGroup group) {
         {QPalette::BrightText, white},
         {QPalette::Light, white},
         {QPalette::Midlight, QColor(227, 227, 227)},
-        {QPalette::Mid, QColor(160, 160, 160)},
-        {QPalette::Dark, QColor(160, 160, 160)},
-        {QPalette::Shadow, QColor(105, 105, 105)},
+        {QPalette::Mid, colour::kMid},
+        {QPalette::Dark, colour::kMid},
+        {QPalette::Shadow, colour::kShadow},
         {QPalette::Highlight, disabled ? QColor(204, 204, 204) : QColor(0, 120, 215)},
         {QPalette::HighlightedText, disabled ? grayText : white},
-        {QPalette::Link, QColor(0, 0, 255)},
+        {QPalette::Link, colour::kBlue},
         {QPalette::LinkVisited, QColor(128, 0, 128)},
     };
 }

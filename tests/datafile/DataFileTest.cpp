@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "datafile/DataFile.h"
+#include "datafile/Records.h"
 #include "platform/Files.h"
 #include "platform/RunTimeError.h"
 #include "platform/Text.h"
@@ -44,12 +45,12 @@ TEST(DataFileText, ThreeLinesEndedByCrLf) {
 
 TEST(DataFileFields, ReadByPositionThroughTheNumericValue) {
     const std::string data = recordText({1, 231, 435, 0}) + recordText({0, 9999, 5, 10});
-    const SampleRecord second = recordAt(data, 1);
-    EXPECT_EQ(second.startFlag, 0);
-    EXPECT_EQ(second.volts, 9999);
-    EXPECT_EQ(second.ampsC1, 5);
-    EXPECT_EQ(second.ampsC2, 10);
-    EXPECT_EQ(recordAt(data, 2).volts, 0);  // wholly past the end
+    const Records records(data);
+    EXPECT_EQ(records.startFlag(1), 0);
+    EXPECT_EQ(records.volts(1), 9999);
+    EXPECT_EQ(records.ampsC1(1), 5);
+    EXPECT_EQ(records.ampsC2(1), 10);
+    EXPECT_EQ(valueAt(data, 2 * kRecordLength + kVoltsOffset), 0);  // wholly past the end
     EXPECT_EQ(recordCount(data), 2u);
     EXPECT_EQ(recordCount(data.substr(0, 39)), 2u);  // the last comma missing
     EXPECT_EQ(recordCount(data.substr(0, 38)), 1u);  // the last field cut short

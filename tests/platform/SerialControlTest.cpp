@@ -303,11 +303,12 @@ TEST(SerialControl, AReplyTooLongAtTheLineRateIsSeenAtItsBlock) {
     QtSerialControl serial;
     serial.setDevice(logger.path());
     serial.setProperty(dispid::PortOpen, std::int32_t{1});
-    serial.setProperty(dispid::ReplyLength, std::int32_t{258});
+    // The identification is read whole, not cleared after a pause: on a loaded machine its
+    // last bytes may come later than any pause and would lengthen the first block.
+    serial.setProperty(dispid::ReplyLength, std::int32_t{14});
     serial.SendText("G");
-    serial.ClearInput();  // the identification is of no interest here
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    serial.ClearInput();
+    ASSERT_EQ(serial.ReceiveText().size(), 14u);
+    serial.setProperty(dispid::ReplyLength, std::int32_t{258});
 
     std::vector<std::size_t> lengths;
     for (int block = 1; block <= 3; ++block) {

@@ -1,0 +1,271 @@
+// Every write the program makes, on a real disk that is full or read-only: the user sees the
+// error, the earlier file stays byte for byte as it was, nothing stray is left beside it, and
+// once the disk is mended the same action works.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "FaultDisk.h"
+#include "acquire/Reference.h"
+#include "acquire/SimulatedLogger.h"
+#include "acquire/TessaranOCX.h"
+#include "app/MainWindow.h"
+#include "browse/TessaranDIR.h"
+#include "errors/ErrorReport.h"
+#include "errors/TessaranShowError.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
+#include "platform/testing/FixedClock.h"
+#include "platform/testing/RecordingViewer.h"
+#include "platform/testing/ScriptedDialogs.h"
+
+namespace tessaran::testing {
+namespace {
+
+constexpr const char* kSettings = "TessaranSettings.txt";
+constexpr const char* kHistory = "TessaranHistory.txt";
+constexpr const char* kDataName = "Tessaran 21May04 10-20-30.txt";  // the FixedClock's moment
+constexpr const char* kCopyName = "TessaranXCL 21May04 10-20-30.txt";
+
+const std::string kEarlierSettings = std::string("C:\\\r\nC:\\\r\n") + kDataName + "\r\n" +
+                                     kDataName +
+                                     "\r\nNo File Selected Yet\r\nNo File Selected Yet\r\n 0 \r\n"
+                                     "1 OCX port value\r\nTrue\r\n\xA3\r\n";
+const std::string kEarlierData =
+    "Rate = 1m   Chips = 1\r\n 750 \r\n   1, 231, 987,   5,   0, 229,  56, 120,\r\n";
+
+std::string replaceLine(const std::string& text, int number, const std::string& line) {
+    std::vector<std::string> lines = files::splitLines(text);
+    lines.at(static_cast<std::size_t>(number - 1)) = line;
+    std::string joined;
+    for (const std::string& each : lines) {
+        joined += each + "\r\n";
+    }
+    return joined;
+}
+
+// A full disk and a read-only folder, with what the error screen says of each.
+struct Fault {
+    const char* name;
+    std::function<void(FaultWorkFolder&)> apply;
+    std::string description;
+    std::string numberLine;
+    std::string advice;
+};
+
+const Fault kFaults[] = {
+    {"full disk", [](FaultWorkFolder& work) { work.fill(); }, "Disk full", "Error number 61",
+     kStandardAdvice},
+    {"read-only folder", [](FaultWorkFolder& work) { work.makeReadOnly(); }, "Permission denied",
+     "Error number 70",
+     "Are you trying to write to a Read-Only disk, or to a file that is already open?"},
+};
+
+// The program started on a fresh small disk, with the files of an earlier run.
+struct Session {
+    Session() {
+        work.write(kSettings, kEarlierSettings);
+        work.write(kHistory, "C:\\\r\n");
+        work.write("ClearTessaran.txt", "Tessaran first loaded 05-20-2004 09-00-00\r\n");
+        work.write(kDataName, kEarlierData);
+        window = std::make_unique<Tessaran>(Services{dialogs, clock, viewer});
+        window->startUp();
+    }
+
+    // The error screen as the user sees it; its OK button then puts it away.
+    void expectErrorScreen(const Fault& fault, const std::string& operation) {
+        ASSERT_TRUE(window->errorScreenExists() && window->errorScreen().isVisible());
+        TessaranShowError& screen = window->errorScreen();
+        EXPECT_EQ(toCp1252(screen.Label2->text()), fault.description);
+        EXPECT_EQ(toCp1252(screen.Label3->text()), fault.numberLine);
+        EXPECT_EQ(toCp1252(screen.Label7->text()), operation);
+        EXPECT_EQ(toCp1252(screen.Label1->text()), fault.advice);
+        QTest::mouseClick(screen.Exit, Qt::LeftButton);
+        EXPECT_FALSE(screen.isVisible());
+    }
+
+    FaultDisk disk;
+    FaultWorkFolder work{disk};
+    ScriptedDialogs dialogs;
+    FixedClock clock;
+    RecordingViewer viewer;
+    std::unique_ptr<Tessaran> window;
+};
+
+class FaultedWrite : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const std::string reason = FaultDisk::unavailable(); !reason.empty()) {
+            GTEST_SKIP() << reason;
+        }
+    }
+};
+
+TEST_F(FaultedWrite, APortClickKeepsTheSettingsFileAndSavesAtTheNextChange) {
+    for (const Fault& fault : kFaults) {
+        SCOPED_TRACE(fault.name);
+        Session s;
+        const QStringList names = s.work.names();
+        fault.apply(s.work);
+
+        QTest::mouseClick(s.window->Option1[1], Qt::LeftButton);
+
+        s.expectErrorScreen(fault, kSettings);
+        EXPECT_EQ(s.work.read(kSettings), kEarlierSettings);
+        EXPECT_EQ(s.work.names(), names);
+
+        s.work.repair();
+        QTest::mouseClick(s.window->Option2[1], Qt::LeftButton);
+        EXPECT_EQ(s.work.read(kSettings),
+                  replaceLine(replaceLine(kEarlierSettings, 8, "2 OCX port value"), 9, "False"));
+    }
+}
+
+TEST_F(FaultedWrite, LeavingTheFileSelectionScreenKeepsTheHistoryAndTheSettings) {
+    for (const Fault& fault : kFaults) {
+        SCOPED_TRACE(fault.name);
+        Session s;
+        QDir().mkpath(s.disk.pathOf("C/Data"));
+        s.window->DirectoryClick();
+        TessaranDIR& screen = s.window->browser();
+        screen.setFolder("C:\\Data");  // a new folder for the history, saved in the settings
+        const std::string settings = s.work.read(kSettings);
+        const QStringList names = s.work.names();
+        fault.apply(s.work);
+
+        QTest::mouseClick(screen.Quit, Qt::LeftButton);
+
+        s.expectErrorScreen(fault, kHistory);
+        EXPECT_EQ(s.work.read(kHistory), "C:\\\r\n");
+        EXPECT_EQ(s.work.read(kSettings), settings);
+        EXPECT_EQ(s.work.names(), names);
+        EXPECT_FALSE(screen.isVisible());
+
+        s.work.repair();
+        s.window->DirectoryClick();
+        QTest::mouseClick(screen.Quit, Qt::LeftButton);
+        EXPECT_FALSE(s.window->errorScreen().isVisible());
+        EXPECT_EQ(s.work.read(kHistory), "C:\\\r\nC:\\DATA\r\n");
+        EXPECT_EQ(files::splitLines(s.work.read(kSettings)).at(1), "C:\\DATA");
+    }
+}
+
+TEST_F(FaultedWrite, TheSpreadsheetCopyKeepsAnEarlierCopy) {
+    const std::string copy =
+        "Start Flag,Volts AC,Amps C1,Amps C2\r\n   1, 231, 9.87, 0.05\r\n   0, 229, 0.56, 1.20\r\n";
+    for (const Fault& fault : kFaults) {
+        SCOPED_TRACE(fault.name);
+        Session s;
+        s.work.write(kCopyName, "earlier copy\r\n");
+        const QStringList names = s.work.names();
+        fault.apply(s.work);
+
+        QTest::mouseClick(s.window->ExcelIt, Qt::LeftButton);
+
+        s.expectErrorScreen(fault, kDataName);
+        EXPECT_TRUE(s.dialogs.shown.empty());
+        EXPECT_EQ(s.work.read(kCopyName), "earlier copy\r\n");
+        EXPECT_EQ(s.work.names(), names);
+
+        s.work.repair();
+        QTest::mouseClick(s.window->ExcelIt, Qt::LeftButton);
+        EXPECT_EQ(s.work.read(kCopyName), copy);
+        ASSERT_EQ(s.dialogs.shown.size(), 1u);
+        EXPECT_EQ(s.dialogs.shown[0].text, std::string("Finished creating\r\r\n") + kCopyName);
+    }
+}
+
+// A download through the main window's button and the Start button, against the simulated
+// logger on a pseudo-terminal.
+void download(Session& s) {
+    QTest::mouseClick(s.window->SerialInput, Qt::LeftButton);
+    QTest::mouseClick(s.window->downloader().cmdStart(), Qt::LeftButton);
+}
+
+std::string dataFileOf(const loggersim::Options& logger) {
+    const auto want = expectedFiles(logger.memory, logger.splitPoint, 16380);
+    return "Rate = 1m   Chips = 1\r\n 750 \r\n" + want.dataLine + "\r\n";
+}
+
+TEST_F(FaultedWrite, AWorkingFileOfADownloadStopsItWithTheEarlierDataFileWhole) {
+    const struct {
+        const Fault& fault;
+        const char* failing;  // the first file the fault stops
+        long long leave;      // bytes left free on a full disk
+    } cases[] = {
+        {kFaults[0], "store.txt", 0},
+        {kFaults[0], "store1.txt", 40960},  // store.txt fits whole, its conversion does not
+        {kFaults[1], "store.txt", 0},
+    };
+    const loggersim::Options options = oneChip();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fault.name) + ", " + c.failing);
+        Session s;
+        SimulatedLogger logger(options);
+        if (c.leave > 0) {
+            s.work.fill(c.leave);
+        } else {
+            c.fault.apply(s.work);
+        }
+
+        download(s);
+
+        ASSERT_EQ(s.dialogs.shown.size(), 1u);
+        EXPECT_EQ(s.dialogs.shown[0].text, "An error occured - " + c.fault.description);
+        EXPECT_EQ(s.dialogs.shown[0].style, box::Critical);
+        EXPECT_FALSE(s.window->errorScreenExists() && s.window->errorScreen().isVisible());
+        EXPECT_EQ(s.work.read(kDataName), kEarlierData);
+        EXPECT_EQ(s.window->state().SlotPath[0], kDataName);
+        EXPECT_FALSE(s.window->downloader().cmdStart()->isHidden());
+        EXPECT_FALSE(s.dialogs.busy);
+        if (c.leave > 0) {
+            EXPECT_EQ(s.work.read("store.txt"), options.memory + "\r\n");
+        }
+
+        s.work.repair();
+        download(s);
+        EXPECT_EQ(s.dialogs.shown.size(), 1u);
+        EXPECT_EQ(s.work.read(kDataName), dataFileOf(options));
+        EXPECT_TRUE(s.window->downloader().isHidden());
+    }
+}
+
+TEST_F(FaultedWrite, ADataFileThatDoesNotFitLeavesTheEarlierOneWhole) {
+    Session s;
+    const loggersim::Options earlier = oneChip(7);
+    const loggersim::Options later = oneChip(8);
+    {
+        SimulatedLogger logger(earlier);
+        download(s);
+    }
+    ASSERT_TRUE(s.dialogs.shown.empty());
+    const std::string settings = s.work.read(kSettings);
+    const QStringList names = s.work.names();
+    // The working files of the next download take the room of these; the new data file,
+    // which must stand beside the earlier one until it replaces it, has none.
+    s.work.fill();
+    SimulatedLogger logger(later);
+
+    download(s);
+
+    s.expectErrorScreen(kFaults[0], kDataName);
+    EXPECT_TRUE(s.dialogs.shown.empty());
+    EXPECT_EQ(s.work.read(kDataName), dataFileOf(earlier));
+    EXPECT_EQ(s.work.read(kSettings), settings);
+    EXPECT_EQ(s.work.names(), names);
+    EXPECT_FALSE(s.window->downloader().cmdStart()->isHidden());
+
+    s.work.repair();
+    download(s);
+    EXPECT_TRUE(s.dialogs.shown.empty());
+    EXPECT_FALSE(s.window->errorScreen().isVisible());
+    EXPECT_EQ(s.work.read(kDataName), dataFileOf(later));
+}
+
+}  // namespace
+}  // namespace tessaran::testing
