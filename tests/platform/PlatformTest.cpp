@@ -55,6 +55,8 @@ TEST(Text, BoxTextShowsEachBreakOnce) {
     EXPECT_EQ(boxText("a\r\rb"), "a\n\nb");            // parts one empty line apart
     EXPECT_EQ(boxText("Finished creating\r\r\nX"), "Finished creating\n\nX");
     EXPECT_EQ(boxText("Drive not ready for\rC:\\"), "Drive not ready for\nC:\\");
+    // A CR LF and then a lone CR are two breaks: the LF is not paired again with that CR.
+    EXPECT_EQ(boxText("a\r\n\rb"), "a\n\nb");
 }
 
 TEST(Text, NumberTextIsPlainDecimal) {
