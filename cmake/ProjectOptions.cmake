@@ -6,6 +6,17 @@ if(TESSARAN_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz build: every library is instrumented for libFuzzer's coverage and checked by the
+# sanitizers; only the targets in fuzz/ link libFuzzer's own main.
+if(TESSARAN_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "TESSARAN_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
 # A library of this project: sources, the libraries it links, and the src/ folder on its include path.
 function(tessaran_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})

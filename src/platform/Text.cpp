@@ -45,9 +45,24 @@ bool fitsCp1252(const QString& text) {
 }
 
 QString boxText(std::string_view cp1252) {
-    QString text = toQString(cp1252);
-    text.replace("\r\n", "\n").replace("\n\r", "\n").replace('\r', '\n');
-    return text;
+    // One pass from the left: replacing CR LF first and then LF CR would join the LF of one
+    // break to the CR of the next ("a CR LF CR b" would lose a break).
+    const QString text = toQString(cp1252);
+    QString folded;
+    folded.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+            folded.append(c);
+            continue;
+        }
+        const QChar partner = c == QLatin1Char('\r') ? QLatin1Char('\n') : QLatin1Char('\r');
+        if (i + 1 < text.size() && text.at(i + 1) == partner) {
+            ++i;
+        }
+        folded.append(QLatin1Char('\n'));
+    }
+    return folded;
 }
 
 double numericValue(std::string_view text) {

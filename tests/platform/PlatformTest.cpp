@@ -13,6 +13,7 @@
 #include "platform/RunTimeError.h"
 #include "platform/Text.h"
 #include "support/Errors.h"
+#include "support/FaultHook.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran {
@@ -55,6 +56,8 @@ TEST(Text, BoxTextShowsEachBreakOnce) {
     EXPECT_EQ(boxText("a\r\rb"), "a\n\nb");            // parts one empty line apart
     EXPECT_EQ(boxText("Finished creating\r\r\nX"), "Finished creating\n\nX");
     EXPECT_EQ(boxText("Drive not ready for\rC:\\"), "Drive not ready for\nC:\\");
+    // A CR LF and then a lone CR are two breaks: the LF is not paired again with that CR.
+    EXPECT_EQ(boxText("a\r\n\rb"), "a\n\nb");
 }
 
 TEST(Text, NumberTextIsPlainDecimal) {
@@ -244,12 +247,14 @@ TEST(Files, FailedAtomicWriteLeavesThePreviousFileWhole) {
     work.write("TessaranSettings.txt", "old\r\n");
     for (auto failing :
          {files::Operation::Create, files::Operation::Write, files::Operation::Commit}) {
-        files::setFaultHook([failing](files::Operation op, const QString&) {
-            return op == failing ? err::DiskFull : 0;
-        });
-        EXPECT_EQ(errorNumberOf([] { files::writeAtomically("TessaranSettings.txt", "new\r\n"); }),
-                  61);
-        files::setFaultHook({});
+        {
+            const testing::FaultHookGuard faults([failing](files::Operation op, const QString&) {
+                return op == failing ? err::DiskFull : 0;
+            });
+            EXPECT_EQ(
+                errorNumberOf([] { files::writeAtomically("TessaranSettings.txt", "new\r\n"); }),
+                61);
+        }
         EXPECT_EQ(work.read("TessaranSettings.txt"), "old\r\n");
     }
     files::writeAtomically("tessaransettings.txt", "new\r\n");
