@@ -18,38 +18,9 @@
 
 #include "LoggerSim.h"
 #include "acquire/TessaranOCX.h"
-#include "datafile/DataFile.h"
-#include "platform/testing/FixedClock.h"
-#include "platform/testing/RecordingViewer.h"
-#include "platform/testing/ScriptedDialogs.h"
-#include "state/Shell.h"
+#include "support/FakeShell.h"
 
 namespace {
-
-class BenchShell final : public tessaran::Shell {
-  public:
-    BenchShell() {
-        state_.MonthNames = tessaran::datafile::monthNameTable();
-        state_.SlotPath[0] = state_.SlotName[0] = tessaran::kNoFileSelected;
-    }
-    tessaran::AppState& state() override { return state_; }
-    tessaran::Dialogs& dialogs() override { return dialogs_; }
-    const tessaran::Clock& clock() override { return clock_; }
-    tessaran::TextViewer& viewer() override { return viewer_; }
-    void saveDefaults() override {}
-    void inputSamples() override {}
-    void reportError(const tessaran::RunTimeError& error) override {
-        std::fprintf(stderr, "error %d: %s\n", error.number(), error.description().c_str());
-    }
-    bool driveNotReady() override { return false; }
-    void showLoadedName() override {}
-    void repaintMainWindow() override {}
-
-    tessaran::AppState state_;
-    tessaran::testing::ScriptedDialogs dialogs_;
-    tessaran::testing::FixedClock clock_;
-    tessaran::testing::RecordingViewer viewer_;
-};
 
 constexpr double kByteMs = 10.0 * 1000.0 / 9600.0;
 
@@ -77,7 +48,7 @@ bool run(int chips) {
         simulator.serve(stop);
     });
 
-    BenchShell shell;
+    tessaran::testing::FakeShell shell;
     tessaran::TessaranOCX screen(shell);
     screen.show();
     const int blocks = 128 * chips;
@@ -106,6 +77,9 @@ bool run(int chips) {
     const double programCpu = cpuSeconds(RUSAGE_THREAD) - threadBefore;
     stop = true;
     server.join();
+    for (const tessaran::ErrorScreenTexts& error : shell.errors) {
+        std::fprintf(stderr, "%s: %s\n", error.numberLine.c_str(), error.description.c_str());
+    }
 
     if (!shell.dialogs_.shown.empty() || transferNs < 0) {
         std::fprintf(

@@ -25,9 +25,6 @@ class DayByDayReport : public QWidget {
     void refresh(const ReportInput& input, const QString& dataFile);
     const DayReport& report() const { return report_; }
 
-    // The chart's tooltip over day `index`'s bars.
-    QString barToolTip(int index) const;
-
     // Handlers, as the buttons run them.
     void SavePdfClick();
     void PrintClick();
@@ -46,6 +43,8 @@ class DayByDayReport : public QWidget {
     void showChart();
     void showTable();
     void failed(const std::string& what, const QString& path);
+    // The chart's tooltip over day `index`'s bars.
+    QString barToolTip(int index) const;
 
     Dialogs& dialogs_;
     DocumentDialogs& documents_;

@@ -102,8 +102,9 @@ TEST(Protocol, IdentificationReply) {
     } cases[] = {
         {"Tessara1M2\x12\x34\x01\x02"s, Identified::Ready, 1, 0x1234, 258},
         {"Tessara9xx\x00\x00\xFF\xFF"s, Identified::Ready, 9, 0, 65535},
-        {"Tessara0M2\x12\x34\x01\x02"s, Identified::NoChips, 0, 0, 0},
-        {"TessaraXM2\x12\x34\x01\x02"s, Identified::NoChips, 0, 0, 0},
+        // No chips: the rest of the reply is still read.
+        {"Tessara0M2\x12\x34\x01\x02"s, Identified::NoChips, 0, 0x1234, 258},
+        {"TessaraXM2\x12\x34\x01\x02"s, Identified::NoChips, 0, 0x1234, 258},
         {"tessara1M2\x12\x34\x01\x02"s, Identified::NotReady, 0, 0, 0},
         {"Acme meter 1.0"s, Identified::NotReady, 0, 0, 0},
         {"Tessara1M2\x12\x34\x01"s, Identified::NotReady, 0, 0, 0},  // 13 characters
@@ -113,11 +114,9 @@ TEST(Protocol, IdentificationReply) {
         SCOPED_TRACE(c.reply);
         const Identification id = parseIdentification(c.reply);
         EXPECT_EQ(id.result, c.result);
-        if (c.result == Identified::Ready) {
-            EXPECT_EQ(id.chipCount, c.chips);
-            EXPECT_EQ(id.splitPoint, c.split);
-            EXPECT_EQ(id.price(), c.price);
-        }
+        EXPECT_EQ(id.chipCount, c.chips);
+        EXPECT_EQ(id.splitPoint, c.split);
+        EXPECT_EQ(id.price(), c.price);
     }
 }
 

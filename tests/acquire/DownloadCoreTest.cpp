@@ -12,6 +12,7 @@
 #include "acquire/Download.h"
 #include "platform/Files.h"
 #include "platform/testing/FixedClock.h"
+#include "support/FaultHook.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran {
@@ -230,15 +231,18 @@ TEST_F(DownloadCore, FailuresAreToldApartInTheWindowsWords) {
         loggersim::Options options = oneChip();
         c.fault(options);
         SimulatedLogger logger(options);
-        files::setFaultHook([&](files::Operation operation, const QString& path) {
-            const bool hit = (c.fileFault == 1 && operation == files::Operation::Create &&
-                              path.endsWith("store.txt")) ||
-                             (c.fileFault == 2 && operation == files::Operation::Commit &&
-                              path.endsWith(kDataName));
-            return hit ? err::DiskFull : 0;
-        });
-        const auto failure = run();
-        files::setFaultHook({});
+        std::optional<acquire::DownloadFailure> failure;
+        {
+            const testing::FaultHookGuard faults(
+                [&](files::Operation operation, const QString& path) {
+                    const bool hit = (c.fileFault == 1 && operation == files::Operation::Create &&
+                                      path.endsWith("store.txt")) ||
+                                     (c.fileFault == 2 && operation == files::Operation::Commit &&
+                                      path.endsWith(kDataName));
+                    return hit ? err::DiskFull : 0;
+                });
+            failure = run();
+        }
 
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->kind, c.kind);

@@ -11,6 +11,7 @@
 #include "acquire/TessaranOCX.h"
 #include "platform/Files.h"
 #include "support/FakeShell.h"
+#include "support/FaultHook.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran {
@@ -267,11 +268,13 @@ TEST_F(Download, WorkingFileFailuresGiveTheErrorBox) {
         shell.dialogs_ = {};
         SimulatedLogger logger(oneChip());
         const QString failing = work.pathOf(file);
-        files::setFaultHook([&](files::Operation operation, const QString& path) {
-            return operation == files::Operation::Create && path == failing ? err::DiskFull : 0;
-        });
-        screen.CmdStart_Click();
-        files::setFaultHook({});
+        {
+            const testing::FaultHookGuard faults([&](files::Operation operation,
+                                                     const QString& path) {
+                return operation == files::Operation::Create && path == failing ? err::DiskFull : 0;
+            });
+            screen.CmdStart_Click();
+        }
 
         ASSERT_EQ(shell.dialogs_.shown.size(), 1u);
         EXPECT_EQ(shell.dialogs_.shown[0].text, "An error occured - Disk full");
@@ -281,12 +284,13 @@ TEST_F(Download, WorkingFileFailuresGiveTheErrorBox) {
 
 TEST_F(Download, AFailedDataFileWriteLeavesNoFileAndTheSlotAsItWas) {
     SimulatedLogger logger(oneChip());
-    files::setFaultHook([](files::Operation operation, const QString& path) {
-        return operation == files::Operation::Commit && path.endsWith(kDataName) ? err::DiskFull
-                                                                                 : 0;
-    });
-    screen.CmdStart_Click();
-    files::setFaultHook({});
+    {
+        const testing::FaultHookGuard faults([](files::Operation operation, const QString& path) {
+            return operation == files::Operation::Commit && path.endsWith(kDataName) ? err::DiskFull
+                                                                                     : 0;
+        });
+        screen.CmdStart_Click();
+    }
 
     EXPECT_TRUE(shell.dialogs_.shown.empty());
     ASSERT_EQ(shell.errorNumbers, std::vector<int>{err::DiskFull});

@@ -4,6 +4,7 @@
 #include "acquire/TessaranOCX.h"
 #include "app/AppFixture.h"
 #include "platform/Files.h"
+#include "support/FaultHook.h"
 
 namespace tessaran::testing {
 namespace {
@@ -128,11 +129,12 @@ TEST_F(Commands, NotesShowTheirEightLinesWithTheirOwnSeparators) {
 }
 
 TEST_F(Commands, AFailedSaveIsReportedAndTheOldSettingsStayWhole) {
-    files::setFaultHook([](files::Operation op, const QString&) {
-        return op == files::Operation::Write ? err::DiskFull : 0;
-    });
-    QTest::mouseClick(window->Option1[1], Qt::LeftButton);
-    files::setFaultHook({});
+    {
+        const FaultHookGuard faults([](files::Operation op, const QString&) {
+            return op == files::Operation::Write ? err::DiskFull : 0;
+        });
+        QTest::mouseClick(window->Option1[1], Qt::LeftButton);
+    }
     EXPECT_EQ(errorNumberLine(), "Error number 61");
     EXPECT_EQ(errorOperation(), "TessaranSettings.txt");
     EXPECT_EQ(work.read("TessaranSettings.txt"), kDefaultSettings);

@@ -72,10 +72,7 @@ TEST_F(Shutdown, TheWindowManagersCloseEndsTheProgramAndSavesNothingOnAnyScreen)
         SCOPED_TRACE(c.screen);
         Tessaran& w = start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        c.open(w);
-        if (::testing::Test::HasFatalFailure()) {
-            return;
-        }
+        ASSERT_NO_FATAL_FAILURE(c.open(w));
         const QStringList files = QDir(work.path()).entryList(QDir::Files);
         const std::string settings = work.read("TessaranSettings.txt");
         const std::string history = work.read("TessaranHistory.txt");

@@ -4,6 +4,7 @@
 #include "app/AppFixture.h"
 #include "persist/Settings.h"
 #include "platform/Files.h"
+#include "support/FaultHook.h"
 
 namespace tessaran::testing {
 namespace {
@@ -140,11 +141,13 @@ TEST_F(StartUp, AVoltsLineInSmallLettersSelectsTheOtherRange) {
 }
 
 TEST_F(StartUp, AWorkingFolderThatCannotBeWrittenIsReportedOnceAndTheProgramRuns) {
-    files::setFaultHook([](files::Operation op, const QString&) {
-        return op == files::Operation::OpenRead ? 0 : err::PermissionDenied;
-    });
-    Tessaran& w = start();
-    files::setFaultHook({});
+    {
+        const FaultHookGuard faults([](files::Operation op, const QString&) {
+            return op == files::Operation::OpenRead ? 0 : err::PermissionDenied;
+        });
+        start();
+    }
+    Tessaran& w = *window;
 
     EXPECT_EQ(errorNumberLine(), "Error number 70");
     EXPECT_EQ(errorOperation(), "Cannot create TessaranHistory.txt in the working folder");

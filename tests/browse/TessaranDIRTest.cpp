@@ -15,7 +15,9 @@
 #include "platform/DriveMap.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "support/Errors.h"
 #include "support/FakeShell.h"
+#include "support/FaultHook.h"
 #include "support/WorkFolder.h"
 
 QT_BEGIN_NAMESPACE
@@ -196,7 +198,7 @@ TEST_F(BrowseScreen, AFileInADriveRootHasOneBackslash) {
     startUp();
     state().CurrentSlot = 1;
     dir->enter();
-    click(dir->File1, "X.TXT");
+    ASSERT_NO_FATAL_FAILURE(click(dir->File1, "X.TXT"));
     EXPECT_EQ(state().ShownFile, "C:\\X.TXT");
     EXPECT_EQ(state().SelectedFile, "C:\\X.TXT");
     EXPECT_EQ(dir->Text1->text(), "X.TXT");
@@ -213,7 +215,7 @@ TEST_F(BrowseScreen, DoubleClickStoresTheSlotLoadsTheFileAndLeaves) {
     shell.onInputSamples = [&] { hiddenWhileLoading = !dir->isVisible(); };
     shell.onSaveDefaults = [&] { savedSlotPath = state().SlotPath[0]; };
 
-    doubleClick(dir->File1, "Tessaran 21May04 10-20-30.txt");
+    ASSERT_NO_FATAL_FAILURE(doubleClick(dir->File1, "Tessaran 21May04 10-20-30.txt"));
 
     EXPECT_EQ(state().SlotFolder[0], "C:\\Data");
     EXPECT_EQ(state().SlotPath[0], "C:\\DATA\\TESSARAN 21MAY04 10-20-30.TXT");
@@ -233,7 +235,7 @@ TEST_F(BrowseScreen, AFileThatHasGoneIsReportedAndTheScreenStays) {
     state().SlotFolder[0] = "C:\\Data";
     dir->enter();
     QFile::remove(cRoot + "/Data/Tessaran 21May04 10-20-30.txt");
-    doubleClick(dir->File1, "Tessaran 21May04 10-20-30.txt");
+    ASSERT_NO_FATAL_FAILURE(doubleClick(dir->File1, "Tessaran 21May04 10-20-30.txt"));
     ASSERT_FALSE(shell.errorNumbers.empty());
     EXPECT_EQ(shell.errorNumbers.back(), 53);
     EXPECT_EQ(shell.errors.back().operation, "C:\\DATA\\TESSARAN 21MAY04 10-20-30.TXT");
@@ -246,7 +248,7 @@ TEST_F(BrowseScreen, DoubleClickOnTheSelectedFileShowsItsFullPath) {
     startUp();
     state().CurrentSlot = 1;
     dir->enter();
-    click(dir->File1, "X.TXT");
+    ASSERT_NO_FATAL_FAILURE(click(dir->File1, "X.TXT"));
     QTest::mouseDClick(dir->Text1, Qt::LeftButton);
     EXPECT_EQ(shell.dialogs_.beeps, 1);
     ASSERT_EQ(shell.dialogs_.shown.size(), 1u);
@@ -266,7 +268,7 @@ TEST_F(BrowseScreen, OnlyNewFoldersBelowTheDefaultRootEnterTheHistory) {
     dir->enter();
     EXPECT_EQ(texts(dir->Dir1), (QStringList{"C:\\", "Data"}));
 
-    doubleClick(dir->Dir1, "Data");
+    ASSERT_NO_FATAL_FAILURE(doubleClick(dir->Dir1, "Data"));
     EXPECT_EQ(dir->folder(), "C:\\Data");
     EXPECT_EQ(texts(dir->Dir1), (QStringList{"C:\\", "Data", "2004"}));
     EXPECT_EQ(state().HistoryCount, 1);
@@ -275,14 +277,15 @@ TEST_F(BrowseScreen, OnlyNewFoldersBelowTheDefaultRootEnterTheHistory) {
     EXPECT_EQ(boxWhenSaved, std::vector<std::string>{"C:\\DATA"});
     EXPECT_EQ(state().DefaultFolder, "C:\\DATA");
 
-    doubleClick(dir->Dir1, "C:\\");  // the root itself: nothing added, nothing saved
+    ASSERT_NO_FATAL_FAILURE(
+        doubleClick(dir->Dir1, "C:\\"));  // the root itself: nothing added, nothing saved
     EXPECT_EQ(state().DefaultFolder, "C:\\");
-    doubleClick(dir->Dir1, "Data");  // already in the history
+    ASSERT_NO_FATAL_FAILURE(doubleClick(dir->Dir1, "Data"));  // already in the history
     EXPECT_EQ(shell.saveDefaultsCalls, 1);
 
-    chooseDrive('D');
+    ASSERT_NO_FATAL_FAILURE(chooseDrive('D'));
     EXPECT_EQ(dir->folder(), "D:\\");
-    doubleClick(dir->Dir1, "Logs");
+    ASSERT_NO_FATAL_FAILURE(doubleClick(dir->Dir1, "Logs"));
     EXPECT_EQ(dir->folder(), "D:\\Logs");
     EXPECT_EQ(state().HistoryCount, 1);
     EXPECT_EQ(shell.saveDefaultsCalls, 1);
@@ -290,7 +293,7 @@ TEST_F(BrowseScreen, OnlyNewFoldersBelowTheDefaultRootEnterTheHistory) {
     EXPECT_TRUE(shell.errors.empty());
 
     // Back on the default drive, the folder list goes to the folder the history box shows.
-    chooseDrive('C');
+    ASSERT_NO_FATAL_FAILURE(chooseDrive('C'));
     EXPECT_EQ(dir->folder(), "C:\\Data");
 }
 
@@ -301,7 +304,7 @@ TEST_F(BrowseScreen, AHundredFoldersTakeNoMore) {
     }
     startUp(history);
     dir->enter();
-    doubleClick(dir->Dir1, "Data");
+    ASSERT_NO_FATAL_FAILURE(doubleClick(dir->Dir1, "Data"));
     EXPECT_EQ(dir->folder(), "C:\\Data");
     EXPECT_EQ(state().HistoryCount, 100);
     EXPECT_EQ(dir->Combo1->count(), 100);
@@ -313,7 +316,7 @@ TEST_F(BrowseScreen, AFolderThatHasGoneIsReportedAndTheListStays) {
     startUp();
     dir->enter();
     QDir(cRoot + "/Data").removeRecursively();
-    doubleClick(dir->Dir1, "Data");
+    ASSERT_NO_FATAL_FAILURE(doubleClick(dir->Dir1, "Data"));
     ASSERT_EQ(shell.errorNumbers, std::vector<int>{76});
     EXPECT_EQ(shell.errors[0].operation, "C:\\Data");
     EXPECT_EQ(dir->folder(), "C:\\");
@@ -332,16 +335,8 @@ TEST_F(BrowseScreen, ProgramStepsOnTheListsRunTheirHandlersOnlyOnAChange) {
     dir->setFolder("C:\\Data");
     EXPECT_EQ(shell.saveDefaultsCalls, 1);
 
-    auto numberOf = [](const std::function<void()>& step) {
-        try {
-            step();
-        } catch (const RunTimeError& error) {
-            return error.number();
-        }
-        return 0;
-    };
-    EXPECT_EQ(numberOf([&] { dir->setFolder("C:\\Gone"); }), 76);
-    EXPECT_EQ(numberOf([&] { dir->setDrive("Q:\\"); }), 68);
+    EXPECT_EQ(testing::errorNumberOf([&] { dir->setFolder("C:\\Gone"); }), 76);
+    EXPECT_EQ(testing::errorNumberOf([&] { dir->setDrive("Q:\\"); }), 68);
     EXPECT_EQ(dir->folder(), "C:\\Data");
     EXPECT_EQ(dir->drive(), 'C');
     EXPECT_TRUE(shell.errors.empty());  // the program step's caller reports them
@@ -355,10 +350,10 @@ TEST_F(BrowseScreen, ADriveThatFailsSendsTheListsBackToTheDefaultDrive) {
     startUp({"C:\\DATA"});
     state().SlotFolder[0] = "C:\\Data";
     dir->enter();
-    chooseDrive('D');
+    ASSERT_NO_FATAL_FAILURE(chooseDrive('D'));
     ASSERT_EQ(dir->folder(), "D:\\");
 
-    chooseDrive('E');
+    ASSERT_NO_FATAL_FAILURE(chooseDrive('E'));
     ASSERT_EQ(shell.errorNumbers, std::vector<int>{71});
     EXPECT_EQ(shell.errors[0].operation, "Problem Trying to Change Drive");
     EXPECT_EQ(shell.errors[0].advice, "Drive not ready or your disk is corrupted");
@@ -374,10 +369,10 @@ TEST_F(BrowseScreen, WhenTheDefaultDriveFailsTooTheHandlerStops) {
     startUp();
     state().SlotFolder[0] = "C:\\Data";
     dir->enter();
-    chooseDrive('D');
+    ASSERT_NO_FATAL_FAILURE(chooseDrive('D'));
     QDir(cRoot).removeRecursively();
 
-    chooseDrive('E');
+    ASSERT_NO_FATAL_FAILURE(chooseDrive('E'));
     EXPECT_EQ(shell.errorNumbers, (std::vector<int>{71, 71}));
     EXPECT_EQ(dir->drive(), 'D');  // the drive list names the drive the folder list is on
     EXPECT_EQ(dir->folder(), "D:\\");
@@ -415,9 +410,9 @@ TEST_F(BrowseScreen, NamesTheProgramCannotHoldAreReachedOrLeftOut) {
     EXPECT_FALSE(texts(dir->Dir1).contains(twins[0]));  // "Twin-?" could open either
     EXPECT_FALSE(texts(dir->Dir1).contains(twins[1]));
 
-    doubleClick(dir->Dir1, cyrillic);
+    ASSERT_NO_FATAL_FAILURE(doubleClick(dir->Dir1, cyrillic));
     ASSERT_EQ(dir->folder(), "C:\\utf8-??????");
-    doubleClick(dir->File1, "other.txt");
+    ASSERT_NO_FATAL_FAILURE(doubleClick(dir->File1, "other.txt"));
     EXPECT_EQ(state().SlotPath[1], "C:\\UTF8-??????\\OTHER.TXT");
     EXPECT_EQ(shell.inputSamplesCalls, 1);
     EXPECT_TRUE(shell.errors.empty());
@@ -425,9 +420,9 @@ TEST_F(BrowseScreen, NamesTheProgramCannotHoldAreReachedOrLeftOut) {
 
     dir->enter();
     dir->setFolder("C:\\");
-    doubleClick(dir->Dir1, "back\\slash");
+    ASSERT_NO_FATAL_FAILURE(doubleClick(dir->Dir1, "back\\slash"));
     ASSERT_EQ(dir->folder(), "C:\\back?slash");
-    doubleClick(dir->File1, "a\\b.txt");
+    ASSERT_NO_FATAL_FAILURE(doubleClick(dir->File1, "a\\b.txt"));
     EXPECT_EQ(state().SlotPath[1], "C:\\BACK?SLASH\\A?B.TXT");
     EXPECT_EQ(files::readAll(state().SlotPath[1]), "data");
     EXPECT_TRUE(shell.errors.empty());
@@ -457,9 +452,9 @@ TEST_F(BrowseScreen, ChoosingAHistoryEntryGoesThereFromAnyDrive) {
     dir->enter();
     EXPECT_EQ(texts(dir->Combo1), (QStringList{"C:\\DATA", "C:\\DATA\\2004"}));
     EXPECT_EQ(dir->historyBoxText(), "C:\\");
-    chooseDrive('D');
+    ASSERT_NO_FATAL_FAILURE(chooseDrive('D'));
 
-    chooseHistoryEntry("C:\\DATA\\2004");
+    ASSERT_NO_FATAL_FAILURE(chooseHistoryEntry("C:\\DATA\\2004"));
     EXPECT_EQ(dir->drive(), 'C');
     EXPECT_EQ(dir->folder(), "C:\\Data\\2004");
     EXPECT_EQ(state().HistoryText, "C:\\DATA\\2004");
@@ -472,7 +467,7 @@ TEST_F(BrowseScreen, OnlyAnEntryChosenFromTheOpenListMovesTheLists) {
     work.addDrive('D');
     startUp({"C:\\DATA", "C:\\DATA\\2004"});
     dir->enter();
-    chooseDrive('D');
+    ASSERT_NO_FATAL_FAILURE(chooseDrive('D'));
     // The box's text names an entry, as when the user typed it.
     dir->setHistoryBoxText("C:\\DATA\\2004");
     dir->activateWindow();
@@ -523,8 +518,8 @@ TEST_F(BrowseScreen, AHistoryFolderThatHasGoneIsReportedAndNothingMoves) {
     work.addDrive('D');
     startUp({"C:\\DATA", "C:\\GONE"});
     dir->enter();
-    chooseDrive('D');
-    chooseHistoryEntry("C:\\GONE");
+    ASSERT_NO_FATAL_FAILURE(chooseDrive('D'));
+    ASSERT_NO_FATAL_FAILURE(chooseHistoryEntry("C:\\GONE"));
     ASSERT_EQ(shell.errorNumbers, std::vector<int>{76});
     EXPECT_EQ(shell.errors[0].operation, "C:\\GONE");
     EXPECT_EQ(dir->drive(), 'D');
@@ -666,12 +661,14 @@ TEST_F(BrowseScreen, ExitFromAnotherDriveAddsNothingAndMakesTheBrowserSlotCurren
 TEST_F(BrowseScreen, AHistoryFileThatCannotBeWrittenIsReportedAndStaysWhole) {
     startUp({"C:\\DATA"});
     dir->enter();
-    files::setFaultHook([](files::Operation operation, const QString& path) {
-        return operation == files::Operation::Commit && path.endsWith("TessaranHistory.txt") ? 61
-                                                                                             : 0;
-    });
-    QTest::mouseClick(dir->Quit, Qt::LeftButton);
-    files::setFaultHook({});
+    {
+        const testing::FaultHookGuard faults([](files::Operation operation, const QString& path) {
+            return operation == files::Operation::Commit && path.endsWith("TessaranHistory.txt")
+                       ? 61
+                       : 0;
+        });
+        QTest::mouseClick(dir->Quit, Qt::LeftButton);
+    }
     EXPECT_EQ(shell.errorNumbers, std::vector<int>{61});
     EXPECT_EQ(shell.errors[0].operation, "TessaranHistory.txt");
     EXPECT_EQ(historyFile(), "C:\\\r\n");
@@ -695,7 +692,7 @@ TEST_F(BrowseScreen, AnyFailureOfTheExitStillHidesTheScreenAndMakesTheBrowserSlo
         state().BrowserSlot = 1;
         shell.errorNumbers.clear();
         shell.onSaveDefaults = [] { throw std::bad_alloc(); };  // not a run-time error
-        r.leave();
+        ASSERT_NO_FATAL_FAILURE(r.leave());
         shell.onSaveDefaults = nullptr;
         EXPECT_EQ(shell.errorNumbers, std::vector<int>{5});
         EXPECT_FALSE(dir->isVisible());

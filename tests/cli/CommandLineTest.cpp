@@ -8,6 +8,7 @@
 #include "cli/CommandLine.h"
 #include "cli/WorkingFolder.h"
 #include "platform/RunTimeError.h"
+#include "support/Errors.h"
 
 namespace tessaran::cli {
 namespace {
@@ -184,12 +185,10 @@ TEST(WorkingFolder, OnlyTheMenuFolderComesIntoBeing) {
     EXPECT_EQ(QDir::currentPath(), QDir(menuFolder).canonicalPath());
     QDir::setCurrent(before);
 
-    try {
-        enterWorkingFolder({temp.filePath("missing"), false});
-        ADD_FAILURE() << "a missing folder was entered";
-    } catch (const RunTimeError& error) {
-        EXPECT_EQ(error.number(), err::PathNotFound);
-    }
+    EXPECT_EQ(testing::errorNumberOf([&] {
+                  enterWorkingFolder({temp.filePath("missing"), false});
+              }),
+              err::PathNotFound);
     EXPECT_FALSE(QDir(temp.filePath("missing")).exists());
     EXPECT_EQ(QDir::currentPath(), before);
 }

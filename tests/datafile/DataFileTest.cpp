@@ -5,6 +5,8 @@
 #include "platform/Files.h"
 #include "platform/RunTimeError.h"
 #include "platform/Text.h"
+#include "support/Errors.h"
+#include "support/FaultHook.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran::datafile {
@@ -87,12 +89,7 @@ TEST(DataFilePrice, ReadByItsNumericValueWithinThePriceRange) {
         EXPECT_EQ(priceValue(c.line), c.price) << c.line;
     }
     for (const char* bad : {" -5 ", " -0.5 ", " 1000000000 ", " 1e30 "}) {
-        try {
-            priceValue(bad);
-            ADD_FAILURE() << bad << " was accepted";
-        } catch (const RunTimeError& e) {
-            EXPECT_EQ(e.number(), err::Overflow) << bad;
-        }
+        EXPECT_EQ(testing::errorNumberOf([&] { priceValue(bad); }), err::Overflow) << bad;
     }
     // Whatever the writer writes reads back.
     for (long long price : {0LL, 1LL, 750LL, 65535LL}) {
@@ -107,11 +104,13 @@ TEST(DataFileWrite, ReplacesTheFileWholeOrNotAtAll) {
     const QString name = "../drives/C/Tessaran 21May04 10-20-30.txt";
     EXPECT_EQ(work.read(name), fileText(1, 750, data));
 
-    files::setFaultHook([](files::Operation operation, const QString&) {
-        return operation == files::Operation::Commit ? err::DiskFull : 0;
-    });
-    EXPECT_THROW(write("C:\\Tessaran 21May04 10-20-30.txt", 1, 9, recordText({})), RunTimeError);
-    files::setFaultHook({});
+    {
+        const testing::FaultHookGuard faults([](files::Operation operation, const QString&) {
+            return operation == files::Operation::Commit ? err::DiskFull : 0;
+        });
+        EXPECT_THROW(write("C:\\Tessaran 21May04 10-20-30.txt", 1, 9, recordText({})),
+                     RunTimeError);
+    }
     EXPECT_EQ(work.read(name), fileText(1, 750, data));
 }
 

@@ -28,8 +28,9 @@ void expectSameAsValueAt(const std::string& line) {
 TEST(Records, HandEditedFieldsReadBackExactly) {
     // Fractions, signs, -0, values beyond what 32 bits hold, no number, and a last record
     // without its comma.
-    expectSameAsValueAt(std::string("   1, 231, 435,  12,") + "   0,12.5,-100,  7x," +
-                        "  -0,    ,  99,9e99," + "   0,-3e9,4e9 ,1e-3," + "   0, 240, 250, 300");
+    ASSERT_NO_FATAL_FAILURE(expectSameAsValueAt(std::string("   1, 231, 435,  12,") +
+                                                "   0,12.5,-100,  7x," + "  -0,    ,  99,9e99," +
+                                                "   0,-3e9,4e9 ,1e-3," + "   0, 240, 250, 300"));
 }
 
 TEST(Records, BlocksOfEveryWidthAndKeptApartValuesReadBack) {
@@ -52,9 +53,9 @@ TEST(Records, BlocksOfEveryWidthAndKeptApartValuesReadBack) {
         line += text;
     }
     line += "   0, 230, 1";  // a piece of a record: not a record
-    expectSameAsValueAt(line);
+    ASSERT_NO_FATAL_FAILURE(expectSameAsValueAt(line));
     EXPECT_LT(Records(line).storageBytes(), line.size() / 2);
-    expectSameAsValueAt("");
+    ASSERT_NO_FATAL_FAILURE(expectSameAsValueAt(""));
 }
 
 TEST(Records, ALoggerRecordTakesAFewBytes) {

@@ -63,7 +63,7 @@ class Cursors : public ::testing::Test {
 };
 
 TEST_F(Cursors, AFirstPressOnGraph2ReadsTheRecordDrawnUnderIt) {
-    load(countingLine(4095));
+    ASSERT_NO_FATAL_FAILURE(load(countingLine(4095)));
     // Column 100 of graph 2 holds records 2051 + 286 to 2051 + 288; a press reads the first.
     window.press(3, 100);
     for (int i = 0; i < 6; ++i) {
@@ -86,7 +86,7 @@ TEST_F(Cursors, AFirstPressOnGraph2ReadsTheRecordDrawnUnderIt) {
 }
 
 TEST_F(Cursors, RedRightOfBlueKeepsEachReadoutWithItsColour) {
-    load(countingLine(4095));
+    ASSERT_NO_FATAL_FAILURE(load(countingLine(4095)));
     window.press(0, 300, Qt::LeftButton);   // record 858
     window.press(2, 100, Qt::RightButton);  // record 286
     EXPECT_EQ(timing(0), "14h 18m");
@@ -99,7 +99,7 @@ TEST_F(Cursors, RedRightOfBlueKeepsEachReadoutWithItsColour) {
 }
 
 TEST_F(Cursors, ThePeriodShowsTheEnergyUsedInIt) {
-    load(testing::steadyLine(4095));
+    ASSERT_NO_FATAL_FAILURE(load(testing::steadyLine(4095)));
     // Records 0 and 58 (columns 0 and 20): 59 records of 1000.5 W.
     window.press(0, 0, Qt::LeftButton);
     window.press(0, 20, Qt::RightButton);
@@ -124,7 +124,7 @@ TEST_F(Cursors, ThePeriodShowsTheEnergyUsedInIt) {
 // and the period from the very first to the very last record is the whole record's.
 TEST_F(Cursors, TheFirstAndTheLastRecordCanBeRead) {
     for (std::size_t records : {4095u, 36855u}) {
-        load(countingLine(records));
+        ASSERT_NO_FATAL_FAILURE(load(countingLine(records)));
         const std::string wholeCost = cost(1);
         const std::size_t last = records - 1;
         const std::size_t lastOfGraph1 = records == 4095 ? 2050 : (records + 1) / 2 - 1;
@@ -148,7 +148,7 @@ TEST_F(Cursors, TheFirstAndTheLastRecordCanBeRead) {
 }
 
 TEST_F(Cursors, PastTheEndOfAShortRecordAPressReadsItsLastRecord) {
-    load(countingLine(100));
+    ASSERT_NO_FATAL_FAILURE(load(countingLine(100)));
     window.press(0, 600, Qt::LeftButton);
     window.press(1, 5, Qt::RightButton);
     for (int c = 0; c < 2; ++c) {
@@ -173,7 +173,7 @@ TEST_F(Cursors, BeforeAnyLoadTheFiguresAreThoseOfNoRecords) {
 }
 
 TEST_F(Cursors, OtherButtonsDoNothing) {
-    load(countingLine(100));
+    ASSERT_NO_FATAL_FAILURE(load(countingLine(100)));
     const QImage before = window.panel(0).renderedArea();
     window.press(0, 10, Qt::MiddleButton);
     PictureMouseDown(shell, window.controls, 0, 0, 30);
@@ -184,7 +184,7 @@ TEST_F(Cursors, OtherButtonsDoNothing) {
 }
 
 TEST_F(Cursors, MovingACursorLeavesTheGraphWhole) {
-    load(countingLine(4095));
+    ASSERT_NO_FATAL_FAILURE(load(countingLine(4095)));
     std::array<QImage, 6> graph;
     for (int i = 0; i < 6; ++i) {
         graph[i] = window.panel(i).renderedArea();
@@ -215,9 +215,9 @@ TEST_F(Cursors, MovingACursorLeavesTheGraphWhole) {
 
 TEST_F(Cursors, OnALongRecordACursorReadsTheCompressedGraph) {
     // Two chips; records 6000 to 6049 at 290 V (columns 333 to 342 of graph 2), the rest 210 V.
-    load(testing::dataLine(8190, [](std::size_t k) {
+    ASSERT_NO_FATAL_FAILURE(load(testing::dataLine(8190, [](std::size_t k) {
         return SampleRecord{0, k >= 6000 && k < 6050 ? 290 : 210, 100, 0};
-    }));
+    })));
     window.press(1, 338);
     EXPECT_EQ(value(0), "290Vac");
     EXPECT_EQ(timing(0).rfind("100h ", 0), 0u) << timing(0);

@@ -10,6 +10,7 @@
 #include "display/Summary.h"
 #include "platform/Files.h"
 #include "support/FakeShell.h"
+#include "support/FaultHook.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran {
@@ -335,12 +336,14 @@ TEST_F(Loader, AMissingFolderAsksToRetryThenCancels) {
 TEST_F(Loader, RetryRunsTheFailedStepAgainAndTheLoadGoesOn) {
     writeFile(datafile::fileText(1, 750, testing::steadyLine(60)));
     int failures = 1;
-    files::setFaultHook([&](files::Operation operation, const QString&) {
-        return operation == files::Operation::OpenRead && failures-- > 0 ? err::DiskNotReady : 0;
-    });
     shell.dialogs_.answer({answer::Retry});
-    InputSamples(shell, window.controls);
-    files::setFaultHook({});
+    {
+        const testing::FaultHookGuard faults([&](files::Operation operation, const QString&) {
+            return operation == files::Operation::OpenRead && failures-- > 0 ? err::DiskNotReady
+                                                                             : 0;
+        });
+        InputSamples(shell, window.controls);
+    }
     EXPECT_EQ(shell.dialogs_.shown.size(), 1u);
     EXPECT_EQ(text(c().CostChan1), "1kWh = " + kPound + "0.07:50");
     EXPECT_EQ(rowsOf(window.panel(0), kNavy), std::set<int>{42});

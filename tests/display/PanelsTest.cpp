@@ -124,7 +124,7 @@ TEST_F(Panels, ColumnDrawingIsThePolylineThroughEveryRecord) {
             random() % 40 == 0 ? 1 : 0, 180 + static_cast<long long>(random() % 140),
             static_cast<long long>(random() % 2600), static_cast<long long>(random() % 50) * 50};
     });
-    load(data);
+    ASSERT_NO_FATAL_FAILURE(load(data));
     const std::array<QImage, 6> expected = polylinePicture(data, 0.1);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(window.panel(i).image(), expected[i]) << "panel " << i;
@@ -132,9 +132,9 @@ TEST_F(Panels, ColumnDrawingIsThePolylineThroughEveryRecord) {
 }
 
 TEST_F(Panels, ASingleMinuteSpikeShowsInTheWholeRecordAndItsColumnNamesIt) {
-    load(testing::dataLine(36855, [](std::size_t k) {
+    ASSERT_NO_FATAL_FAILURE(load(testing::dataLine(36855, [](std::size_t k) {
         return k == 20000 ? SampleRecord{0, 300, 987, 0} : SampleRecord{0, 230, 200, 0};
-    }));
+    })));
     const int column = layout().columnOf(20000);
     const QImage volts = window.panel(1).image();
     EXPECT_EQ(volts.pixel(column, 0), kNavy);  // 300 V at y 0
@@ -152,7 +152,7 @@ TEST_F(Panels, ASingleMinuteSpikeShowsInTheWholeRecordAndItsColumnNamesIt) {
 }
 
 TEST_F(Panels, ZoomedInEveryRecordOfTheViewCanBeChosen) {
-    load(countingLine(36855));
+    ASSERT_NO_FATAL_FAILURE(load(countingLine(36855)));
     const std::size_t pointed = layout().recordAtColumn(1, 300);
     window.wheel(1, 300, 1);
     EXPECT_EQ(plot().view.count, 36855u / 2);
@@ -177,7 +177,7 @@ TEST_F(Panels, ZoomedInEveryRecordOfTheViewCanBeChosen) {
 }
 
 TEST_F(Panels, PanningStopsAtTheEndsAndTheMiddleButtonShowsTheWholeRecordAgain) {
-    load(countingLine(36855));
+    ASSERT_NO_FATAL_FAILURE(load(countingLine(36855)));
     const std::array<QImage, 6> whole = pictures(window);
     window.wheel(0, 200, 4);
     const std::size_t count = plot().view.count;
@@ -192,19 +192,19 @@ TEST_F(Panels, PanningStopsAtTheEndsAndTheMiddleButtonShowsTheWholeRecordAgain) 
 }
 
 TEST_F(Panels, AReloadKeepsTheViewAndAnotherFileStartsWhole) {
-    load(countingLine(8190));
+    ASSERT_NO_FATAL_FAILURE(load(countingLine(8190)));
     window.wheel(0, 200, 2);
     const display::View view = plot().view;
     ASSERT_NE(view, display::View{});
     state().AmpsGain = 1;  // as the slider sets it before it reloads
     InputSamples(shell, window.controls);
     EXPECT_EQ(plot().view, view);
-    load(countingLine(8190), "other.txt");
+    ASSERT_NO_FATAL_FAILURE(load(countingLine(8190), "other.txt"));
     EXPECT_EQ(plot().view, display::View{});
 }
 
 TEST_F(Panels, CursorsStayOnTheirRecordsWhileTheViewChanges) {
-    load(countingLine(36855));
+    ASSERT_NO_FATAL_FAILURE(load(countingLine(36855)));
     window.press(1, 300, Qt::LeftButton);
     const std::size_t red = *plot().cursor[0];
     const std::string timing = window.text(window.controls.Timing[0]);
@@ -234,11 +234,12 @@ TEST_F(Panels, ClockTimesAtTheCursorsAndUnderThePointer) {
     window.controls.Timing[0]->setToolTip("Timing at red vertical line");
     // Two sessions of one record each, downloaded at 11:47:30 on Tuesday 8 June 2004: only the
     // last session, record 1 at 11:46:30, has clock time.
-    load(testing::dataLine(2,
-                           [](std::size_t k) {
-                               return SampleRecord{1, 230 + static_cast<long long>(k), 100, 0};
-                           }),
-         "Tessaran 08Jun04 11-47-30.txt");
+    ASSERT_NO_FATAL_FAILURE(
+        load(testing::dataLine(2,
+                               [](std::size_t k) {
+                                   return SampleRecord{1, 230 + static_cast<long long>(k), 100, 0};
+                               }),
+             "Tessaran 08Jun04 11-47-30.txt"));
     auto tip = [](QWidget* w) { return w->toolTip().toStdString(); };
     const std::string before = "No clock time: before the logger's last restart";
     EXPECT_EQ(tip(window.controls.Timing[0]), "Timing at red vertical line\n" + before);
@@ -256,7 +257,7 @@ TEST_F(Panels, ClockTimesAtTheCursorsAndUnderThePointer) {
     EXPECT_EQ(tip(window.controls.Label6), "From Tue 08 Jun 2004 11:46 to Tue 08 Jun 2004 11:46");
 
     // A file named otherwise has no clock time.
-    load(countingLine(2), "data.txt");
+    ASSERT_NO_FATAL_FAILURE(load(countingLine(2), "data.txt"));
     window.press(0, 1, Qt::RightButton);
     EXPECT_EQ(tip(window.controls.Timing[1]),
               "No clock time: the file's name is not a download name");

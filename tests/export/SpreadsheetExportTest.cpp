@@ -260,8 +260,7 @@ TEST(ExcelIt, AFailedWriteLeavesEveryFileWhole) {
         const QString data = QDir(work.driveRoot('C')).filePath("Data");
         testing::writeNative(data + "/Tessaran 21May04 10-20-30.txt", kDataFile);
         testing::writeNative(data + "/TessaranXCL 21May04 10-20-30.txt", oldCopy);
-        FaultHookGuard guard;
-        files::setFaultHook([&](files::Operation operation, const QString& native) {
+        const FaultHookGuard guard([&](files::Operation operation, const QString& native) {
             return operation == c.failing && native.contains("XCL") ? c.number : 0;
         });
         FakeShell shell;

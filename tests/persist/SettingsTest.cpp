@@ -2,6 +2,7 @@
 
 #include "persist/Settings.h"
 #include "platform/RunTimeError.h"
+#include "support/Errors.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran::persist {
@@ -43,12 +44,8 @@ TEST(History, AHundredAndFirstFolderFailsKeepingTheFirstHundred) {
     }
     work.write("TessaranHistory.txt", text);
     AppState state;
-    try {
-        readHistory(state, [](const std::string&) {});
-        FAIL() << "no error";
-    } catch (const RunTimeError& error) {
-        EXPECT_EQ(error.number(), err::IndexOutOfRange);
-    }
+    EXPECT_EQ(testing::errorNumberOf([&] { readHistory(state, [](const std::string&) {}); }),
+              err::IndexOutOfRange);
     EXPECT_EQ(state.HistoryCount, 100);
     EXPECT_EQ(state.FolderHistory[100], "C:\\F100");
 }

@@ -13,6 +13,7 @@
 #include "platform/RunTimeError.h"
 #include "platform/Text.h"
 #include "support/Errors.h"
+#include "support/FaultHook.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran {
@@ -248,12 +249,14 @@ TEST(Files, FailedAtomicWriteLeavesThePreviousFileWhole) {
     work.write("TessaranSettings.txt", "old\r\n");
     for (auto failing :
          {files::Operation::Create, files::Operation::Write, files::Operation::Commit}) {
-        files::setFaultHook([failing](files::Operation op, const QString&) {
-            return op == failing ? err::DiskFull : 0;
-        });
-        EXPECT_EQ(errorNumberOf([] { files::writeAtomically("TessaranSettings.txt", "new\r\n"); }),
-                  61);
-        files::setFaultHook({});
+        {
+            const testing::FaultHookGuard faults([failing](files::Operation op, const QString&) {
+                return op == failing ? err::DiskFull : 0;
+            });
+            EXPECT_EQ(
+                errorNumberOf([] { files::writeAtomically("TessaranSettings.txt", "new\r\n"); }),
+                61);
+        }
         EXPECT_EQ(work.read("TessaranSettings.txt"), "old\r\n");
     }
     files::writeAtomically("tessaransettings.txt", "new\r\n");

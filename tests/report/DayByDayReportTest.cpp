@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
@@ -83,7 +84,8 @@ TEST_F(DayByDay, ShowsTheHeaderTheTableAndTheBarsOfEachDay) {
     auto* days = static_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).at(0));
     EXPECT_EQ(days->categories(), (QStringList{"Day 1", "07 Jun", "08 Jun", "09 Jun"}));
     EXPECT_EQ(chart->axes(Qt::Vertical).at(0)->titleText(), "kWh");
-    EXPECT_TRUE(window.barToolTip(1).contains("partial: 0h 20m of records"));
+    emit series->hovered(true, 1, series->barSets()[0]);
+    EXPECT_TRUE(QToolTip::text().contains("partial: 0h 20m of records"));
 
     // Another file replaces all of it.
     show("C:\\OTHER.TXT", testing::steadyLine(30));
