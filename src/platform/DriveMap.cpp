@@ -135,7 +135,12 @@ DriveMap DriveMap::parse(std::string_view mapText) {
     for (const QString& entry : entries) {
         const qsizetype eq = entry.indexOf('=');
         const QString folder = entry.mid(eq + 1).trimmed();
-        const char16_t first = entry.isEmpty() ? u'\0' : entry.at(0).toUpper().unicode();
+        // Upper-cased by hand: QChar::toUpper() makes some letters outside A to Z one of them
+        // (the dotless i gives I).
+        char16_t first = entry.isEmpty() ? u'\0' : entry.at(0).unicode();
+        if (first >= u'a' && first <= u'z') {
+            first = static_cast<char16_t>(first - u'a' + u'A');
+        }
         const auto quoted = [&] { return "the entry \"" + entry.toStdString() + "\""; };
         if (eq != 1 || first < u'A' || first > u'Z') {
             throw std::invalid_argument(quoted() +

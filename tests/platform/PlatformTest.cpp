@@ -172,7 +172,9 @@ TEST(DriveMap, ParsesTheEnvironmentForm) {
     EXPECT_EQ(*map.root('d'), "/media/usb");
 
     for (const char* refused :
-         {"C=/home/ann,\xCE\xA9=/media/usb", "1=/media/usb", "CD=/x", "D", "D=", "C=/a,c=/b"}) {
+         {"C=/home/ann,\xCE\xA9=/media/usb", "1=/media/usb", "CD=/x", "D", "D=", "C=/a,c=/b",
+          // Letters whose upper case is a letter A to Z are still none of them: dotless i, long s.
+          "C=/a,\xC4\xB1=/media/usb", "\xC5\xBF=/x"}) {
         try {
             DriveMap::parse(refused);
             ADD_FAILURE() << refused << " was accepted";
