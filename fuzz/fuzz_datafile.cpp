@@ -270,6 +270,20 @@ void checkExport(std::string_view line) {
     }
 }
 
+// The copies lie beside the data file and never take its place, whatever its name.
+void checkCopyPaths(const std::string& dataPath) {
+    const std::string csv = csvPath(dataPath);
+    require(upperCase(csv) != upperCase(dataPath) && csv.size() >= 4 &&
+                csv.substr(csv.size() - 4) == ".csv",
+            "the CSV is a .csv file of its own", shown(dataPath) + " gives " + shown(csv));
+    const std::string copy = exportPath(dataPath);
+    const std::size_t folderEnd = dataPath.find_last_of("\\/") + 1;
+    require(upperCase(copy) != upperCase(dataPath) &&
+                copy.substr(0, folderEnd) == dataPath.substr(0, folderEnd),
+            "the spreadsheet copy lies beside the data file under a name of its own",
+            shown(dataPath) + " gives " + shown(copy));
+}
+
 void checkCsv(std::string_view line, const datafile::ClockTime& clock) {
     std::string csv;
     writeCsv(line, clock, [&](std::string_view piece) { csv += piece; });
@@ -342,5 +356,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkSummary(line, records, price, clock);
     checkExport(line);
     checkCsv(line, clock);
+    checkCopyPaths(choices.name);
     return 0;
 }
