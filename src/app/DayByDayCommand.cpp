@@ -8,6 +8,10 @@
 
 namespace tessaran {
 
+report::DayByDayReport* Tessaran::reportWindow() const {
+    return report_;
+}
+
 void Tessaran::DayByDayClick() {
     const std::string path = checkedAt(state_.SlotPath, state_.CurrentSlot);
     if (path == kNoFileSelected) {
@@ -25,7 +29,7 @@ void Tessaran::DayByDayClick() {
     }
     if (!report_) {
         documents_ = std::make_unique<QtDocumentDialogs>();
-        report_ = std::make_unique<report::DayByDayReport>(dialogs(), *documents_, this);
+        report_ = new report::DayByDayReport(dialogs(), *documents_, this);
     }
     report_->show();  // before the refresh, which draws only a report that is shown
     refreshReport();

@@ -77,6 +77,12 @@ Tessaran::Tessaran(Services services, QWidget* parent)
 
 Tessaran::~Tessaran() {
     detachHandlers(*this);
+    // The screens reach this window's state and services, which go before QWidget deletes
+    // its children: the screens go first.
+    delete report_;
+    delete errorScreen_;
+    delete downloader_;
+    delete browser_;
 }
 
 void Tessaran::buildControls() {
@@ -376,11 +382,12 @@ void Tessaran::repaintMainWindow() {
 
 TessaranDIR& Tessaran::browser() {
     if (!browser_) {
-        browser_ = std::make_unique<TessaranDIR>(*this, this);
-        connect(browser_.get(), &TessaranDIR::discarded, this, [this] {
+        browser_ = new TessaranDIR(*this, this);
+        connect(browser_, &TessaranDIR::discarded, this, [this] {
             // Discarded after its close event has been handled; the next use makes a fresh one.
             if (browser_) {
-                browser_.release()->deleteLater();
+                browser_->deleteLater();
+                browser_ = nullptr;
             }
         });
     }
@@ -389,14 +396,14 @@ TessaranDIR& Tessaran::browser() {
 
 TessaranOCX& Tessaran::downloader() {
     if (!downloader_) {
-        downloader_ = std::make_unique<TessaranOCX>(*this, this);
+        downloader_ = new TessaranOCX(*this, this);
     }
     return *downloader_;
 }
 
 TessaranShowError& Tessaran::errorScreen() {
     if (!errorScreen_) {
-        errorScreen_ = std::make_unique<TessaranShowError>(this);
+        errorScreen_ = new TessaranShowError(this);
     }
     return *errorScreen_;
 }
@@ -513,9 +520,9 @@ void Tessaran::closeEvent(QCloseEvent* event) {
     }
     // Every file is closed by its owner; the other screens go with the main window and
     // nothing is saved.
-    browser_.reset();
-    downloader_.reset();
-    report_.reset();
+    delete browser_;
+    delete downloader_;
+    delete report_;
     if (errorScreen_) {
         errorScreen_->close();
     }

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSlider>
 #include <array>
@@ -64,8 +65,8 @@ class Tessaran : public QWidget, public Shell {
     TessaranDIR& browser();
     TessaranOCX& downloader();
     TessaranShowError& errorScreen();
-    bool browserExists() const { return browser_ != nullptr; }
-    bool errorScreenExists() const { return errorScreen_ != nullptr; }
+    bool browserExists() const { return !browser_.isNull(); }
+    bool errorScreenExists() const { return !errorScreen_.isNull(); }
 
     // The command handlers, as the controls run them.
     void Option1Click(int index);
@@ -82,7 +83,7 @@ class Tessaran : public QWidget, public Shell {
     void DayByDayClick();
 
     // The day-by-day report window, once it has been opened.
-    report::DayByDayReport* reportWindow() const { return report_.get(); }
+    report::DayByDayReport* reportWindow() const;
 
     // The notes message, exactly as shown.
     static std::string notesText();
@@ -151,11 +152,13 @@ class Tessaran : public QWidget, public Shell {
     Services services_;
     AppState state_;
     DisplayControls display_;
-    std::unique_ptr<TessaranDIR> browser_;
-    std::unique_ptr<TessaranOCX> downloader_;
-    std::unique_ptr<TessaranShowError> errorScreen_;
+    // The other screens are this window's children, which own them; a screen that goes
+    // clears its pointer.
+    QPointer<TessaranDIR> browser_;
+    QPointer<TessaranOCX> downloader_;
+    QPointer<TessaranShowError> errorScreen_;
     std::unique_ptr<DocumentDialogs> documents_;
-    std::unique_ptr<report::DayByDayReport> report_;
+    QPointer<report::DayByDayReport> report_;
     bool startingUp_ = false;
     bool startUpWriteFailed_ = false;
 };

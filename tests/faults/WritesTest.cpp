@@ -23,6 +23,9 @@
 #include "platform/testing/FixedClock.h"
 #include "platform/testing/RecordingViewer.h"
 #include "platform/testing/ScriptedDialogs.h"
+#include "platform/testing/ScriptedDocumentDialogs.h"
+#include "report/DayByDayReport.h"
+#include "report/ReportFixtures.h"
 
 namespace tessaran::testing {
 namespace {
@@ -66,15 +69,22 @@ const Fault kFaults[] = {
      "Are you trying to write to a Read-Only disk, or to a file that is already open?"},
 };
 
-// The program started on a fresh small disk, with the files of an earlier run.
+// The program on a fresh small disk, started with the files of an earlier run.
 struct Session {
     Session() {
         work.write(kSettings, kEarlierSettings);
         work.write(kHistory, "C:\\\r\n");
         work.write("ClearTessaran.txt", "Tessaran first loaded 05-20-2004 09-00-00\r\n");
         work.write(kDataName, kEarlierData);
+        start();
+    }
+    explicit Session(const Fault& beforeTheFirstStart) {
+        beforeTheFirstStart.apply(work);
+        start();
+    }
+    void start() {
         window = std::make_unique<Tessaran>(Services{dialogs, clock, viewer});
-        window->startUp();
+        started = window->startUp();
     }
 
     // The error screen as the user sees it; its OK button then puts it away.
@@ -95,6 +105,7 @@ struct Session {
     FixedClock clock;
     RecordingViewer viewer;
     std::unique_ptr<Tessaran> window;
+    bool started = false;
 };
 
 class FaultedWrite : public ::testing::Test {
@@ -106,6 +117,23 @@ class FaultedWrite : public ::testing::Test {
     }
 };
 
+TEST_F(FaultedWrite, AFirstStartThatCannotWriteIsReportedOnceAndTheProgramRuns) {
+    for (const Fault& fault : kFaults) {
+        SCOPED_TRACE(fault.name);
+        Session s(fault);
+
+        ASSERT_TRUE(s.started);
+        ASSERT_NO_FATAL_FAILURE(
+            s.expectErrorScreen(fault, "Cannot create TessaranHistory.txt in the working folder"));
+        EXPECT_EQ(s.dialogs.beeps, 1);
+        EXPECT_TRUE(s.work.names().isEmpty());
+
+        s.work.repair();
+        QTest::mouseClick(s.window->Option1[1], Qt::LeftButton);
+        EXPECT_EQ(files::splitLines(s.work.read(kSettings)).at(7), "2 OCX port value");
+    }
+}
+
 TEST_F(FaultedWrite, APortClickKeepsTheSettingsFileAndSavesAtTheNextChange) {
     for (const Fault& fault : kFaults) {
         SCOPED_TRACE(fault.name);
@@ -115,7 +143,7 @@ TEST_F(FaultedWrite, APortClickKeepsTheSettingsFileAndSavesAtTheNextChange) {
 
         QTest::mouseClick(s.window->Option1[1], Qt::LeftButton);
 
-        s.expectErrorScreen(fault, kSettings);
+        ASSERT_NO_FATAL_FAILURE(s.expectErrorScreen(fault, kSettings));
         EXPECT_EQ(s.work.read(kSettings), kEarlierSettings);
         EXPECT_EQ(s.work.names(), names);
 
@@ -140,7 +168,7 @@ TEST_F(FaultedWrite, LeavingTheFileSelectionScreenKeepsTheHistoryAndTheSettings)
 
         QTest::mouseClick(screen.Quit, Qt::LeftButton);
 
-        s.expectErrorScreen(fault, kHistory);
+        ASSERT_NO_FATAL_FAILURE(s.expectErrorScreen(fault, kHistory));
         EXPECT_EQ(s.work.read(kHistory), "C:\\\r\n");
         EXPECT_EQ(s.work.read(kSettings), settings);
         EXPECT_EQ(s.work.names(), names);
@@ -167,7 +195,7 @@ TEST_F(FaultedWrite, TheSpreadsheetCopyKeepsAnEarlierCopy) {
 
         QTest::mouseClick(s.window->ExcelIt, Qt::LeftButton);
 
-        s.expectErrorScreen(fault, kDataName);
+        ASSERT_NO_FATAL_FAILURE(s.expectErrorScreen(fault, kDataName));
         EXPECT_TRUE(s.dialogs.shown.empty());
         EXPECT_EQ(s.work.read(kCopyName), "earlier copy\r\n");
         EXPECT_EQ(s.work.names(), names);
@@ -177,6 +205,39 @@ TEST_F(FaultedWrite, TheSpreadsheetCopyKeepsAnEarlierCopy) {
         EXPECT_EQ(s.work.read(kCopyName), copy);
         ASSERT_EQ(s.dialogs.shown.size(), 1u);
         EXPECT_EQ(s.dialogs.shown[0].text, std::string("Finished creating\r\r\n") + kCopyName);
+    }
+}
+
+TEST_F(FaultedWrite, ASavedReportKeepsAnEarlierPdf) {
+    for (const Fault& fault : kFaults) {
+        SCOPED_TRACE(fault.name);
+        FaultDisk disk;
+        FaultWorkFolder work(disk);
+        ScriptedDialogs dialogs;
+        ScriptedDocumentDialogs documents;
+        report::DayByDayReport window(dialogs, documents);
+        window.refresh(reportInput(kDownloadPath, twoMidnightsLine()),
+                       work.path() + "/Tessaran data.txt");
+        work.write("week.pdf", "earlier report\n");
+        documents.saveAnswer = work.path() + "/week.pdf";
+        const QStringList names = work.names();
+        fault.apply(work);
+
+        window.SavePdfClick();
+
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].text,
+                  "The report could not be written to " + toCp1252(*documents.saveAnswer));
+        EXPECT_EQ(dialogs.beeps, 1);
+        EXPECT_EQ(work.read("week.pdf"), "earlier report\n");
+        EXPECT_EQ(work.names(), names);
+
+        work.repair();
+        window.SavePdfClick();
+        EXPECT_EQ(dialogs.shown.size(), 1u);
+        const std::string pdf = work.read("week.pdf");
+        EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+        EXPECT_NE(pdf.find("%%EOF", pdf.size() - 8), std::string::npos);
     }
 }
 
@@ -253,7 +314,7 @@ TEST_F(FaultedWrite, ADataFileThatDoesNotFitLeavesTheEarlierOneWhole) {
 
     download(s);
 
-    s.expectErrorScreen(kFaults[0], kDataName);
+    ASSERT_NO_FATAL_FAILURE(s.expectErrorScreen(kFaults[0], kDataName));
     EXPECT_TRUE(s.dialogs.shown.empty());
     EXPECT_EQ(s.work.read(kDataName), dataFileOf(earlier));
     EXPECT_EQ(s.work.read(kSettings), settings);
