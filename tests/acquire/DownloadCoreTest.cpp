@@ -10,6 +10,7 @@
 
 #include "SimulatedLogger.h"
 #include "acquire/Download.h"
+#include "datafile/DataFile.h"
 #include "platform/Files.h"
 #include "platform/testing/FixedClock.h"
 #include "support/FaultHook.h"
@@ -26,8 +27,7 @@ using testing::SimulatedLogger;
 
 constexpr const char* kDataName = "Tessaran 21May04 10-20-30.txt";
 
-const std::array<std::string, 13> kMonths = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const std::array<std::string, 13> kMonths = datafile::monthNameTable();
 
 class Recorder final : public acquire::DownloadObserver {
   public:

@@ -5,14 +5,8 @@
 
 #include "BrowseScreen.h"
 
-namespace tessaran {
+namespace tessaran::testing {
 namespace {
-
-using testing::BrowseScreen;
-using testing::FakeShell;
-using testing::itemNamed;
-using testing::texts;
-using testing::WorkFolder;
 
 // ---- the history box ----
 
@@ -394,4 +388,4 @@ TEST_F(BrowseScreen, EveryControlStandsWhereTheLayoutPutsIt) {
 }
 
 }  // namespace
-}  // namespace tessaran
+}  // namespace tessaran::testing

@@ -5,14 +5,8 @@
 
 #include "BrowseScreen.h"
 
-namespace tessaran {
+namespace tessaran::testing {
 namespace {
-
-using testing::BrowseScreen;
-using testing::FakeShell;
-using testing::itemNamed;
-using testing::texts;
-using testing::WorkFolder;
 
 // ---- the file list's pattern ----
 
@@ -324,4 +318,4 @@ TEST(BrowseFresh, AFreshScreenStandsAtTheWorkingFolderShowingAllFiles) {
 }
 
 }  // namespace
-}  // namespace tessaran
+}  // namespace tessaran::testing
