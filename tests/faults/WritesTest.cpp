@@ -123,7 +123,8 @@ TEST_F(FaultedWrite, AFirstStartThatCannotWriteIsReportedOnceAndTheProgramRuns) 
         Session s(fault);
 
         ASSERT_TRUE(s.started);
-        s.expectErrorScreen(fault, "Cannot create TessaranHistory.txt in the working folder");
+        ASSERT_NO_FATAL_FAILURE(
+            s.expectErrorScreen(fault, "Cannot create TessaranHistory.txt in the working folder"));
         EXPECT_EQ(s.dialogs.beeps, 1);
         EXPECT_TRUE(s.work.names().isEmpty());
 
@@ -142,7 +143,7 @@ TEST_F(FaultedWrite, APortClickKeepsTheSettingsFileAndSavesAtTheNextChange) {
 
         QTest::mouseClick(s.window->Option1[1], Qt::LeftButton);
 
-        s.expectErrorScreen(fault, kSettings);
+        ASSERT_NO_FATAL_FAILURE(s.expectErrorScreen(fault, kSettings));
         EXPECT_EQ(s.work.read(kSettings), kEarlierSettings);
         EXPECT_EQ(s.work.names(), names);
 
@@ -167,7 +168,7 @@ TEST_F(FaultedWrite, LeavingTheFileSelectionScreenKeepsTheHistoryAndTheSettings)
 
         QTest::mouseClick(screen.Quit, Qt::LeftButton);
 
-        s.expectErrorScreen(fault, kHistory);
+        ASSERT_NO_FATAL_FAILURE(s.expectErrorScreen(fault, kHistory));
         EXPECT_EQ(s.work.read(kHistory), "C:\\\r\n");
         EXPECT_EQ(s.work.read(kSettings), settings);
         EXPECT_EQ(s.work.names(), names);
@@ -194,7 +195,7 @@ TEST_F(FaultedWrite, TheSpreadsheetCopyKeepsAnEarlierCopy) {
 
         QTest::mouseClick(s.window->ExcelIt, Qt::LeftButton);
 
-        s.expectErrorScreen(fault, kDataName);
+        ASSERT_NO_FATAL_FAILURE(s.expectErrorScreen(fault, kDataName));
         EXPECT_TRUE(s.dialogs.shown.empty());
         EXPECT_EQ(s.work.read(kCopyName), "earlier copy\r\n");
         EXPECT_EQ(s.work.names(), names);
@@ -313,7 +314,7 @@ TEST_F(FaultedWrite, ADataFileThatDoesNotFitLeavesTheEarlierOneWhole) {
 
     download(s);
 
-    s.expectErrorScreen(kFaults[0], kDataName);
+    ASSERT_NO_FATAL_FAILURE(s.expectErrorScreen(kFaults[0], kDataName));
     EXPECT_TRUE(s.dialogs.shown.empty());
     EXPECT_EQ(s.work.read(kDataName), dataFileOf(earlier));
     EXPECT_EQ(s.work.read(kSettings), settings);
