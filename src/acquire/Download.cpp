@@ -1,6 +1,5 @@
 #include "acquire/Download.h"
 
-#include <QByteArray>
 #include <QDir>
 #include <thread>
 
@@ -45,41 +44,6 @@ DownloadFailure runTimeFailure(FailureKind kind, const RunTimeError& error, std:
     result.error = error;
     return result;
 }
-
-// Names the port's device for the serial control while the port opens: the control finds a
-// port's device through TESSARAN_COM<n>, so a caller's device takes that place for as long as
-// the opening lasts.
-class DeviceForPort {
-  public:
-    DeviceForPort(int comPort, const std::string& device)
-        : variable_("TESSARAN_COM" + std::to_string(comPort)) {
-        if (device.empty()) {
-            return;
-        }
-        active_ = true;
-        hadValue_ = qEnvironmentVariableIsSet(variable_.c_str());
-        previous_ = qgetenv(variable_.c_str());
-        qputenv(variable_.c_str(), QByteArray::fromStdString(device));
-    }
-    ~DeviceForPort() {
-        if (!active_) {
-            return;
-        }
-        if (hadValue_) {
-            qputenv(variable_.c_str(), previous_);
-        } else {
-            qunsetenv(variable_.c_str());
-        }
-    }
-    DeviceForPort(const DeviceForPort&) = delete;
-    DeviceForPort& operator=(const DeviceForPort&) = delete;
-
-  private:
-    std::string variable_;
-    bool active_ = false;
-    bool hadValue_ = false;
-    QByteArray previous_;
-};
 
 }  // namespace
 
@@ -159,7 +123,7 @@ void Download::writeSettings() {
     serial_.setProperty(dispid::HardwareHandshake, false);
     serial_.setProperty(dispid::TextEvent, false);
     serial_.setProperty(dispid::TimeOut, std::int16_t{5});
-    const DeviceForPort device(options_.comPort, options_.device);
+    serial_.setDevice(options_.device);
     serial_.setProperty(dispid::PortOpen, std::int32_t{1});
 }
 

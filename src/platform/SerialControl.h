@@ -56,6 +56,10 @@ class SerialControl {
     // Puts one setting, used at the next opening (or at once while open). Opening a port that
     // cannot be opened, or a line setting the open port refuses, throws RunTimeError.
     virtual void setProperty(std::uint32_t id, const SettingValue& value) = 0;
+    // A device named outright (a command line's choice) in place of the one the port number
+    // names, from the next opening on; empty goes back to the port number's device. A control
+    // that stands for no real device ignores it.
+    virtual void setDevice(std::string device) { (void)device; }
     // Drops whatever has arrived so far, so that the next receive does not return it.
     virtual void ClearInput() = 0;
     // Sends each character as one byte, with no terminator; returns once they are written.
@@ -87,8 +91,7 @@ class QtSerialControl final : public SerialControl {
     // The length of one second of the TimeOut setting; tests shorten it so that a silent
     // logger does not cost whole seconds.
     void setTimeOutUnit(std::chrono::milliseconds unit) { timeOutUnit_ = unit; }
-    // A device named outright (a command line's choice) in place of the port number's.
-    void setDevice(std::string device) { namedDevice_ = std::move(device); }
+    void setDevice(std::string device) override { namedDevice_ = std::move(device); }
     // Who opens the device, for telling a missing permission from a port in use.
     void setDeviceUser(DeviceUser user) { user_ = std::move(user); }
 
