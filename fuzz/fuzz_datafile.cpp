@@ -193,6 +193,40 @@ void checkViews(const datafile::Records& records, const Choices& choices) {
     require(shown.whole() || panned.count == shown.view().count, "panning keeps the view's size");
 }
 
+// Clock time: the last session's records a minute apart, the newest a minute before the
+// download; the tooltips and the cursors' texts say so or why there is none.
+void checkClock(const datafile::Records& records, const Choices& choices,
+                const datafile::ClockTime& clock) {
+    const std::size_t n = records.size();
+    if (clock.known()) {
+        const QDateTime newest = *clock.at(n - 1);
+        require(newest.secsTo(*clock.downloadMoment()) == 60,
+                "the newest record is a minute before the download", choices.name);
+        const std::size_t r = std::clamp(choices.r0, clock.firstTimed(), n - 1);
+        require(clock.at(r) && clock.at(r)->secsTo(newest) == 60 * static_cast<qint64>(n - 1 - r),
+                "the last session's records are a minute apart", choices.name);
+        require(clock.firstTimed() == 0 || !clock.at(clock.firstTimed() - 1),
+                "records before the last restart have no clock time", choices.name);
+    }
+    Plot plot{records, choices.name, choices.view, {}, {}, clock};
+    const RecordLayout layout = plot.layout();
+    for (int panel = 0; panel < 6; ++panel) {
+        const std::string text = pointerText(plot, panel, choices.column);
+        if (n == 0) {
+            require(text.empty(), "no records, no pointer text");
+            continue;
+        }
+        const std::size_t record = layout.recordAtColumn(panel % 2, choices.column);
+        require(text.rfind(TimeText(static_cast<long long>(record)) + "\n", 0) == 0,
+                "the pointer text starts with its record's time", shown(text));
+    }
+    const auto [early, late] = std::minmax(choices.cursors[0], choices.cursors[1]);
+    require(cursorClockText(clock, choices.cursors[0]).empty() == (n == 0),
+            "a cursor's clock text says why there is none");
+    require(periodClockText(clock, early, late).empty() == (n == 0),
+            "a period's clock text says why there is none");
+}
+
 void checkSummary(std::string_view line, const datafile::Records& records, long long price,
                   const datafile::ClockTime& clock) {
     const Summary summary = summarize(line, records, price, clock);
@@ -236,6 +270,20 @@ void checkExport(std::string_view line) {
     }
 }
 
+// The copies lie beside the data file and never take its place, whatever its name.
+void checkCopyPaths(const std::string& dataPath) {
+    const std::string csv = csvPath(dataPath);
+    require(upperCase(csv) != upperCase(dataPath) && csv.size() >= 4 &&
+                csv.substr(csv.size() - 4) == ".csv",
+            "the CSV is a .csv file of its own", shown(dataPath) + " gives " + shown(csv));
+    const std::string copy = exportPath(dataPath);
+    const std::size_t folderEnd = dataPath.find_last_of("\\/") + 1;
+    require(upperCase(copy) != upperCase(dataPath) &&
+                copy.substr(0, folderEnd) == dataPath.substr(0, folderEnd),
+            "the spreadsheet copy lies beside the data file under a name of its own",
+            shown(dataPath) + " gives " + shown(copy));
+}
+
 void checkCsv(std::string_view line, const datafile::ClockTime& clock) {
     std::string csv;
     writeCsv(line, clock, [&](std::string_view piece) { csv += piece; });
@@ -257,8 +305,16 @@ Choices choose(FuzzedDataProvider& input) {
     c.half = input.ConsumeIntegralInRange(0, 1);
     c.column = input.ConsumeIntegralInRange(-2, kAreaColumns + 1);
     c.notches = input.ConsumeIntegralInRange(-4, 4);
-    c.name =
-        input.ConsumeBool() ? "Tessaran 07Jun04 09-05-03.txt" : input.ConsumeRandomLengthString(32);
+    switch (input.ConsumeIntegralInRange(0, 2)) {
+        case 0:
+            c.name = "C:\\DATA\\Tessaran 07Jun04 09-05-03.txt";
+            break;
+        case 1:
+            c.name = "Tessaran " + input.ConsumeRandomLengthString(20) + ".txt";
+            break;
+        default:
+            c.name = input.ConsumeRandomLengthString(40);
+    }
     return c;
 }
 
@@ -296,8 +352,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkReadouts(records, choices, price, line);
     checkViews(records, choices);
     const datafile::ClockTime clock = datafile::ClockTime::of(choices.name, records);
+    checkClock(records, choices, clock);
     checkSummary(line, records, price, clock);
     checkExport(line);
     checkCsv(line, clock);
+    checkCopyPaths(choices.name);
     return 0;
 }
