@@ -112,6 +112,12 @@ void checkSums(std::string_view line, const datafile::Records& records, const Ch
     require(sameBits(whole.S1, parsed.S1) && sameBits(whole.S2, parsed.S2),
             "whole-record sums of the line and of its records agree");
     if (!records.empty()) {
+        // Past the last record, the records' sums stop at it and the line's find nothing more.
+        const std::size_t last = records.size() - 1;
+        const ChannelTotals held = RecordSums(records, choices.r0, last + choices.r1);
+        const ChannelTotals toLast = RecordSums(line, choices.r0, last);
+        require(sameBits(held.S1, toLast.S1) && sameBits(held.S2, toLast.S2),
+                "sums past the last record end at it", at(choices.r0));
         const ChannelTotals fromLine = RecordSums(line, choices.r0, choices.r1);
         const ChannelTotals fromRecords = RecordSums(records, choices.r0, choices.r1);
         require(sameBits(fromLine.S1, fromRecords.S1) && sameBits(fromLine.S2, fromRecords.S2),
@@ -232,9 +238,27 @@ void checkSummary(std::string_view line, const datafile::Records& records, long 
     const Summary summary = summarize(line, records, price, clock);
     require(summary.records == records.size(), "the summary counts every record");
     std::size_t next = 0;
+    std::optional<QDate> previousDate;
     for (const DayFigures& day : summary.days) {
         require(day.first == next && day.count > 0, "the days follow each other without gaps");
         next += day.count;
+        // A calendar day holds at most the local day's minutes (23 or 25 hours when the clocks
+        // change), a block of records without clock time 1440; fewer is a part day.
+        const qint64 minutes =
+            day.date ? day.date->startOfDay().secsTo(day.date->addDays(1).startOfDay()) / 60 : 1440;
+        require(static_cast<qint64>(day.count) <= minutes &&
+                    day.partial == (static_cast<qint64>(day.count) < minutes),
+                "a day holds no more than its minutes, and fewer is a part day",
+                (day.date ? day.date->toString(Qt::ISODate).toStdString() : "block") + ": " +
+                    std::to_string(day.count) + " records");
+        require(!previousDate || (day.date && *day.date > *previousDate),
+                "dated days follow the undated blocks, in calendar order");
+        previousDate = day.date;
+        if (day.date) {
+            const auto time = clock.at(day.first);
+            require(time && time->date() == *day.date, "a day's first record lies on it",
+                    day.date->toString(Qt::ISODate).toStdString());
+        }
     }
     require(next == records.size(), "the days hold every record");
     const ChannelTotals sums = WholeRecordSums(line);
@@ -305,15 +329,24 @@ Choices choose(FuzzedDataProvider& input) {
     c.half = input.ConsumeIntegralInRange(0, 1);
     c.column = input.ConsumeIntegralInRange(-2, kAreaColumns + 1);
     c.notches = input.ConsumeIntegralInRange(-4, 4);
-    switch (input.ConsumeIntegralInRange(0, 2)) {
-        case 0:
-            c.name = "C:\\DATA\\Tessaran 07Jun04 09-05-03.txt";
-            break;
-        case 1:
-            c.name = "Tessaran " + input.ConsumeRandomLengthString(20) + ".txt";
-            break;
-        default:
-            c.name = input.ConsumeRandomLengthString(40);
+    // Names taken whole leave the file's bytes as they are; the rest are read from its front.
+    // In the zone the runs use (Europe/London) the clocks went forward at 01:00 on 28 March
+    // 2004 and back at 02:00 on 31 October 2004.
+    static constexpr const char* kNames[] = {
+        "C:\\DATA\\Tessaran 07Jun04 09-05-03.txt",
+        "Tessaran 28Mar04 03-10-00.txt",
+        "C:\\TESSARAN 31OCT04 02-40-00.TXT",
+        "/home/ann/Tessaran 01Jan05 00-30-00.txt",
+        "C:\\DATA\\LOG",
+        "C:\\DATA.V2\\.txt",
+    };
+    const int name = input.ConsumeIntegralInRange(0, 7);
+    if (name < 6) {
+        c.name = kNames[name];
+    } else if (name == 6) {
+        c.name = "Tessaran " + input.ConsumeRandomLengthString(20) + ".txt";
+    } else {
+        c.name = input.ConsumeRandomLengthString(40);
     }
     return c;
 }
