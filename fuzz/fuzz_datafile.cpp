@@ -112,6 +112,12 @@ void checkSums(std::string_view line, const datafile::Records& records, const Ch
     require(sameBits(whole.S1, parsed.S1) && sameBits(whole.S2, parsed.S2),
             "whole-record sums of the line and of its records agree");
     if (!records.empty()) {
+        // Past the last record, the records' sums stop at it and the line's find nothing more.
+        const std::size_t last = records.size() - 1;
+        const ChannelTotals held = RecordSums(records, choices.r0, last + choices.r1);
+        const ChannelTotals toLast = RecordSums(line, choices.r0, last);
+        require(sameBits(held.S1, toLast.S1) && sameBits(held.S2, toLast.S2),
+                "sums past the last record end at it", at(choices.r0));
         const ChannelTotals fromLine = RecordSums(line, choices.r0, choices.r1);
         const ChannelTotals fromRecords = RecordSums(records, choices.r0, choices.r1);
         require(sameBits(fromLine.S1, fromRecords.S1) && sameBits(fromLine.S2, fromRecords.S2),
@@ -193,14 +199,66 @@ void checkViews(const datafile::Records& records, const Choices& choices) {
     require(shown.whole() || panned.count == shown.view().count, "panning keeps the view's size");
 }
 
+// Clock time: the last session's records a minute apart, the newest a minute before the
+// download; the tooltips and the cursors' texts say so or why there is none.
+void checkClock(const datafile::Records& records, const Choices& choices,
+                const datafile::ClockTime& clock) {
+    const std::size_t n = records.size();
+    if (clock.known()) {
+        const QDateTime newest = *clock.at(n - 1);
+        require(newest.secsTo(*clock.downloadMoment()) == 60,
+                "the newest record is a minute before the download", choices.name);
+        const std::size_t r = std::clamp(choices.r0, clock.firstTimed(), n - 1);
+        require(clock.at(r) && clock.at(r)->secsTo(newest) == 60 * static_cast<qint64>(n - 1 - r),
+                "the last session's records are a minute apart", choices.name);
+        require(clock.firstTimed() == 0 || !clock.at(clock.firstTimed() - 1),
+                "records before the last restart have no clock time", choices.name);
+    }
+    Plot plot{records, choices.name, choices.view, {}, {}, clock};
+    const RecordLayout layout = plot.layout();
+    for (int panel = 0; panel < 6; ++panel) {
+        const std::string text = pointerText(plot, panel, choices.column);
+        if (n == 0) {
+            require(text.empty(), "no records, no pointer text");
+            continue;
+        }
+        const std::size_t record = layout.recordAtColumn(panel % 2, choices.column);
+        require(text.rfind(TimeText(static_cast<long long>(record)) + "\n", 0) == 0,
+                "the pointer text starts with its record's time", shown(text));
+    }
+    const auto [early, late] = std::minmax(choices.cursors[0], choices.cursors[1]);
+    require(cursorClockText(clock, choices.cursors[0]).empty() == (n == 0),
+            "a cursor's clock text says why there is none");
+    require(periodClockText(clock, early, late).empty() == (n == 0),
+            "a period's clock text says why there is none");
+}
+
 void checkSummary(std::string_view line, const datafile::Records& records, long long price,
                   const datafile::ClockTime& clock) {
     const Summary summary = summarize(line, records, price, clock);
     require(summary.records == records.size(), "the summary counts every record");
     std::size_t next = 0;
+    std::optional<QDate> previousDate;
     for (const DayFigures& day : summary.days) {
         require(day.first == next && day.count > 0, "the days follow each other without gaps");
         next += day.count;
+        // A calendar day holds at most the local day's minutes (23 or 25 hours when the clocks
+        // change), a block of records without clock time 1440; fewer is a part day.
+        const qint64 minutes =
+            day.date ? day.date->startOfDay().secsTo(day.date->addDays(1).startOfDay()) / 60 : 1440;
+        require(static_cast<qint64>(day.count) <= minutes &&
+                    day.partial == (static_cast<qint64>(day.count) < minutes),
+                "a day holds no more than its minutes, and fewer is a part day",
+                (day.date ? day.date->toString(Qt::ISODate).toStdString() : "block") + ": " +
+                    std::to_string(day.count) + " records");
+        require(!previousDate || (day.date && *day.date > *previousDate),
+                "dated days follow the undated blocks, in calendar order");
+        previousDate = day.date;
+        if (day.date) {
+            const auto time = clock.at(day.first);
+            require(time && time->date() == *day.date, "a day's first record lies on it",
+                    day.date->toString(Qt::ISODate).toStdString());
+        }
     }
     require(next == records.size(), "the days hold every record");
     const ChannelTotals sums = WholeRecordSums(line);
@@ -236,6 +294,20 @@ void checkExport(std::string_view line) {
     }
 }
 
+// The copies lie beside the data file and never take its place, whatever its name.
+void checkCopyPaths(const std::string& dataPath) {
+    const std::string csv = csvPath(dataPath);
+    require(upperCase(csv) != upperCase(dataPath) && csv.size() >= 4 &&
+                csv.substr(csv.size() - 4) == ".csv",
+            "the CSV is a .csv file of its own", shown(dataPath) + " gives " + shown(csv));
+    const std::string copy = exportPath(dataPath);
+    const std::size_t folderEnd = dataPath.find_last_of("\\/") + 1;
+    require(upperCase(copy) != upperCase(dataPath) &&
+                copy.substr(0, folderEnd) == dataPath.substr(0, folderEnd),
+            "the spreadsheet copy lies beside the data file under a name of its own",
+            shown(dataPath) + " gives " + shown(copy));
+}
+
 void checkCsv(std::string_view line, const datafile::ClockTime& clock) {
     std::string csv;
     writeCsv(line, clock, [&](std::string_view piece) { csv += piece; });
@@ -257,8 +329,25 @@ Choices choose(FuzzedDataProvider& input) {
     c.half = input.ConsumeIntegralInRange(0, 1);
     c.column = input.ConsumeIntegralInRange(-2, kAreaColumns + 1);
     c.notches = input.ConsumeIntegralInRange(-4, 4);
-    c.name =
-        input.ConsumeBool() ? "Tessaran 07Jun04 09-05-03.txt" : input.ConsumeRandomLengthString(32);
+    // Names taken whole leave the file's bytes as they are; the rest are read from its front.
+    // In the zone the runs use (Europe/London) the clocks went forward at 01:00 on 28 March
+    // 2004 and back at 02:00 on 31 October 2004.
+    static constexpr const char* kNames[] = {
+        "C:\\DATA\\Tessaran 07Jun04 09-05-03.txt",
+        "Tessaran 28Mar04 03-10-00.txt",
+        "C:\\TESSARAN 31OCT04 02-40-00.TXT",
+        "/home/ann/Tessaran 01Jan05 00-30-00.txt",
+        "C:\\DATA\\LOG",
+        "C:\\DATA.V2\\.txt",
+    };
+    const int name = input.ConsumeIntegralInRange(0, 7);
+    if (name < 6) {
+        c.name = kNames[name];
+    } else if (name == 6) {
+        c.name = "Tessaran " + input.ConsumeRandomLengthString(20) + ".txt";
+    } else {
+        c.name = input.ConsumeRandomLengthString(40);
+    }
     return c;
 }
 
@@ -296,8 +385,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkReadouts(records, choices, price, line);
     checkViews(records, choices);
     const datafile::ClockTime clock = datafile::ClockTime::of(choices.name, records);
+    checkClock(records, choices, clock);
     checkSummary(line, records, price, clock);
     checkExport(line);
     checkCsv(line, clock);
+    checkCopyPaths(choices.name);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QtGlobal>
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -24,12 +25,22 @@ using fuzz::shown;
 
 namespace {
 
+QtMessageHandler previousHandler = nullptr;
+
 // Drives C: and D: are two folders side by side, each with a few folders in it (names that
 // differ in letter case only among them); the working folder is C:\Data.
 struct Drives {
     QTemporaryDir top{QDir::tempPath() + "/tessaran-drives-XXXXXX"};
     DriveMap map;
     Drives() {
+        // A Windows path may hold a NUL, which no name on disk holds: the toolkit says so on
+        // every look-up ("Broken filename passed to function") and finds nothing, as it should.
+        previousHandler = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                if (!message.startsWith(QLatin1String("Broken filename passed to function"))) {
+                    previousHandler(type, context, message);
+                }
+            });
         const QDir base(top.path());
         for (const char* folder :
              {"c/Data/Sub", "c/data/x", "c/Tessaran", "d/Media/a b", "d/MEDIA"}) {

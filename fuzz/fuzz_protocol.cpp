@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Property.h"
@@ -183,7 +185,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkIdentification(reply, id);
     checkBlockCheck(image);
     checkConversion(image, splitPoint);
-    if (id.result == Identified::Ready) {
+    // A complete transfer of nine chips takes a tenth of a second here, and its record count
+    // depends on the chip count and the split point only: each pair is converted once a run.
+    static std::set<std::pair<int, int>> transfersChecked;
+    if (id.result == Identified::Ready &&
+        transfersChecked.emplace(id.chipCount, id.splitPoint).second) {
         checkTransfer(image.substr(0, 512), id);
     }
     return 0;

@@ -3,6 +3,8 @@
 
 #include <QChar>
 #include <QString>
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -92,27 +94,42 @@ void checkBoxText(std::string_view bytes) {
             "folding changes only the breaks", shown(bytes));
 }
 
+// What the toolkit gives as the upper case of each byte's character: where that is one
+// character of the code page, that character; otherwise the byte itself.
+const std::array<char, 256>& toolkitUpperCase() {
+    static const std::array<char, 256> table = [] {
+        std::array<char, 256> upper{};
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            const QString expected = toQString(std::string_view(&byte, 1)).toUpper();
+            const bool fits = expected.size() == 1 && fitsCp1252(expected) &&
+                              expected.at(0) != QChar::ReplacementCharacter;
+            upper[static_cast<std::size_t>(b)] = fits ? toCp1252(expected)[0] : byte;
+        }
+        return upper;
+    }();
+    return table;
+}
+
 void checkUpperCase(std::string_view bytes) {
     const std::string upper = upperCase(bytes);
     require(upper.size() == bytes.size(), "upper-casing keeps the length", shown(bytes));
     require(upperCase(upper) == upper, "upper-casing twice changes nothing", shown(bytes));
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        // Where the toolkit's upper case of a character is one of the code page, it is that;
-        // otherwise the character stays.
-        const QString lower = toQString(bytes.substr(i, 1));
-        const QString expected = lower.toUpper();
-        const bool fits = expected.size() == 1 && fitsCp1252(expected) &&
-                          expected.at(0) != QChar::ReplacementCharacter;
-        const std::string want = fits ? toCp1252(expected) : std::string(bytes.substr(i, 1));
-        require(upper.substr(i, 1) == want, "upper case as the toolkit has it",
-                shown(bytes.substr(i, 1)) + " gives " + shown(upper.substr(i, 1)));
+        const char want = toolkitUpperCase()[static_cast<unsigned char>(bytes[i])];
+        if (upper[i] != want) {
+            fuzz::broken("upper case as the toolkit has it",
+                         shown(bytes.substr(i, 1)) + " gives " + shown(upper.substr(i, 1)));
+        }
     }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // Longer texts meet no rule that shorter ones miss, and cost a converter a character.
+    const std::string_view bytes(reinterpret_cast<const char*>(data),
+                                 std::min<std::size_t>(size, 512));
     checkNumericValue(bytes.substr(0, 64));
     checkNumberText(numericValue(bytes));
     if (size >= sizeof(double)) {

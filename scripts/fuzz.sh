@@ -20,10 +20,13 @@ rm -rf "$runs"
 mkdir -p "$runs"
 
 # Qt is not instrumented; the only leak it shows at exit is fontconfig's cache.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
+# A smaller quarantine than the default 256 MB keeps six targets light on a shared machine.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1:quarantine_size_mb=64"
 export LSAN_OPTIONS="suppressions=$top/fuzz/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
+# Clock times in a zone that changes its clocks, so days of 23 and 25 hours are met.
+export TZ="${TZ:-Europe/London}"
 
 # Targets beyond the cores wait for one; each target is one process.
 cores="$(nproc)"

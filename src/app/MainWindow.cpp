@@ -101,7 +101,7 @@ void Tessaran::buildControls() {
     place(SaveIt, 400, 16, 57, 17);
     SaveIt->hide();
 
-    Text1 = new QLineEdit(toQString("\xA3"), this);
+    Text1 = new QLineEdit(toQString(persist::kDefaultCurrencySymbol), this);
     // A symbol the settings file cannot hold is refused, not saved as "?".
     Text1->setValidator(new Cp1252Validator(Text1));
     place(Text1, 456, 13.3, 25, 19);

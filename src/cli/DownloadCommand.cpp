@@ -18,8 +18,6 @@ namespace tessaran::cli {
 
 namespace {
 
-constexpr const char* kPound = "\xA3";  // the window's default currency symbol
-
 // The settings file of the working folder, read as start-up reads it, so that writing it
 // back changes only the current slot.
 struct StoredSettings {
@@ -56,7 +54,8 @@ void storeCurrentFile(StoredSettings& stored, const std::string& dataName) {
     persist::SettingsControls controls;
     controls.historyBoxText = state.HistoryText;
     controls.volts230Selected = stored.choices.voltsChoice.value_or("True") == "True";
-    controls.currencySymbol = stored.choices.currencySymbol.value_or(kPound);
+    controls.currencySymbol =
+        stored.choices.currencySymbol.value_or(persist::kDefaultCurrencySymbol);
     persist::SaveDefaults(state, controls);
 }
 

@@ -23,6 +23,9 @@ struct SettingsControls {
     std::string currencySymbol;  // the main window's currency box
 };
 
+// The currency box's symbol until the settings give another: the pound sign (byte A3).
+inline constexpr const char* kDefaultCurrencySymbol = "\xA3";
+
 // The settings file's bytes. A DefaultFolder that is not a drive root of 3 characters is set to
 // "C:\" in the state itself, as the file stores it.
 std::string settingsFileText(AppState& state, const SettingsControls& controls);

@@ -28,6 +28,14 @@ class AppTest : public ::testing::Test {
         window->startUp();
         return *window;
     }
+    // The same in a working folder as an earlier run leaves it: the history, the first-run
+    // marker and the default settings.
+    Tessaran& startAgain() {
+        work.write("TessaranHistory.txt", "C:\\\r\n");
+        work.write("ClearTessaran.txt", "x\r\n");
+        work.write("TessaranSettings.txt", kDefaultSettings);
+        return start();
+    }
     // The error screen's texts, or empty when it never came up.
     std::string errorNumberLine() const {
         return window->errorScreenExists() && window->errorScreen().isVisible()

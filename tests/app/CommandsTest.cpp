@@ -11,12 +11,7 @@ namespace {
 
 class Commands : public AppTest {
   protected:
-    void SetUp() override {
-        work.write("TessaranHistory.txt", "C:\\\r\n");
-        work.write("ClearTessaran.txt", "x\r\n");
-        work.write("TessaranSettings.txt", kDefaultSettings);
-        start();
-    }
+    void SetUp() override { startAgain(); }
     std::string settingsLine(int n) {
         return files::splitLines(work.read("TessaranSettings.txt")).at(n - 1);
     }

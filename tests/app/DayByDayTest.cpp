@@ -10,12 +10,7 @@ namespace {
 
 class DayByDay : public AppTest {
   protected:
-    void SetUp() override {
-        work.write("TessaranHistory.txt", "C:\\\r\n");
-        work.write("ClearTessaran.txt", "x\r\n");
-        work.write("TessaranSettings.txt", kDefaultSettings);
-        start();
-    }
+    void SetUp() override { startAgain(); }
     void useFile(const std::string& name, const std::string& line) {
         work.write(QString::fromStdString(name),
                    "Rate = 1m   Chips = 1\r\n 1500 \r\n" + line + "\r\n");

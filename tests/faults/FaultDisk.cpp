@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -65,6 +66,7 @@ void unmount(const QString& at) {
     ::umount2(QFile::encodeName(at).constData(), MNT_DETACH);
 }
 
+// Mounts what the tests mount, once: a tmpfs and a read-only bind mount inside it.
 std::string trialMount() {
     QTemporaryDir trial;
     try {
@@ -72,8 +74,18 @@ std::string trialMount() {
     } catch (const std::exception& error) {
         return error.what();
     }
+    const QByteArray inside = QFile::encodeName(trial.path() + "/inside");
+    std::string problem;
+    if (::mkdir(inside.constData(), 0755) != 0 ||
+        ::mount(inside.constData(), inside.constData(), nullptr, MS_BIND, nullptr) != 0) {
+        problem = failed("binding a folder");
+    } else if (::mount(nullptr, inside.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                       nullptr) != 0) {
+        problem = failed("making a bind mount read-only");
+    }
+    ::umount2(inside.constData(), MNT_DETACH);
     unmount(trial.path());
-    return {};
+    return problem;
 }
 
 }  // namespace
