@@ -20,6 +20,16 @@ void setText(QLabel* label, const std::string& text) {
     }
 }
 
+void showLineAsPressed(DisplayControls& controls, const AppState& state, std::size_t c) {
+    const Rgb rgb = state.CursorColour[c];
+    const int column =
+        display::pixelOf(state.CursorX[c], display::kScaleWidth, display::kAreaColumns);
+    for (int i = state.CursorPanel[c]; i < 6; i += 2) {
+        controls.Picture1.at(i)->setOverlayLine(static_cast<int>(c), column,
+                                                QColor(rgb.red, rgb.green, rgb.blue));
+    }
+}
+
 }  // namespace
 
 void PictureMouseDown(Shell& shell, DisplayControls& controls, int index, int button, double x) {
@@ -45,13 +55,12 @@ void PictureMouseDown(Shell& shell, DisplayControls& controls, int index, int bu
     // The lines lie over the retained graph: moving one uncovers what it hid.
     showCursors(controls);
     if (plot.records.empty()) {
-        // Nothing is drawn yet: the line stands where it was placed.
-        const Rgb rgb = state.CursorColour[c];
-        for (int i = half; i < 6; i += 2) {
-            controls.Picture1.at(i)->setOverlayLine(
-                static_cast<int>(c),
-                display::pixelOf(x, display::kScaleWidth, display::kAreaColumns),
-                QColor(rgb.red, rgb.green, rgb.blue));
+        // Nothing is drawn yet, so no record places a line: each placed cursor's line stands
+        // where it was pressed, the other cursor's too.
+        for (std::size_t k = 0; k < 2; ++k) {
+            if (plot.cursor[k]) {
+                showLineAsPressed(controls, state, k);
+            }
         }
     }
 

@@ -85,6 +85,12 @@ void writeChecked(QFileDevice& file, const QString& native, std::string_view byt
     }
 }
 
+}  // namespace
+
+QString nativePath(std::string_view path) {
+    return DriveMap::current().toNative(path);
+}
+
 void flushAndSync(QFileDevice& file, const QString& native) {
     errno = 0;
     if (!file.flush()) {
@@ -100,12 +106,6 @@ void flushAndSync(QFileDevice& file, const QString& native) {
         throwFor(file, native, errno);
     }
 #endif
-}
-
-}  // namespace
-
-QString nativePath(std::string_view path) {
-    return DriveMap::current().toNative(path);
 }
 
 void probe(std::string_view path) {

@@ -52,6 +52,10 @@ class LineReader {
     std::int64_t next_ = 0;  // offset of the next line
 };
 
+// Flushes `file` and has the system put its bytes on the disk, checking both: what a safe
+// replacement does before QSaveFile::commit(). Throws RunTimeError.
+void flushAndSync(QFileDevice& file, const QString& nativePath);
+
 // Replaces the file at `path` with `bytes` atomically: a failure leaves the previous file whole.
 void writeAtomically(std::string_view path, std::string_view bytes);
 

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/Files.h"
+#include "platform/RunTimeError.h"
 #include "platform/Text.h"
 #include "report/ReportChart.h"
 
@@ -195,7 +197,15 @@ bool writePdf(const QString& path, const DayReport& report) {
         writer.setCreator(QStringLiteral("Tessaran Mk2"));
         painted = paintReport(writer, report);
     }
-    if (!painted || file.error() != QFileDevice::NoError || !file.flush()) {
+    if (!painted || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        return false;
+    }
+    // As every safe replacement: flushed and synced before commit(), which could otherwise put
+    // a truncated PDF in place of a good one on a full disk.
+    try {
+        files::flushAndSync(file, path);
+    } catch (const RunTimeError&) {
         file.cancelWriting();
         return false;
     }

@@ -172,6 +172,18 @@ TEST_F(Cursors, BeforeAnyLoadTheFiguresAreThoseOfNoRecords) {
     EXPECT_EQ(cost(2), "0kWh = " + kPound + " 00.00:00");
 }
 
+TEST_F(Cursors, BeforeAnyLoadEachLineStaysWhereItWasPlaced) {
+    window.press(0, 100, Qt::LeftButton);
+    window.press(3, 300, Qt::RightButton);
+    window.press(2, 200, Qt::LeftButton);  // the red line moves; the blue one stays
+    for (int i = 0; i < 6; ++i) {
+        const QImage shown = window.panel(i).renderedArea();
+        EXPECT_FALSE(columnIs(shown, 100, kRed)) << i;
+        EXPECT_EQ(columnIs(shown, 200, kRed), i % 2 == 0) << i;
+        EXPECT_EQ(columnIs(shown, 300, kBlue), i % 2 == 1) << i;
+    }
+}
+
 TEST_F(Cursors, OtherButtonsDoNothing) {
     ASSERT_NO_FATAL_FAILURE(load(countingLine(100)));
     const QImage before = window.panel(0).renderedArea();
