@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -41,6 +42,7 @@ namespace {
 
 struct Choices {
     std::size_t r0 = 0, r1 = 0;
+    long long amount = 0;
     std::array<std::size_t, 2> cursors{};
     View view;
     int half = 0, column = 0, notches = 0;
@@ -88,19 +90,32 @@ long long moneyValue(const std::string& text) {
     return std::stoll(digits);
 }
 
-void checkCaption(double S, long long price) {
-    const long long wattHours = EnergyFigure(S);
-    require(wattHours >= 0, "energy is never negative", numberText(S));
-    const long long cost = ChannelCost(wattHours, price);
-    require(cost >= 0, "cost is never negative");
-    require(moneyValue(MoneyText(cost)) == cost, "a money text shows its amount", MoneyText(cost));
-    const std::string energy = EnergyText(wattHours);
+// The thousandths of a kWh text are its watt-hours: "68.284" is 68284.
+long long wattHoursOf(const std::string& energy) {
     const std::size_t point = energy.find('.');
     const std::string thousandths =
         point == std::string::npos
             ? energy + "000"
             : energy.substr(0, point) + (energy.substr(point + 1) + "000").substr(0, 3);
-    require(std::stoll(thousandths) == wattHours, "a kWh text shows its watt-hours", energy);
+    return std::stoll(thousandths);
+}
+
+// Any amount and any energy, up to the largest whole number, shows as itself.
+void checkAmountTexts(long long amount) {
+    require(moneyValue(MoneyText(amount)) == amount, "a money text shows its amount",
+            MoneyText(amount));
+    require(wattHoursOf(EnergyText(amount)) == amount, "a kWh text shows its watt-hours",
+            EnergyText(amount));
+}
+
+void checkCaption(double S, long long price) {
+    const long long wattHours = EnergyFigure(S);
+    require(wattHours >= 0, "energy is never negative", numberText(S));
+    const long long cost = ChannelCost(wattHours, price);
+    require(cost >= 0 && cost <= wattHours / 1000 * price + price, "cost is price x energy");
+    checkAmountTexts(cost);
+    checkAmountTexts(wattHours);
+    const std::string energy = EnergyText(wattHours);
     require(ChannelCaption(S, price, "\xA3") == energy + "kWh = \xA3" + MoneyText(cost),
             "a caption is its energy and cost");
 }
@@ -112,7 +127,7 @@ void checkSums(std::string_view line, const datafile::Records& records, const Ch
     require(sameBits(whole.S1, parsed.S1) && sameBits(whole.S2, parsed.S2),
             "whole-record sums of the line and of its records agree");
     if (!records.empty()) {
-        // Past the last record, the records' sums stop at it and the line's find nothing more.
+        // Sums asked past the last record stop at it.
         const std::size_t last = records.size() - 1;
         const ChannelTotals held = RecordSums(records, choices.r0, last + choices.r1);
         const ChannelTotals toLast = RecordSums(line, choices.r0, last);
@@ -322,6 +337,7 @@ void checkCsv(std::string_view line, const datafile::ClockTime& clock) {
 
 Choices choose(FuzzedDataProvider& input) {
     Choices c;
+    c.amount = input.ConsumeIntegralInRange<long long>(0, LLONG_MAX);
     c.r0 = input.ConsumeIntegral<std::uint16_t>();
     c.r1 = input.ConsumeIntegral<std::uint16_t>();
     c.cursors = {input.ConsumeIntegral<std::uint16_t>(), input.ConsumeIntegral<std::uint16_t>()};
@@ -382,6 +398,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     checkFields(line, records);
     checkSums(line, records, choices, price);
+    checkAmountTexts(choices.amount);
     checkReadouts(records, choices, price, line);
     checkViews(records, choices);
     const datafile::ClockTime clock = datafile::ClockTime::of(choices.name, records);
