@@ -140,6 +140,11 @@ void load(Shell& shell, DisplayControls& controls) {
     state.KwhPrice = *price;
     const std::string symbol = controls.currencySymbol();
     show(controls.UnitCost, display::UnitCostCaption(state.KwhPrice, symbol));
+    // From here the file is the loaded one, also when it holds no records.
+    if (plot.path != path) {
+        plot.view = display::View{};  // a different file starts whole; a reload keeps the view
+        plot.path = path;
+    }
 
     // The data line is the first line of at least 8 characters; a file that ends before one
     // shows its price and draws nothing.
@@ -157,10 +162,6 @@ void load(Shell& shell, DisplayControls& controls) {
 
     plot.records = datafile::Records(state.LoadedData);
     plot.clock = datafile::ClockTime::of(path, plot.records);
-    if (plot.path != path) {
-        plot.view = display::View{};  // a different file starts whole; a reload keeps the view
-        plot.path = path;
-    }
     plot.scale = scaleNow(state, controls);
     drawPlot(controls);
 

@@ -60,5 +60,23 @@ TEST_F(DayByDay, ShowsTheLoadedFileWithTheMainWindowsTotalsAndFollowsTheNextLoad
     EXPECT_EQ(dialogs.beeps, 0);
 }
 
+TEST_F(DayByDay, AFileThatHoldsNoRecordsShowsAReportOfNoDays) {
+    Tessaran& w = *window;
+    w.show();
+    for (const std::string line : {"", "   1,"}) {  // no data line; one too short to be one
+        useFile("Tessaran 09Jun04 00-30-00.txt", line);
+        QTest::mouseClick(w.Replot, Qt::LeftButton);
+        QTest::mouseClick(w.DayByDay, Qt::LeftButton);
+        ASSERT_NE(w.reportWindow(), nullptr) << line;
+        EXPECT_TRUE(w.reportWindow()->isVisible()) << line;
+        ASSERT_EQ(w.reportWindow()->Table->rowCount(), 1) << line;
+        EXPECT_EQ(cell(0, 0), "Whole record") << line;
+        EXPECT_EQ(cell(0, 1), "0h 0m") << line;
+        EXPECT_EQ(cell(0, 2) + " " + cell(0, 3), "0 \xA3 00.00:00") << line;
+        w.reportWindow()->hide();
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
 }  // namespace
 }  // namespace tessaran::testing
