@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPrinter>
 #include <QSplitter>
 #include <QToolTip>
@@ -39,6 +40,7 @@ void DayByDayReport::buildControls() {
     Chart = new QChartView;
     Chart->setRenderHint(QPainter::Antialiasing);
     Chart->setMinimumHeight(240);
+    Chart->viewport()->installEventFilter(this);
 
     Table = new QTableWidget;
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -97,9 +99,11 @@ void DayByDayReport::showChart() {
     QChart* chart = makeChart(report_);
     Chart->setChart(chart);
     delete previous;
+    hoveredDay_ = -1;
     for (QAbstractSeries* series : chart->series()) {
         connect(static_cast<QBarSeries*>(series), &QBarSeries::hovered, Chart,
                 [this](bool entered, int index, QBarSet*) {
+                    hoveredDay_ = entered ? index : -1;
                     if (entered) {
                         QToolTip::showText(QCursor::pos(), barToolTip(index), Chart);
                     } else {
@@ -133,6 +137,17 @@ void DayByDayReport::showTable() {
         }
     }
     Table->resizeColumnsToContents();
+}
+
+bool DayByDayReport::eventFilter(QObject* watched, QEvent* event) {
+    // A resting pointer makes the chart's scene show its items' own tooltips, and the bars have
+    // none: left to it, that would hide the bar's tooltip a moment after it appeared.
+    if (event->type() == QEvent::ToolTip && watched == Chart->viewport() && hoveredDay_ >= 0) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), barToolTip(hoveredDay_),
+                           Chart);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString DayByDayReport::barToolTip(int index) const {

@@ -37,6 +37,9 @@ class DayByDayReport : public QWidget {
     QPushButton* Print;
     QPushButton* CopyTable;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void buildControls();
     void showHeader();
@@ -50,6 +53,7 @@ class DayByDayReport : public QWidget {
     DocumentDialogs& documents_;
     DayReport report_;
     QString pdfSuggestion_;
+    int hoveredDay_ = -1;  // the day whose bars the pointer is on, or -1
 };
 
 }  // namespace tessaran::report

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHelpEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolTip>
@@ -91,6 +93,31 @@ TEST_F(DayByDay, ShowsTheHeaderTheTableAndTheBarsOfEachDay) {
     show("C:\\OTHER.TXT", testing::steadyLine(30));
     EXPECT_EQ(window.Table->rowCount(), 2);
     EXPECT_EQ(window.Table->item(0, 0)->text(), "Day 1 (partial)");
+}
+
+// Lets the tooltip's own timers run for `ms` milliseconds.
+void runEventsFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+TEST_F(DayByDay, APointerRestingOnABarShowsItsToolTip) {
+    show(testing::kDownloadPath, line);
+    auto* series = static_cast<QBarSeries*>(window.Chart->chart()->series().at(0));
+    emit series->hovered(true, 1, series->barSets()[0]);
+    // The tooltip the hover showed goes (here with the window's activation); the pointer rests.
+    QToolTip::hideText();
+    runEventsFor(600);
+    ASSERT_FALSE(QToolTip::isVisible());
+    QWidget* viewport = window.Chart->viewport();
+    const QPoint at = viewport->rect().center();
+    QHelpEvent rest(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &rest);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains("partial: 0h 20m of records"));
 }
 
 TEST_F(DayByDay, SavesAOnePageA4PdfBesideTheDataFile) {
