@@ -219,6 +219,13 @@ void checkViews(const datafile::Records& records, const Choices& choices) {
 void checkClock(const datafile::Records& records, const Choices& choices,
                 const datafile::ClockTime& clock) {
     const std::size_t n = records.size();
+    if (const auto& moment = clock.downloadMoment()) {
+        // Only a download's own name carries its moment: the name it would be given again.
+        const std::string name = choices.name.substr(choices.name.find_last_of("/\\") + 1);
+        const std::string again = datafile::fileName(*moment, datafile::monthNameTable());
+        require(upperCase(again) == upperCase(name), "a download moment is read from its name",
+                shown(name) + " read as " + shown(again));
+    }
     if (clock.known()) {
         const QDateTime newest = *clock.at(n - 1);
         require(newest.secsTo(*clock.downloadMoment()) == 60,

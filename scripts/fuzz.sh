@@ -3,7 +3,7 @@
 # each for SECONDS (default 60), all at once on the machine's cores. Each keeps the corpus it
 # grows under the build folder, seeded from fuzz/corpus/<target>/. Any finding (a crash, a
 # leak, undefined behaviour or a broken property) fails the run with the reproducer's path and
-# the stack; a reproducer is rerun with: build-fuzz/fuzz/<target> <reproducer>.
+# the stack. An input that runs for more than 10 seconds is a finding too (a hang).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -36,7 +36,7 @@ run_target() {
     local artifacts="$runs/$target/"
     mkdir -p "$corpus" "$artifacts"
     set +e
-    "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+    "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
         -artifact_prefix="$artifacts" "$corpus" "$top/fuzz/corpus/$target" \
         >"$runs/$target.log" 2>&1
     echo "$?" >"$runs/$target.rc"
@@ -62,7 +62,7 @@ for target in "${targets[@]}"; do
         printf '%-20s FINDING\n' "$target"
         reproducer="$(find "$runs/$target" -type f | head -n 1)"
         echo "  reproducer: ${reproducer:-none written}"
-        echo "  rerun: $build/fuzz/$target ${reproducer:-}"
+        echo "  rerun: TZ=$TZ $build/fuzz/$target ${reproducer:-}"
         echo "  log: $runs/$target.log"
         # The report: from the first sanitizer or property line to the end.
         sed -n '/==[0-9]*==\|BROKEN PROPERTY\|runtime error\|ERROR: libFuzzer/,$p' \

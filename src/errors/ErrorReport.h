@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "state/AppState.h"
 #include "platform/Dialogs.h"
 #include "platform/RunTimeError.h"
+#include "state/AppState.h"
 
 namespace tessaran {
 

@@ -2,11 +2,11 @@
 // What the screens reach of the application: its state, the platform services, and the few
 // procedures of the main window that other screens run (settings, loader, error reporting).
 
-#include "state/AppState.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/RunTimeError.h"
 #include "platform/TextViewer.h"
+#include "state/AppState.h"
 
 namespace tessaran {
 
