@@ -28,5 +28,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # suggested, lets the program talk Wayland itself.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
+# "View Data as Text" and the file selection screen's notes open their text through the
+# desktop's opener, xdg-open; without it both buttons can only say that no viewer started.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 
 include(CPack)

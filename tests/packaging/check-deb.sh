@@ -34,5 +34,7 @@ depends="$(field Depends)"
 for needed in libqt6core6 libqt6widgets6 libqt6serialport6 libqt6svg6 libc6; do
     [[ "$depends" =~ (^|, )$needed( |,|$) ]] || fail "Depends lacks $needed: $depends"
 done
+[[ "$(field Recommends)" =~ (^|, )xdg-utils( |,|$) ]] ||
+    fail "Recommends lacks xdg-utils, the opener of the text viewer: $(field Recommends)"
 [ "$failed" -eq 0 ] && echo "check-deb: $deb is tessaran $version with the install layout"
 exit "$failed"
