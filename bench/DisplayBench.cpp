@@ -155,7 +155,7 @@ void run(const char* title, int chips, int loads, testing::FakeShell& shell, Win
     int notch = 1;
     int depth = 0;
     const Spread zoom = timed(loads * 10, [&] {
-        PictureWheel(window.controls, 1, notch, false, 300);
+        Picture1_MouseWheel(window.controls, 1, notch, false, 300);
         depth += notch;
         if (window.controls.plot.view.count == display::kClosestView || depth == 0) {
             notch = -notch;

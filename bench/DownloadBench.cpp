@@ -57,8 +57,8 @@ bool run(int chips) {
     // handshake and its pause after "S".
     qint64 firstBlockNs = -1;
     qint64 transferNs = -1;
-    QObject::connect(screen.progressBar(), &QProgressBar::valueChanged, [&](int value) {
-        if (screen.progressBar()->maximum() != blocks + 1) {
+    QObject::connect(screen.ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
+        if (screen.ProgressBar1->maximum() != blocks + 1) {
             return;  // the conversion's progress
         }
         if (value == 1 && firstBlockNs < 0) {

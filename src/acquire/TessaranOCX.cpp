@@ -44,13 +44,13 @@ class AtScopeEnd {
 
 TessaranOCX::TessaranOCX(Shell& shell, QWidget* parent)
     : QWidget(parent),
-      shell_(shell),
       RecordingText(makeLabel(this, 8, 32, 257, 57, Qt::AlignHCenter | Qt::AlignTop)),
       ProgressBar1(new QProgressBar(this)),
       Label2(makeLabel(this, 8, 120, 201, 17, Qt::AlignHCenter | Qt::AlignTop)),
       Label3(makeLabel(this, 8, 136, 201, 17, Qt::AlignHCenter | Qt::AlignTop)),
       CmdStart(new CommandButton(QStringLiteral("Start"), colour::kGreen, this)),
-      Label1(makeLabel(this, 24, 8, 49, 17, Qt::AlignRight | Qt::AlignTop)) {
+      Label1(makeLabel(this, 24, 8, 49, 17, Qt::AlignRight | Qt::AlignTop)),
+      shell_(shell) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Tessaran OCX Serial Input"));

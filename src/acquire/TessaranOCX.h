@@ -24,7 +24,6 @@ class TessaranOCX : public QWidget, private acquire::DownloadObserver {
     explicit TessaranOCX(Shell& shell, QWidget* parent = nullptr);
     ~TessaranOCX() override;
 
-    QProgressBar* progressBar() const { return ProgressBar1; }
     // True while a Start click is under way.
     bool busy() const { return busy_; }
 
@@ -33,14 +32,17 @@ class TessaranOCX : public QWidget, private acquire::DownloadObserver {
     void setSerialControl(std::unique_ptr<SerialControl> control);
     SerialControl& serialControl();
 
-    // The screen's controls, as a user sees them.
-    QLabel* recordingText() const { return RecordingText; }
-    QLabel* label2() const { return Label2; }
-    QLabel* label3() const { return Label3; }
-    QPushButton* cmdStart() const { return CmdStart; }
-
     // The Start click: the whole download and, when it succeeds, the conversion.
     void CmdStart_Click();
+
+    // The controls, by the names the program's documents use.
+    QLabel* RecordingText;
+    QProgressBar* ProgressBar1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QPushButton* CmdStart;
+    std::array<QRadioButton*, 2> Option1{};
+    QLabel* Label1;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -67,13 +69,6 @@ class TessaranOCX : public QWidget, private acquire::DownloadObserver {
 
     Shell& shell_;
     std::unique_ptr<SerialControl> serial_;
-    QLabel* RecordingText;
-    QProgressBar* ProgressBar1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QPushButton* CmdStart;
-    std::array<QRadioButton*, 2> Option1{};
-    QLabel* Label1;
     std::string portLabel_;      // of the download under way
     InputGate* gate_ = nullptr;  // closed while the download runs
     bool busy_ = false;

@@ -12,7 +12,7 @@ report::DayByDayReport* Tessaran::reportWindow() const {
     return report_;
 }
 
-void Tessaran::DayByDayClick() {
+void Tessaran::DayByDay_Click() {
     const std::string path = checkedAt(state_.SlotPath, state_.CurrentSlot);
     if (path == kNoFileSelected) {
         dialogs().beep();

@@ -276,38 +276,39 @@ void Tessaran::connectControls() {
     for (int i = 0; i < 2; ++i) {
         connect(Option1[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on) {
-                guarded([&] { Option1Click(i); });
+                guarded([&] { Option1_Click(i); });
             }
         });
         connect(Option2[i], &QRadioButton::toggled, this, [this](bool on) {
             if (on) {
-                guarded([&] { Option2Click(); });
+                guarded([&] { Option2_Click(); });
             }
         });
     }
-    connect(Slider1, &QSlider::valueChanged, this, [this] { guarded([&] { Slider1Change(); }); });
+    connect(Slider1, &QSlider::valueChanged, this, [this] { guarded([&] { Slider1_Change(); }); });
     Text1->installEventFilter(this);
     connect(Text1, &QLineEdit::inputRejected, this, [this] { dialogs().beep(); });
-    connect(SaveIt, &ClickableLabel::clicked, this, [this] { guarded([&] { SaveItClick(); }); });
-    connect(Replot, &QPushButton::clicked, this, [this] { guarded([&] { ReplotClick(); }); });
+    connect(SaveIt, &ClickableLabel::clicked, this, [this] { guarded([&] { SaveIt_Click(); }); });
+    connect(Replot, &QPushButton::clicked, this, [this] { guarded([&] { Replot_Click(); }); });
     connect(SerialInput, &QPushButton::clicked, this,
-            [this] { guarded([&] { SerialInputClick(); }); });
-    connect(ViewData, &QPushButton::clicked, this, [this] { guarded([&] { ViewDataClick(); }); });
-    connect(Notes, &QPushButton::clicked, this, [this] { guarded([&] { NotesClick(); }); });
-    connect(ExcelIt, &QPushButton::clicked, this, [this] { guarded([&] { ExcelItClick(); }); });
-    connect(Directory, &QPushButton::clicked, this, [this] { guarded([&] { DirectoryClick(); }); });
-    connect(DayByDay, &QPushButton::clicked, this, [this] { guarded([&] { DayByDayClick(); }); });
+            [this] { guarded([&] { SerialInput_Click(); }); });
+    connect(ViewData, &QPushButton::clicked, this, [this] { guarded([&] { ViewData_Click(); }); });
+    connect(Notes, &QPushButton::clicked, this, [this] { guarded([&] { Notes_Click(); }); });
+    connect(ExcelIt, &QPushButton::clicked, this, [this] { guarded([&] { ExcelIt_Click(); }); });
+    connect(Directory, &QPushButton::clicked, this,
+            [this] { guarded([&] { Directory_Click(); }); });
+    connect(DayByDay, &QPushButton::clicked, this, [this] { guarded([&] { DayByDay_Click(); }); });
     for (GraphPanel* panel : Picture1) {
         connect(panel, &GraphPanel::mousePressed, this,
                 [this](int index, int button, double x, double) {
-                    guarded([&] { PictureMouseDown(*this, display_, index, button, x); });
+                    guarded([&] { Picture1_MouseDown(*this, display_, index, button, x); });
                 });
         connect(panel, &GraphPanel::wheelTurned, this,
                 [this](int index, int notches, bool pan, int column) {
-                    guarded([&] { PictureWheel(display_, index, notches, pan, column); });
+                    guarded([&] { Picture1_MouseWheel(display_, index, notches, pan, column); });
                 });
         panel->setToolTipSource(
-            [this](int index, int column) { return PictureToolTip(display_, index, column); });
+            [this](int index, int column) { return Picture1_ToolTip(display_, index, column); });
     }
 }
 
@@ -328,7 +329,7 @@ bool Tessaran::eventFilter(QObject* watched, QEvent* event) {
     }
     // Only a mouse click in the currency box offers its Save button; typing does not.
     if (watched == Text1 && event->type() == QEvent::MouseButtonPress) {
-        guarded([&] { Text1Click(); });
+        guarded([&] { Text1_Click(); });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -410,7 +411,7 @@ TessaranShowError& Tessaran::errorScreen() {
 
 // --- Commands ------------------------------------------------------------------------------
 
-void Tessaran::Option1Click(int index) {
+void Tessaran::Option1_Click(int index) {
     state_.ComPort = index + 1;
     if (!startingUp_) {
         saveDefaults();
@@ -425,7 +426,7 @@ void Tessaran::applyVoltsRange() {
     }
 }
 
-void Tessaran::Option2Click() {
+void Tessaran::Option2_Click() {
     applyVoltsRange();
     if (!startingUp_) {
         saveDefaults();
@@ -442,16 +443,16 @@ bool Tessaran::selectOption(const std::array<QRadioButton*, 2>& group, int index
     return true;
 }
 
-void Tessaran::Slider1Change() {
+void Tessaran::Slider1_Change() {
     state_.AmpsGain = display::ampsGainAt(Slider1->value());
     inputSamples();
 }
 
-void Tessaran::Text1Click() {
+void Tessaran::Text1_Click() {
     SaveIt->show();
 }
 
-void Tessaran::SaveItClick() {
+void Tessaran::SaveIt_Click() {
     if (Text1->text().isEmpty()) {
         return;
     }
@@ -460,18 +461,18 @@ void Tessaran::SaveItClick() {
     Replot->setFocus();
 }
 
-void Tessaran::ReplotClick() {
+void Tessaran::Replot_Click() {
     inputSamples();
 }
 
-void Tessaran::SerialInputClick() {
-    downloader().progressBar()->setValue(0);
+void Tessaran::SerialInput_Click() {
+    downloader().ProgressBar1->setValue(0);
     downloader().show();
     downloader().raise();
     downloader().activateWindow();
 }
 
-void Tessaran::ViewDataClick() {
+void Tessaran::ViewData_Click() {
     const std::string path = checkedAt(state_.SlotPath, state_.CurrentSlot);
     if (path == kNoFileSelected) {
         dialogs().beep();
@@ -497,15 +498,15 @@ std::string Tessaran::notesText() {
            "Hover mouse over buttons & labels for info on their function";
 }
 
-void Tessaran::NotesClick() {
+void Tessaran::Notes_Click() {
     dialogs().messageBox(notesText(), box::Information);
 }
 
-void Tessaran::ExcelItClick() {
+void Tessaran::ExcelIt_Click() {
     tessaran::ExcelIt(*this);
 }
 
-void Tessaran::DirectoryClick() {
+void Tessaran::Directory_Click() {
     browser().enter();
 }
 

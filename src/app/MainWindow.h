@@ -69,18 +69,18 @@ class Tessaran : public QWidget, public Shell {
     bool errorScreenExists() const { return !errorScreen_.isNull(); }
 
     // The command handlers, as the controls run them.
-    void Option1Click(int index);
-    void Option2Click();
-    void Slider1Change();
-    void Text1Click();
-    void SaveItClick();
-    void ReplotClick();
-    void SerialInputClick();
-    void ViewDataClick();
-    void NotesClick();
-    void ExcelItClick();
-    void DirectoryClick();
-    void DayByDayClick();
+    void Option1_Click(int index);
+    void Option2_Click();
+    void Slider1_Change();
+    void Text1_Click();
+    void SaveIt_Click();
+    void Replot_Click();
+    void SerialInput_Click();
+    void ViewData_Click();
+    void Notes_Click();
+    void ExcelIt_Click();
+    void Directory_Click();
+    void DayByDay_Click();
 
     // The day-by-day report window, once it has been opened.
     report::DayByDayReport* reportWindow() const;

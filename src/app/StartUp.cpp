@@ -130,14 +130,14 @@ void Tessaran::applySettingsFile() {
     // The saved options are selected as clicks would select them; while starting up, their
     // handlers do not save the settings again.
     if (stored.voltsChoice && selectOption(Option2, *stored.voltsChoice == "True" ? 0 : 1)) {
-        Option2Click();
+        Option2_Click();
     }
     try {
         if (state_.ComPort != 1 && state_.ComPort != 2) {
             throw RunTimeError(err::InvalidArgument);
         }
         if (selectOption(Option1, state_.ComPort - 1)) {
-            Option1Click(state_.ComPort - 1);
+            Option1_Click(state_.ComPort - 1);
         }
     } catch (const RunTimeError&) {
         settingsFallback();

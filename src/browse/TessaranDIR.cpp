@@ -71,34 +71,34 @@ TessaranDIR::~TessaranDIR() {
 }
 
 void TessaranDIR::connectHandlers() {
-    connect(RefreshA, &QPushButton::clicked, this, [this] { refreshTriggered(); });
-    connect(FilterBox, &QCheckBox::clicked, this, [this] { refreshTriggered(); });
-    connect(Text2, &QLineEdit::textEdited, this, [this] { refreshTriggered(); });
+    connect(RefreshA, &QPushButton::clicked, this, [this] { RefreshA_Click(); });
+    connect(FilterBox, &QCheckBox::clicked, this, [this] { FilterBox_Click(); });
+    connect(Text2, &QLineEdit::textEdited, this, [this] { Text2_Change(); });
     connect(Drive1, &QComboBox::activated, this, [this](int index) { userChoseDrive(index); });
     connect(Dir1, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { userOpenedFolder(item); });
     connect(Dir1, &browse::ListBox::entered, this,
             [this](QListWidgetItem* item) { userOpenedFolder(item); });
     connect(File1, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { file1Click(item); });
+            [this](QListWidgetItem* item) { File1_Click(item); });
     connect(File1, &browse::ListBox::movedByKeyboard, this,
-            [this](QListWidgetItem* item) { file1Click(item); });
+            [this](QListWidgetItem* item) { File1_Click(item); });
     connect(File1, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { file1DblClick(item); });
+            [this](QListWidgetItem* item) { File1_DblClick(item); });
     connect(File1, &browse::ListBox::entered, this, [this](QListWidgetItem* item) {
         // Enter opens the file as a double click does, whose single click comes first.
-        file1Click(item);
-        file1DblClick(item);
+        File1_Click(item);
+        File1_DblClick(item);
     });
-    connect(Text1, &browse::ClickableText::doubleClicked, this, [this] { text1DblClick(); });
+    connect(Text1, &browse::ClickableText::doubleClicked, this, [this] { Text1_DblClick(); });
     // Only an entry chosen from the open list is a choice. The box would also choose the entry
     // its text names whenever its line edit finishes editing: when the list opens (so that an
     // Escape had already moved the lists), when the focus leaves it, on Enter in the text.
     disconnect(Combo1->lineEdit(), &QLineEdit::editingFinished, Combo1, nullptr);
     disconnect(Combo1->lineEdit(), &QLineEdit::returnPressed, Combo1, nullptr);
-    connect(Combo1, &QComboBox::activated, this, [this] { combo1Click(); });
-    connect(Notes, &QPushButton::clicked, this, [this] { notesClick(); });
-    connect(Quit, &QPushButton::clicked, this, [this] { quit(); });
+    connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
+    connect(Notes, &QPushButton::clicked, this, [this] { Notes_Click(); });
+    connect(Quit, &QPushButton::clicked, this, [this] { Quit_Click(); });
 }
 
 // ---- the program's steps on the lists ----
@@ -112,7 +112,7 @@ void TessaranDIR::setDrive(const std::string& drive) {
         return;
     }
     showDrive(letter);
-    drive1Change();
+    Drive1_Change();
 }
 
 void TessaranDIR::setFolder(const std::string& folder) {
@@ -121,7 +121,7 @@ void TessaranDIR::setFolder(const std::string& folder) {
         return;
     }
     try {
-        dir1Change();
+        Dir1_Change();
     } catch (const RunTimeError&) {
         // The file list could not follow: the folder list goes back to the last good folder.
         if (fileFolder_ != folderPath_ && !previous.empty()) {
@@ -209,7 +209,15 @@ void TessaranDIR::dirshow() {
     }
 }
 
-void TessaranDIR::refreshTriggered() {
+void TessaranDIR::RefreshA_Click() {
+    dirshow();
+}
+
+void TessaranDIR::FilterBox_Click() {
+    dirshow();
+}
+
+void TessaranDIR::Text2_Change() {
     dirshow();
 }
 
@@ -223,10 +231,10 @@ void TessaranDIR::userChoseDrive(int index) {
         return;
     }
     driveLetter_ = letter;
-    drive1Change();
+    Drive1_Change();
 }
 
-void TessaranDIR::drive1Change() {
+void TessaranDIR::Drive1_Change() {
     AppState& s = state();
     const char letter = driveLetter_;
     s.OperationText = kChangeDrive;
@@ -276,7 +284,7 @@ void TessaranDIR::drive1Change() {
     }
 }
 
-void TessaranDIR::dir1Change() {
+void TessaranDIR::Dir1_Change() {
     AppState& s = state();
     s.OperationText = kChangeFolder;
     setFileFolder(folderPath_);
@@ -315,7 +323,7 @@ void TessaranDIR::userOpenedFolder(QListWidgetItem* item) {
     }
 }
 
-void TessaranDIR::file1Click(QListWidgetItem* item) {
+void TessaranDIR::File1_Click(QListWidgetItem* item) {
     if (item == nullptr) {
         return;
     }
@@ -333,7 +341,7 @@ void TessaranDIR::file1Click(QListWidgetItem* item) {
     }
 }
 
-void TessaranDIR::file1DblClick(QListWidgetItem* item) {
+void TessaranDIR::File1_DblClick(QListWidgetItem* item) {
     if (item == nullptr) {
         return;
     }
@@ -356,13 +364,13 @@ void TessaranDIR::file1DblClick(QListWidgetItem* item) {
     }
 }
 
-void TessaranDIR::text1DblClick() {
+void TessaranDIR::Text1_DblClick() {
     shell_.dialogs().beep();
     shell_.dialogs().messageBox("Full path name = \r\r" + state().ShownFile, box::Information);
     File1->setFocus();
 }
 
-void TessaranDIR::combo1Click() {
+void TessaranDIR::Combo1_Click() {
     AppState& s = state();
     const std::string text = historyBoxText();
     // A folder of the history that has gone is reported before any list moves.
@@ -385,7 +393,7 @@ void TessaranDIR::combo1Click() {
     }
 }
 
-void TessaranDIR::notesClick() {
+void TessaranDIR::Notes_Click() {
     AppState& s = state();
     s.OperationText = kNotesFile;
     try {
@@ -548,7 +556,7 @@ void TessaranDIR::exitPath() {
     }
 }
 
-void TessaranDIR::quit() {
+void TessaranDIR::Quit_Click() {
     try {
         exitPath();
     } catch (const std::exception& error) {

@@ -71,7 +71,7 @@ class TessaranDIR : public QWidget {
 
     // The main window's Directory click and this screen's Quit.
     void enter();
-    void quit();
+    void Quit_Click();
 
     // Refreshes the captions and the file list from the state.
     void dirshow();
@@ -119,14 +119,16 @@ class TessaranDIR : public QWidget {
     void connectHandlers();
 
     // Handlers, named by control and event.
-    void refreshTriggered();
-    void drive1Change();
-    void dir1Change();
-    void file1Click(QListWidgetItem* item);
-    void file1DblClick(QListWidgetItem* item);
-    void text1DblClick();
-    void combo1Click();
-    void notesClick();
+    void RefreshA_Click();
+    void FilterBox_Click();
+    void Text2_Change();
+    void Drive1_Change();
+    void Dir1_Change();
+    void File1_Click(QListWidgetItem* item);
+    void File1_DblClick(QListWidgetItem* item);
+    void Text1_DblClick();
+    void Combo1_Click();
+    void Notes_Click();
     void userChoseDrive(int index);
     void userOpenedFolder(QListWidgetItem* item);
 

@@ -32,7 +32,7 @@ void showLineAsPressed(DisplayControls& controls, const AppState& state, std::si
 
 }  // namespace
 
-void PictureMouseDown(Shell& shell, DisplayControls& controls, int index, int button, double x) {
+void Picture1_MouseDown(Shell& shell, DisplayControls& controls, int index, int button, double x) {
     if (button == 4) {
         showWholeRecord(controls);
         return;

@@ -9,6 +9,6 @@ namespace tessaran {
 // cursor, the right button (2) the blue one, on the record that x's pixel column reads; every
 // readout is then recomputed from both cursors. The middle button (4) returns the panels to
 // the whole record. Other buttons do nothing. Connect it to every panel's mousePressed signal.
-void PictureMouseDown(Shell& shell, DisplayControls& controls, int index, int button, double x);
+void Picture1_MouseDown(Shell& shell, DisplayControls& controls, int index, int button, double x);
 
 }  // namespace tessaran

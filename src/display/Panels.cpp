@@ -124,7 +124,7 @@ void showCursors(DisplayControls& controls) {
     }
 }
 
-void PictureWheel(DisplayControls& controls, int index, int notches, bool pan, int column) {
+void Picture1_MouseWheel(DisplayControls& controls, int index, int notches, bool pan, int column) {
     display::Plot& plot = controls.plot;
     const display::RecordLayout layout = plot.layout();
     const display::View view = pan ? display::pannedView(layout, notches)
@@ -167,7 +167,7 @@ void showClockTimes(DisplayControls& controls, std::size_t red, std::size_t blue
     }
 }
 
-QString PictureToolTip(const DisplayControls& controls, int index, int column) {
+QString Picture1_ToolTip(const DisplayControls& controls, int index, int column) {
     return toQString(display::pointerText(controls.plot, index, column));
 }
 

@@ -20,7 +20,7 @@ void drawPlot(DisplayControls& controls);
 void showCursors(DisplayControls& controls);
 
 // The wheel over panel `index`: zoom about the record under `column`, or pan.
-void PictureWheel(DisplayControls& controls, int index, int notches, bool pan, int column);
+void Picture1_MouseWheel(DisplayControls& controls, int index, int notches, bool pan, int column);
 
 // Back to the whole record (the middle button).
 void showWholeRecord(DisplayControls& controls);
@@ -31,6 +31,6 @@ void showClockTimes(DisplayControls& controls, std::size_t red, std::size_t blue
                     std::size_t last);
 
 // The tooltip of `column` of panel `index`.
-QString PictureToolTip(const DisplayControls& controls, int index, int column);
+QString Picture1_ToolTip(const DisplayControls& controls, int index, int column);
 
 }  // namespace tessaran

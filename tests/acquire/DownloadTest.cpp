@@ -42,7 +42,7 @@ class Download : public ::testing::Test {
         screen.show();
     }
 
-    std::string status() const { return screen.recordingText()->text().toStdString(); }
+    std::string status() const { return screen.RecordingText->text().toStdString(); }
 
     // What every failed transfer leaves: no data file, the earlier file in the slot, the
     // loader not run, Start offered again, the normal pointer, the port closed.
@@ -52,7 +52,7 @@ class Download : public ::testing::Test {
         EXPECT_EQ(work.read("earlier.txt"), "earlier file\r\n");
         EXPECT_EQ(shell.inputSamplesCalls, 0);
         EXPECT_EQ(shell.saveDefaultsCalls, 0);
-        EXPECT_FALSE(screen.cmdStart()->isHidden());
+        EXPECT_FALSE(screen.CmdStart->isHidden());
         EXPECT_FALSE(shell.dialogs_.busy);
         EXPECT_FALSE(serial->isOpen());
     }
@@ -70,7 +70,7 @@ TEST_F(Download, OneChipWithASplitPointGivesTheDataFileAndWorkingFiles) {
     ASSERT_EQ(options.splitPoint % 8, 0);
     SimulatedLogger logger(options);
 
-    QTest::mouseClick(screen.cmdStart(), Qt::LeftButton);
+    QTest::mouseClick(screen.CmdStart, Qt::LeftButton);
 
     ASSERT_TRUE(shell.dialogs_.shown.empty()) << shell.dialogs_.shown[0].text;
     const auto want = expectedFiles(options.memory, options.splitPoint, 16380);
@@ -89,9 +89,9 @@ TEST_F(Download, OneChipWithASplitPointGivesTheDataFileAndWorkingFiles) {
     EXPECT_EQ(shell.showLoadedNameCalls, 1);
     EXPECT_TRUE(screen.isHidden());
     EXPECT_EQ(status(), kInitial);
-    EXPECT_TRUE(screen.label2()->text().isEmpty());
-    EXPECT_TRUE(screen.label3()->text().isEmpty());
-    EXPECT_FALSE(screen.cmdStart()->isHidden());
+    EXPECT_TRUE(screen.Label2->text().isEmpty());
+    EXPECT_TRUE(screen.Label3->text().isEmpty());
+    EXPECT_FALSE(screen.CmdStart->isHidden());
     EXPECT_FALSE(shell.dialogs_.busy);
     EXPECT_FALSE(serial->isOpen());
     EXPECT_EQ(logger.blocksServed(), 128);
@@ -136,16 +136,16 @@ TEST_F(Download, InputDuringATransferIsDiscardedNotReplayed) {
     SimulatedLogger logger(oneChip());
     // The second click of a double click on Start, and Enter, while the blocks come in.
     bool queued = false;
-    QObject::connect(screen.progressBar(), &QProgressBar::valueChanged, [&](int value) {
-        if (value == 5 && screen.progressBar()->maximum() == 129 && !queued) {
+    QObject::connect(screen.ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
+        if (value == 5 && screen.ProgressBar1->maximum() == 129 && !queued) {
             queued = true;
-            queueClick(screen.cmdStart());
+            queueClick(screen.CmdStart);
             queueEnter(&screen);
         }
     });
-    PaintCounter painted(screen.progressBar(), screen);
+    PaintCounter painted(screen.ProgressBar1, screen);
 
-    QTest::mouseClick(screen.cmdStart(), Qt::LeftButton);
+    QTest::mouseClick(screen.CmdStart, Qt::LeftButton);
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();  // anything held back would be delivered now
     }
@@ -339,9 +339,9 @@ TEST(DownloadSettings, AreWrittenInOrderBeforeTheHandshakeAndTheBlocks) {
     RecordingSerial& serial = *control;
     screen.setSerialControl(std::move(control));
     QString seenStatus;
-    QObject::connect(screen.progressBar(), &QProgressBar::valueChanged, [&](int value) {
+    QObject::connect(screen.ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
         if (value == 1 && seenStatus.isEmpty()) {
-            seenStatus = screen.recordingText()->text();
+            seenStatus = screen.RecordingText->text();
         }
     });
 
@@ -376,9 +376,9 @@ TEST_F(Download, TheScreenLooksAsDesignedAndClosingItStartsAfresh) {
     EXPECT_EQ(screen.windowTitle(), "Tessaran OCX Serial Input");
     EXPECT_EQ(screen.size(), QSize(271, 160));
     EXPECT_EQ(status(), kInitial);
-    EXPECT_EQ(screen.cmdStart()->text(), "Start");
-    EXPECT_EQ(screen.cmdStart()->geometry(), QRect(216, 120, 49, 33));
-    EXPECT_EQ(screen.cmdStart()->palette().color(QPalette::Button), QColor(0, 255, 0));
+    EXPECT_EQ(screen.CmdStart->text(), "Start");
+    EXPECT_EQ(screen.CmdStart->geometry(), QRect(216, 120, 49, 33));
+    EXPECT_EQ(screen.CmdStart->palette().color(QPalette::Button), QColor(0, 255, 0));
     for (const char* hidden : {"Port COM 1", "Port COM 2", "Inout via"}) {
         bool found = false;
         for (QWidget* child : screen.findChildren<QWidget*>()) {
@@ -398,11 +398,11 @@ TEST_F(Download, TheScreenLooksAsDesignedAndClosingItStartsAfresh) {
         screen.CmdStart_Click();
     }
     EXPECT_EQ(status(), kInputting);
-    EXPECT_EQ(screen.label2()->text(), "Memory chips detected = 1");
+    EXPECT_EQ(screen.Label2->text(), "Memory chips detected = 1");
     screen.close();
     screen.show();
     EXPECT_EQ(status(), kInitial);
-    EXPECT_TRUE(screen.label2()->text().isEmpty());
+    EXPECT_TRUE(screen.Label2->text().isEmpty());
 }
 
 }  // namespace

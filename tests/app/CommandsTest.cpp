@@ -195,11 +195,11 @@ TEST_F(Commands, RefreshLoadsTheSlotAndTheSliderRedrawsAndResetsTheCursors) {
 
 TEST_F(Commands, DownloadDataOpensTheDownloadScreenWithItsProgressAtNought) {
     Tessaran& w = *window;
-    w.downloader().progressBar()->setRange(0, 10);
-    w.downloader().progressBar()->setValue(7);
+    w.downloader().ProgressBar1->setRange(0, 10);
+    w.downloader().ProgressBar1->setValue(7);
     QTest::mouseClick(w.SerialInput, Qt::LeftButton);
     EXPECT_TRUE(w.downloader().isVisible());
-    EXPECT_EQ(w.downloader().progressBar()->value(), 0);
+    EXPECT_EQ(w.downloader().ProgressBar1->value(), 0);
 }
 
 }  // namespace

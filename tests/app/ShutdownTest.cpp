@@ -45,7 +45,7 @@ TEST_F(Shutdown, TheWindowManagersCloseEndsTheProgramAndSavesNothingOnAnyScreen)
     } cases[] = {
         {"file selection, in the history box",
          [](Tessaran& w) {
-             w.DirectoryClick();
+             w.Directory_Click();
              // The box's text names one of its entries: the focus leaving the box as the
              // screen went once chose that entry on a screen half destroyed.
              ASSERT_GE(w.browser().Combo1->findText("C:\\"), 0);
@@ -53,13 +53,13 @@ TEST_F(Shutdown, TheWindowManagersCloseEndsTheProgramAndSavesNothingOnAnyScreen)
          }},
         {"file selection, in the file list",
          [](Tessaran& w) {
-             w.DirectoryClick();
+             w.Directory_Click();
              activate(&w.browser(), w.browser().File1);
          }},
         {"download",
          [](Tessaran& w) {
-             w.SerialInputClick();
-             activate(&w.downloader(), w.downloader().cmdStart());
+             w.SerialInput_Click();
+             activate(&w.downloader(), w.downloader().CmdStart);
          }},
         {"error",
          [](Tessaran& w) {

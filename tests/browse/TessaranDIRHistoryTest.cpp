@@ -216,7 +216,7 @@ TEST_F(BrowseScreen, ExitFromAnotherDriveAddsNothingAndMakesTheBrowserSlotCurren
     startUp({"C:\\DATA"});
     state().BrowserSlot = 1;  // prepared for slot 1 earlier
     dir->setDrive("D:");
-    dir->quit();
+    dir->Quit_Click();
     EXPECT_EQ(historyFile(), "C:\\DATA\r\n");
     EXPECT_EQ(state().CurrentSlot, 1);
     EXPECT_EQ(state().DefaultFolder, "C:\\");

@@ -72,7 +72,7 @@ TEST_F(DownloadProgram, WritesTheWindowsFilesAndMakesTheDataFileCurrent) {
         control->setTimeOutUnit(std::chrono::milliseconds(200));
         screen.setSerialControl(std::move(control));
         screen.show();
-        QTest::mouseClick(screen.cmdStart(), Qt::LeftButton);
+        QTest::mouseClick(screen.CmdStart, Qt::LeftButton);
         ASSERT_TRUE(shell.dialogs_.shown.empty()) << shell.dialogs_.shown[0].text;
         windowData = windowFolder.read("Tessaran 21May04 10-20-30.txt");
         for (const char* name : {"store.txt", "store1.txt", "store2.txt", "TessaranOrigData.txt"}) {

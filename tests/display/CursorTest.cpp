@@ -188,7 +188,7 @@ TEST_F(Cursors, OtherButtonsDoNothing) {
     ASSERT_NO_FATAL_FAILURE(load(countingLine(100)));
     const QImage before = window.panel(0).renderedArea();
     window.press(0, 10, Qt::MiddleButton);
-    PictureMouseDown(shell, window.controls, 0, 0, 30);
+    Picture1_MouseDown(shell, window.controls, 0, 0, 30);
     EXPECT_EQ(window.panel(0).renderedArea(), before);
     EXPECT_EQ(value(0), "0Vac");
     EXPECT_EQ(timing(0), "0h 0m");

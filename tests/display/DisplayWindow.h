@@ -32,14 +32,15 @@ class DisplayWindow {
             controls.Picture1[i] = panel;
             QObject::connect(panel, &GraphPanel::mousePressed,
                              [&shell, this](int index, int button, double x, double) {
-                                 PictureMouseDown(shell, controls, index, button, x);
+                                 Picture1_MouseDown(shell, controls, index, button, x);
                              });
             QObject::connect(panel, &GraphPanel::wheelTurned,
                              [this](int index, int notches, bool pan, int column) {
-                                 PictureWheel(controls, index, notches, pan, column);
+                                 Picture1_MouseWheel(controls, index, notches, pan, column);
                              });
-            panel->setToolTipSource(
-                [this](int index, int column) { return PictureToolTip(controls, index, column); });
+            panel->setToolTipSource([this](int index, int column) {
+                return Picture1_ToolTip(controls, index, column);
+            });
         }
         auto label = [&](const char* text) {
             auto* l = new QLabel(text);

@@ -148,7 +148,7 @@ TEST_F(Panels, ASingleMinuteSpikeShowsInTheWholeRecordAndItsColumnNamesIt) {
     // Three notches in about it, and it is a record of its own.
     window.wheel(1, column, 6);
     const int spike = layout().columnOf(20000);
-    EXPECT_EQ(PictureToolTip(window.controls, 3, spike), "333h 20m\n9.87 A");
+    EXPECT_EQ(Picture1_ToolTip(window.controls, 3, spike), "333h 20m\n9.87 A");
 }
 
 TEST_F(Panels, ZoomedInEveryRecordOfTheViewCanBeChosen) {
@@ -250,9 +250,9 @@ TEST_F(Panels, ClockTimesAtTheCursorsAndUnderThePointer) {
     EXPECT_EQ(window.text(window.controls.Timing[1]), "0h 1m");
     EXPECT_EQ(tip(window.controls.Timing[1]), "Tue 08 Jun 2004 11:46");
     EXPECT_EQ(tip(window.controls.Timing[0]), "Timing at red vertical line\n" + before);
-    EXPECT_EQ(PictureToolTip(window.controls, 0, 1).toStdString(),
+    EXPECT_EQ(Picture1_ToolTip(window.controls, 0, 1).toStdString(),
               "0h 1m\nTue 08 Jun 2004 11:46\n231 V");
-    EXPECT_EQ(PictureToolTip(window.controls, 2, 0).toStdString(), "0h 0m\n1.00 A");
+    EXPECT_EQ(Picture1_ToolTip(window.controls, 2, 0).toStdString(), "0h 0m\n1.00 A");
     window.press(0, 5, Qt::LeftButton);
     EXPECT_EQ(tip(window.controls.Label6), "From Tue 08 Jun 2004 11:46 to Tue 08 Jun 2004 11:46");
 
@@ -263,7 +263,7 @@ TEST_F(Panels, ClockTimesAtTheCursorsAndUnderThePointer) {
               "No clock time: the file's name is not a download name");
     EXPECT_EQ(tip(window.controls.Timing[0]),
               "Timing at red vertical line\nNo clock time: the file's name is not a download name");
-    EXPECT_EQ(PictureToolTip(window.controls, 0, 1).toStdString(), "0h 1m\n201 V");
+    EXPECT_EQ(Picture1_ToolTip(window.controls, 0, 1).toStdString(), "0h 1m\n201 V");
 }
 
 }  // namespace

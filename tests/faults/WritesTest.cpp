@@ -159,7 +159,7 @@ TEST_F(FaultedWrite, LeavingTheFileSelectionScreenKeepsTheHistoryAndTheSettings)
         SCOPED_TRACE(fault.name);
         Session s;
         QDir().mkpath(s.disk.pathOf("C/Data"));
-        s.window->DirectoryClick();
+        s.window->Directory_Click();
         TessaranDIR& screen = s.window->browser();
         screen.setFolder("C:\\Data");  // a new folder for the history, saved in the settings
         const std::string settings = s.work.read(kSettings);
@@ -175,7 +175,7 @@ TEST_F(FaultedWrite, LeavingTheFileSelectionScreenKeepsTheHistoryAndTheSettings)
         EXPECT_FALSE(screen.isVisible());
 
         s.work.repair();
-        s.window->DirectoryClick();
+        s.window->Directory_Click();
         QTest::mouseClick(screen.Quit, Qt::LeftButton);
         EXPECT_FALSE(s.window->errorScreen().isVisible());
         EXPECT_EQ(s.work.read(kHistory), "C:\\\r\nC:\\DATA\r\n");
@@ -245,7 +245,7 @@ TEST_F(FaultedWrite, ASavedReportKeepsAnEarlierPdf) {
 // logger on a pseudo-terminal.
 void download(Session& s) {
     QTest::mouseClick(s.window->SerialInput, Qt::LeftButton);
-    QTest::mouseClick(s.window->downloader().cmdStart(), Qt::LeftButton);
+    QTest::mouseClick(s.window->downloader().CmdStart, Qt::LeftButton);
 }
 
 std::string dataFileOf(const loggersim::Options& logger) {
@@ -282,7 +282,7 @@ TEST_F(FaultedWrite, AWorkingFileOfADownloadStopsItWithTheEarlierDataFileWhole) 
         EXPECT_FALSE(s.window->errorScreenExists() && s.window->errorScreen().isVisible());
         EXPECT_EQ(s.work.read(kDataName), kEarlierData);
         EXPECT_EQ(s.window->state().SlotPath[0], kDataName);
-        EXPECT_FALSE(s.window->downloader().cmdStart()->isHidden());
+        EXPECT_FALSE(s.window->downloader().CmdStart->isHidden());
         EXPECT_FALSE(s.dialogs.busy);
         if (c.leave > 0) {
             EXPECT_EQ(s.work.read("store.txt"), options.memory + "\r\n");
@@ -319,7 +319,7 @@ TEST_F(FaultedWrite, ADataFileThatDoesNotFitLeavesTheEarlierOneWhole) {
     EXPECT_EQ(s.work.read(kDataName), dataFileOf(earlier));
     EXPECT_EQ(s.work.read(kSettings), settings);
     EXPECT_EQ(s.work.names(), names);
-    EXPECT_FALSE(s.window->downloader().cmdStart()->isHidden());
+    EXPECT_FALSE(s.window->downloader().CmdStart->isHidden());
 
     s.work.repair();
     download(s);
