@@ -105,7 +105,7 @@ std::string summaryText(const display::Summary& summary, const SummaryLabels& la
     std::string text = alignedTable(
         {
             {"File", labels.file},
-            {"Duration", display::TimeText(minutes) + " (" + std::to_string(minutes) + " minutes)"},
+            {"Duration", display::DurationText(minutes)},
             {"Downloaded", timeText(summary.downloadMoment)},
             {"Price", money(summary.price, labels) + " per kWh"},
         },

@@ -136,4 +136,9 @@ std::string TimeText(long long minutes) {
     return std::to_string(minutes / 60) + "h " + std::to_string(minutes % 60) + "m";
 }
 
+std::string DurationText(long long minutes) {
+    return TimeText(minutes) + " (" + std::to_string(minutes) +
+           (minutes == 1 ? " minute)" : " minutes)");
+}
+
 }  // namespace tessaran::display

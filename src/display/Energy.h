@@ -62,5 +62,8 @@ std::string UnitCostCaption(long long price, std::string_view symbol);
 
 // Minutes as hours and minutes: 119 reads "1h 59m".
 std::string TimeText(long long minutes);
+// A record's length with its count of minutes, for the summary and the report's header:
+// "25h 0m (1500 minutes)", "0h 1m (1 minute)".
+std::string DurationText(long long minutes);
 
 }  // namespace tessaran::display

@@ -124,7 +124,7 @@ std::vector<HeaderLine> headerOf(const ReportInput& input, const display::Summar
         {"Downloaded", summary.downloadMoment
                            ? clockText(*summary.downloadMoment, "yyyy-MM-dd HH:mm:ss")
                            : kNotADownloadName},
-        {"Duration", display::TimeText(minutes) + " (" + std::to_string(minutes) + " minutes)"},
+        {"Duration", display::DurationText(minutes)},
         {"Sessions", sessionsText(summary)},
         {"Price", priceText},
     };

@@ -120,6 +120,8 @@ TEST(Readouts, TimeTexts) {
     for (const auto& c : cases) {
         EXPECT_EQ(TimeText(c.minutes), c.text);
     }
+    EXPECT_EQ(DurationText(1500), "25h 0m (1500 minutes)");
+    EXPECT_EQ(DurationText(1), "0h 1m (1 minute)");
     EXPECT_EQ(durationText(steadyLine(4095)), "68h 15m");
     EXPECT_EQ(durationText(""), "0h 0m");
 }
