@@ -8,12 +8,12 @@
 #include <functional>
 #include <thread>
 
-#include "SimulatedLogger.h"
 #include "acquire/Download.h"
 #include "datafile/DataFile.h"
 #include "platform/Files.h"
 #include "platform/testing/FixedClock.h"
 #include "support/FaultHook.h"
+#include "support/SimulatedLogger.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran {

@@ -7,11 +7,11 @@
 #include <QTest>
 
 #include "Reference.h"
-#include "SimulatedLogger.h"
 #include "acquire/TessaranOCX.h"
 #include "platform/Files.h"
 #include "support/FakeShell.h"
 #include "support/FaultHook.h"
+#include "support/SimulatedLogger.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran {

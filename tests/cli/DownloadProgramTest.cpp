@@ -10,9 +10,9 @@
 #include <csignal>
 
 #include "Program.h"
-#include "acquire/SimulatedLogger.h"
 #include "acquire/TessaranOCX.h"
 #include "support/FakeShell.h"
+#include "support/SimulatedLogger.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran {

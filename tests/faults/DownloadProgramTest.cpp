@@ -6,8 +6,8 @@
 #include <QDir>
 
 #include "FaultDisk.h"
-#include "acquire/SimulatedLogger.h"
 #include "cli/Program.h"
+#include "support/SimulatedLogger.h"
 
 namespace tessaran::testing {
 namespace {

@@ -17,7 +17,7 @@
 
 #include "acquire/Conversion.h"
 #include "acquire/Reference.h"
-#include "acquire/SimulatedLogger.h"
+#include "support/SimulatedLogger.h"
 #include "support/WorkFolder.h"
 
 extern char** environ;

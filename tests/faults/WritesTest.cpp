@@ -12,7 +12,6 @@
 
 #include "FaultDisk.h"
 #include "acquire/Reference.h"
-#include "acquire/SimulatedLogger.h"
 #include "acquire/TessaranOCX.h"
 #include "app/MainWindow.h"
 #include "browse/TessaranDIR.h"
@@ -26,6 +25,7 @@
 #include "platform/testing/ScriptedDocumentDialogs.h"
 #include "report/DayByDayReport.h"
 #include "report/ReportFixtures.h"
+#include "support/SimulatedLogger.h"
 
 namespace tessaran::testing {
 namespace {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <atomic>
 #include <thread>
 
 #include <fcntl.h>
@@ -15,6 +14,7 @@
 
 #include "LoggerSim.h"
 #include "platform/SerialControl.h"
+#include "support/SimulatedLogger.h"
 
 namespace tessaran {
 namespace {
@@ -99,26 +99,6 @@ TEST(SerialDevice, AFailedOpenNamesTheDeviceAndTheWayOut) {
               "you may not open " + node + ": add your user to the dialout group and log in again");
 }
 
-// The simulated logger serving on a thread of its own.
-class SimulatedLogger {
-  public:
-    explicit SimulatedLogger(loggersim::Options options) : sim_(std::move(options)) {
-        path_ = sim_.openPseudoTerminal();
-        thread_ = std::thread([this] { sim_.serve(stop_); });
-    }
-    ~SimulatedLogger() {
-        stop_ = true;
-        thread_.join();
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    loggersim::Simulator sim_;
-    std::string path_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 std::string openFailureText(QtSerialControl& control) {
     try {
         control.setProperty(dispid::PortOpen, std::int32_t{1});
@@ -131,7 +111,7 @@ std::string openFailureText(QtSerialControl& control) {
 TEST(SerialControl, APortMissingOrHeldByAnotherProgramSaysSo) {
     loggersim::Options options;
     loggersim::generate(options, 1, 3);
-    SimulatedLogger logger(options);
+    tessaran::testing::SimulatedLogger logger(options, /*nameInEnvironment=*/false);
 
     QtSerialControl first;
     first.setDevice(logger.path());
@@ -299,7 +279,7 @@ TEST(SerialControl, AReplyTooLongAtTheLineRateIsSeenAtItsBlock) {
     loggersim::generate(options, 1, 5);
     options.pace = true;
     options.longBlock = 2;
-    SimulatedLogger logger(options);
+    tessaran::testing::SimulatedLogger logger(options, /*nameInEnvironment=*/false);
     QtSerialControl serial;
     serial.setDevice(logger.path());
     serial.setProperty(dispid::PortOpen, std::int32_t{1});

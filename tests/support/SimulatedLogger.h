@@ -1,5 +1,6 @@
 #pragma once
-// The simulated logger serving on a thread of its own, its terminal named by TESSARAN_COM1.
+// The simulated logger serving on a thread of its own, its terminal named by TESSARAN_COM1 unless
+// the test hands the path to the control itself.
 
 #include <QByteArray>
 #include <QtGlobal>
