@@ -13,12 +13,11 @@ report::DayByDayReport* Tessaran::reportWindow() const {
 }
 
 void Tessaran::DayByDay_Click() {
-    const std::string path = checkedAt(state_.SlotPath, state_.CurrentSlot);
-    if (path == kNoFileSelected) {
-        dialogs().beep();
-        dialogs().messageBox(kNoFileSelected, box::Exclamation);
+    const std::optional<std::string> selected = selectedPathOrSayNone();
+    if (!selected) {
         return;
     }
+    const std::string& path = *selected;
     if (display_.plot.path != path) {
         // A file named at start-up is not drawn until a redraw: the report shows what the
         // graphs show, so it is loaded first. A load that fails has told the user why.

@@ -472,13 +472,22 @@ void Tessaran::SerialInput_Click() {
     downloader().activateWindow();
 }
 
-void Tessaran::ViewData_Click() {
-    const std::string path = checkedAt(state_.SlotPath, state_.CurrentSlot);
+std::optional<std::string> Tessaran::selectedPathOrSayNone() {
+    const std::string& path = checkedAt(state_.SlotPath, state_.CurrentSlot);
     if (path == kNoFileSelected) {
         dialogs().beep();
         dialogs().messageBox(kNoFileSelected, box::Exclamation);
+        return std::nullopt;
+    }
+    return path;
+}
+
+void Tessaran::ViewData_Click() {
+    const std::optional<std::string> selected = selectedPathOrSayNone();
+    if (!selected) {
         return;
     }
+    const std::string& path = *selected;
     state_.OperationText = path;
     files::probe(path);
     if (!viewer().open(files::nativePath(path))) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "display/DisplayControls.h"
 #include "display/GraphPanel.h"
@@ -136,6 +137,8 @@ class Tessaran : public QWidget, public Shell {
     // then runs the group's click handler, as a user's click does.
     static bool selectOption(const std::array<QRadioButton*, 2>& group, int index);
     void applyVoltsRange();
+    // The current slot's path; none after telling the user, with a beep, that none is selected.
+    std::optional<std::string> selectedPathOrSayNone();
 
     // Start-up phases.
     void startUpDefaults();
