@@ -62,6 +62,10 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+void printFailure(std::ostream& err, const std::string& text) {
+    err << "tessaran: " << oneLine(text) << '\n';
+}
+
 void printUsageError(const UsageError& error, std::ostream& err) {
     err << "tessaran: " << error.message.toStdString() << '\n' << usageText(error.subcommand);
 }
@@ -83,16 +87,16 @@ int runCommand(const Command& command, Streams& streams) {
         }
         return exitStatus;
     } catch (const Failure& failure) {
-        streams.err << "tessaran: " << oneLine(failure.what()) << '\n';
+        printFailure(streams.err, failure.what());
         return failure.exitStatus();
     } catch (const RunTimeError& error) {
-        streams.err << "tessaran: " << error.description() << '\n';
+        printFailure(streams.err, error.description());
         return status::FileFailed;
     } catch (const std::exception& failure) {
-        streams.err << "tessaran: " << oneLine(failure.what()) << '\n';
+        printFailure(streams.err, failure.what());
         return status::FileFailed;
     } catch (...) {
-        streams.err << "tessaran: " << errorDescription(0) << '\n';
+        printFailure(streams.err, errorDescription(0));
         return status::FileFailed;
     }
 }
@@ -114,8 +118,7 @@ std::optional<int> commandLineMain(int argc, char** argv) {
         try {
             enterWorkingFolder(folder);
         } catch (const RunTimeError& error) {
-            std::cerr << "tessaran: " << oneLine(folder.path.toStdString()) << ": "
-                      << error.description() << '\n';
+            printFailure(std::cerr, folder.path.toStdString() + ": " + error.description());
             return status::FileFailed;
         }
         return std::nullopt;
