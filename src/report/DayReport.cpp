@@ -1,10 +1,10 @@
 #include "report/DayReport.h"
 
 #include <QFileInfo>
-#include <cstdio>
 #include <optional>
 
 #include "datafile/ClockTime.h"
+#include "datafile/DataFile.h"
 #include "display/Energy.h"
 #include "display/Summary.h"
 #include "platform/Text.h"
@@ -34,13 +34,6 @@ std::string whenText(const Reading& reading, bool withDate) {
     return display::TimeText(static_cast<long long>(reading.record));
 }
 
-// Hundredths of an ampere as amperes with two decimals.
-std::string ampsText(double hundredths) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", hundredths / 100.0);
-    return buffer;
-}
-
 std::string moneyText(long long cost, const std::string& symbol) {
     return symbol + display::MoneyText(cost);
 }
@@ -60,7 +53,7 @@ std::vector<std::string> figureCells(const RunFigures& run, const std::string& s
     for (const display::ChannelFigures& channel : run.channels) {
         cells.push_back(display::EnergyText(channel.wattHours));
         cells.push_back(moneyText(channel.cost, symbol));
-        cells.push_back(ampsText(channel.peakAmps.value));
+        cells.push_back(datafile::amperesText(channel.peakAmps.value));
         cells.push_back(whenText(channel.peakAmps, withDate));
     }
     cells.push_back(numberText(run.lowVolts.value));

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "datafile/DataFile.h"
 #include "display/Fixtures.h"
 #include "report/DayReport.h"
 #include "report/ReportFixtures.h"
@@ -125,6 +126,18 @@ TEST(DayReport, TheTableAsTabSeparatedRowsWithAHeaderRow) {
     }
     EXPECT_TRUE(lines[0].startsWith("Day\tHours\tCh 1 kWh\tCh 1 cost\t"));
     EXPECT_TRUE(lines[4].startsWith("Whole record\t50h 0m\t"));
+}
+
+// A hand-edited current may hold a fraction of a hundredth: the report rounds it to the nearest
+// hundredth as the command line's summary and the CSV do, so all three show one figure.
+TEST(DayReport, APeakCurrentReadsAsTheSummaryPrintsIt) {
+    std::string line = datafile::recordText({1, 230, 600, 100});
+    line.replace(datafile::kAmpsC1Offset - 1, 4, " 1.5");  // 0.015 A
+    line.replace(datafile::kAmpsC2Offset - 1, 4, "-0.4");
+    const DayReport r = buildReport(testing::reportInput("/data/edited.txt", line));
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0][4], "0.02");
+    EXPECT_EQ(r.rows[0][8], "0.00");
 }
 
 TEST(DayReport, PdfPathBesideTheDataFile) {
