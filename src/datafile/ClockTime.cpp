@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "datafile/DataFile.h"
+#include "platform/Text.h"
 
 namespace tessaran::datafile {
 
@@ -17,20 +18,10 @@ constexpr qint64 kMSecsPerMinute = 60'000;
 constexpr std::size_t kDayAt = 9, kMonthAt = 11, kYearAt = 14, kHourAt = 17, kMinuteAt = 20,
                       kSecondAt = 23, kExtensionAt = 25;
 
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
+// The program's own upper case maps no other letter onto a plain ASCII one, so this is the
+// ASCII comparison for the plain names it is used with.
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return upperCase(a) == upperCase(b);
 }
 
 // The two digits at `at`, or -1 when they are not two digits.

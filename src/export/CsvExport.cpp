@@ -13,22 +13,9 @@ namespace {
 
 constexpr std::size_t kPieceSize = 64 * 1024;
 
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool endsWithCsv(std::string_view name) {
-    constexpr std::string_view kCsv = ".csv";
-    if (name.size() < kCsv.size()) {
-        return false;
-    }
-    const std::string_view tail = name.substr(name.size() - kCsv.size());
-    for (std::size_t i = 0; i < kCsv.size(); ++i) {
-        if (lowerAscii(tail[i]) != kCsv[i]) {
-            return false;
-        }
-    }
-    return true;
+    constexpr std::string_view kCsv = ".CSV";
+    return name.size() >= kCsv.size() && upperCase(name.substr(name.size() - kCsv.size())) == kCsv;
 }
 
 void appendRow(std::string& out, std::string_view dataLine, const datafile::ClockTime& clock,
