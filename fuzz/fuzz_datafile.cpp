@@ -394,7 +394,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto found =
         std::find_if(lines.begin() + std::min<std::size_t>(2, lines.size()), lines.end(),
-                     [](const std::string& l) { return l.size() >= 8; });
+                     [](const std::string& l) { return l.size() >= datafile::kShortestDataLine; });
     const std::string line = found == lines.end() ? std::string() : *found;
 
     const datafile::Records records(line);

@@ -16,8 +16,6 @@ bool isBinaryByte(unsigned char byte) {
     return (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7f;
 }
 
-constexpr std::size_t kShortestDataLine = 8;  // the loader passes over shorter lines
-
 }  // namespace
 
 std::string fileMessage(const QString& path, const std::string& description) {
@@ -54,7 +52,7 @@ LoadedFile loadDataFile(const QString& path) {
                       fileMessage(path, error.description() + " (the price line)"));
     }
     const auto dataLine = std::find_if(lines.begin() + 2, lines.end(), [](const std::string& line) {
-        return line.size() >= kShortestDataLine;
+        return line.size() >= datafile::kShortestDataLine;
     });
     if (dataLine == lines.end()) {
         throw Failure(status::FileFailed, fileMessage(path, "holds no records"));

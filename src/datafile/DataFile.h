@@ -68,6 +68,10 @@ inline constexpr long long kPriceMax = 999'999'999;
 // negative value or one above kPriceMax is error 6 (overflow).
 long long priceValue(std::string_view priceLine);
 
+// The data line is the first line after the price line that is at least this long; a shorter
+// one (a blank line, a hand-edited remark) is passed over.
+inline constexpr std::size_t kShortestDataLine = 8;
+
 // The records of a data line. A record counts once its four fields are there: a hand-edited
 // line may lack the comma after the last one.
 inline std::size_t recordCount(std::string_view dataLine) {

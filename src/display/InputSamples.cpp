@@ -146,15 +146,14 @@ void load(Shell& shell, DisplayControls& controls) {
         plot.path = path;
     }
 
-    // The data line is the first line of at least 8 characters; a file that ends before one
-    // shows its price and draws nothing.
+    // A file that ends before its data line shows its price and draws nothing.
     for (;;) {
         if (reader->atEnd()) {
             dialogs.setBusyPointer(false);
             return;
         }
         state.LoadedData = reader->readLine();
-        if (state.LoadedData.size() >= 8) {
+        if (state.LoadedData.size() >= datafile::kShortestDataLine) {
             break;
         }
     }
