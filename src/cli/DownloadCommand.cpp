@@ -171,13 +171,8 @@ int runDownload(const Command& command, Streams& streams) {
         if (streams.interrupted != nullptr && streams.interrupted->load()) {
             throw Failure(status::Interrupted, "Download stopped");
         }
-        // A serial error's description may name the device already; the line names it once.
-        acquire::DownloadFailure shown = *failure;
-        if (!shown.path.empty() && shown.message.find(shown.path) != std::string::npos) {
-            shown.path.clear();
-        }
         // The texts are ASCII and the paths native (UTF-8): no conversion.
-        throw Failure(exitStatusOf(*failure), shown.line());
+        throw Failure(exitStatusOf(*failure), failure->line());
     }
 
     try {
