@@ -74,6 +74,21 @@ class DownloadObserver {
     virtual void failed(const DownloadFailure& /*failure*/) {}
 };
 
+// The words of the download's steps, which the screen shows and the command line prints.
+inline std::string waitingText(const std::string& port) {
+    return "Waiting for data from PIC via serial port " + port;
+}
+inline std::string inputtingText(const std::string& port) {
+    return "Inputting data from PIC via serial port " + port;
+}
+inline std::string chipsText(int chipCount) {
+    return "Memory chips detected = " + std::to_string(chipCount);
+}
+inline constexpr const char* kSplittingText = "Splitting binary data into numerical time sequence";
+inline std::string outputtingText(const std::string& dataName) {
+    return "Outputting data to " + dataName;
+}
+
 struct DownloadOptions {
     // The port number given to the serial control (1 or 2).
     int comPort = 1;

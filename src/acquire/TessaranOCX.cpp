@@ -202,13 +202,13 @@ void TessaranOCX::download() {
 }
 
 void TessaranOCX::waitingForLogger() {
-    setStatus("Waiting for data from PIC via serial port " + portLabel_);
+    setStatus(acquire::waitingText(portLabel_));
     shell_.dialogs().setBusyPointer(true);
 }
 
 void TessaranOCX::identified(const acquire::Identification& id, int blocks) {
-    setStatus("Inputting data from PIC via serial port " + portLabel_);
-    Label2->setText(toQString("Memory chips detected = " + std::to_string(id.chipCount)));
+    setStatus(acquire::inputtingText(portLabel_));
+    Label2->setText(toQString(acquire::chipsText(id.chipCount)));
     Label2->repaint();
     ProgressBar1->setMaximum(blocks + 1);
     showChanges();
@@ -221,12 +221,12 @@ void TessaranOCX::blockReceived(int done, int /*blocks*/, long long /*bytes*/) {
 
 void TessaranOCX::converting(int splitPoint) {
     Label3->setText(toQString("Split at memory count " + std::to_string(splitPoint)));
-    setStatus("Splitting binary data into numerical time sequence");
+    setStatus(acquire::kSplittingText);
     ProgressBar1->setValue(0);
 }
 
 void TessaranOCX::writingDataFile(const std::string& name) {
-    setStatus("Outputting data to " + name);
+    setStatus(acquire::outputtingText(name));
     shell_.state().OperationText = name;
 }
 

@@ -92,13 +92,12 @@ class TerminalObserver final : public acquire::DownloadObserver {
 
     void waitingForLogger() override {
         // A device named on the command line is no numbered port: its name alone says it.
-        line("Waiting for data from PIC via serial port " +
-             (deviceGiven_ ? download_.device()
-                           : download_.portLabel() + ", " + download_.device()));
+        line(acquire::waitingText(
+            deviceGiven_ ? download_.device() : download_.portLabel() + ", " + download_.device()));
         checkInterrupt();
     }
     void identified(const acquire::Identification& id, int /*blocks*/) override {
-        line("Memory chips detected = " + std::to_string(id.chipCount));
+        line(acquire::chipsText(id.chipCount));
         started_ = std::chrono::steady_clock::now();
         checkInterrupt();
     }
@@ -118,11 +117,11 @@ class TerminalObserver final : public acquire::DownloadObserver {
         checkInterrupt();
     }
     void converting(int splitPoint) override {
-        line("Splitting binary data into numerical time sequence, split at memory count " +
+        line(std::string(acquire::kSplittingText) + ", split at memory count " +
              std::to_string(splitPoint));
         checkInterrupt();
     }
-    void writingDataFile(const std::string& name) override { line("Outputting data to " + name); }
+    void writingDataFile(const std::string& name) override { line(acquire::outputtingText(name)); }
     void failed(const acquire::DownloadFailure& /*failure*/) override { endBar(); }
 
   private:
