@@ -23,9 +23,9 @@ DayByDayReport::DayByDayReport(Dialogs& dialogs, DocumentDialogs& documents, QWi
     : QWidget(parent, Qt::Window), dialogs_(dialogs), documents_(documents) {
     setWindowTitle(QStringLiteral("Day by Day"));
     buildControls();
-    connect(SavePdf, &QPushButton::clicked, this, [this] { SavePdfClick(); });
-    connect(Print, &QPushButton::clicked, this, [this] { PrintClick(); });
-    connect(CopyTable, &QPushButton::clicked, this, [this] { CopyTableClick(); });
+    connect(SavePdf, &QPushButton::clicked, this, [this] { SavePdf_Click(); });
+    connect(Print, &QPushButton::clicked, this, [this] { Print_Click(); });
+    connect(CopyTable, &QPushButton::clicked, this, [this] { CopyTable_Click(); });
     resize(980, 820);
 }
 
@@ -162,7 +162,7 @@ void DayByDayReport::failed(const std::string& what, const QString& path) {
     dialogs_.messageBox(what + toCp1252(path), box::Exclamation);
 }
 
-void DayByDayReport::SavePdfClick() {
+void DayByDayReport::SavePdf_Click() {
     std::optional<QString> path = documents_.saveFileName(
         this, QStringLiteral("Save as PDF"), pdfSuggestion_, QStringLiteral("PDF files (*.pdf)"));
     if (!path) {
@@ -176,7 +176,7 @@ void DayByDayReport::SavePdfClick() {
     }
 }
 
-void DayByDayReport::PrintClick() {
+void DayByDayReport::Print_Click() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
@@ -191,7 +191,7 @@ void DayByDayReport::PrintClick() {
     }
 }
 
-void DayByDayReport::CopyTableClick() {
+void DayByDayReport::CopyTable_Click() {
     QGuiApplication::clipboard()->setText(toQString(tabSeparated(report_)));
 }
 

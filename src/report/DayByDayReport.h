@@ -26,9 +26,9 @@ class DayByDayReport : public QWidget {
     const DayReport& report() const { return report_; }
 
     // Handlers, as the buttons run them.
-    void SavePdfClick();
-    void PrintClick();
-    void CopyTableClick();
+    void SavePdf_Click();
+    void Print_Click();
+    void CopyTable_Click();
 
     QLabel* Header;
     QChartView* Chart;

@@ -223,7 +223,7 @@ TEST_F(FaultedWrite, ASavedReportKeepsAnEarlierPdf) {
         const QStringList names = work.names();
         fault.apply(work);
 
-        window.SavePdfClick();
+        window.SavePdf_Click();
 
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text,
@@ -233,7 +233,7 @@ TEST_F(FaultedWrite, ASavedReportKeepsAnEarlierPdf) {
         EXPECT_EQ(work.names(), names);
 
         work.repair();
-        window.SavePdfClick();
+        window.SavePdf_Click();
         EXPECT_EQ(dialogs.shown.size(), 1u);
         const std::string pdf = work.read("week.pdf");
         EXPECT_EQ(pdf.substr(0, 5), "%PDF-");

@@ -126,12 +126,12 @@ TEST_F(DayByDay, SavesAOnePageA4PdfBesideTheDataFile) {
     show(testing::kDownloadPath, long_);
     EXPECT_EQ(window.Table->rowCount(), 28);
 
-    window.SavePdfClick();  // cancelled: nothing written
+    window.SavePdf_Click();  // cancelled: nothing written
     ASSERT_EQ(documents.offered, QStringList{folder.filePath("Tessaran data.pdf")});
     EXPECT_FALSE(QFile::exists(folder.filePath("Tessaran data.pdf")));
 
     documents.saveAnswer = folder.filePath("week");
-    window.SavePdfClick();
+    window.SavePdf_Click();
     const PdfInfo info = pdfInfo(folder.filePath("week.pdf"));
     EXPECT_EQ(info.pages, "1");
     EXPECT_TRUE(info.pageSize.contains("(A4)")) << info.pageSize.toStdString();
@@ -141,11 +141,11 @@ TEST_F(DayByDay, SavesAOnePageA4PdfBesideTheDataFile) {
     const std::string longer = testing::steadyLine(120 * 1440);
     show("C:\\LONG.TXT", longer);
     documents.saveAnswer = folder.filePath("long.pdf");
-    window.SavePdfClick();
+    window.SavePdf_Click();
     EXPECT_EQ(pdfInfo(*documents.saveAnswer).pages, "2");
 
     documents.saveAnswer = folder.filePath("no such folder/week.pdf");
-    window.SavePdfClick();
+    window.SavePdf_Click();
     EXPECT_EQ(dialogs.beeps, 1);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text,
@@ -154,18 +154,18 @@ TEST_F(DayByDay, SavesAOnePageA4PdfBesideTheDataFile) {
 
 TEST_F(DayByDay, PrintsThroughThePrintDialogOnlyWhenAccepted) {
     show(testing::kDownloadPath, line);
-    window.PrintClick();
+    window.Print_Click();
     EXPECT_EQ(documents.printDialogs, 1);
 
     documents.printAnswer = folder.filePath("printed.pdf");
-    window.PrintClick();
+    window.Print_Click();
     EXPECT_EQ(pdfInfo(*documents.printAnswer).pages, "1");
     EXPECT_EQ(dialogs.shown.size(), 0u);
 }
 
 TEST_F(DayByDay, CopiesTheTableAsTabSeparatedText) {
     show(testing::kDownloadPath, line);
-    window.CopyTableClick();
+    window.CopyTable_Click();
     const QString copied = QApplication::clipboard()->text();
     EXPECT_EQ(copied, toQString(tabSeparated(window.report())));
     const QStringList rows = copied.split('\n', Qt::SkipEmptyParts);
