@@ -20,7 +20,7 @@ struct LoadedFile {
 };
 LoadedFile loadDataFile(const QString& path);
 
-// "PATH: DESCRIPTION", the one line of a file's failure.
+// "PATH: DESCRIPTION", the one line of a file's or a folder's failure.
 std::string fileMessage(const QString& path, const std::string& description);
 
 }  // namespace tessaran::cli

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "acquire/Download.h"
+#include "cli/DataInput.h"
 #include "cli/Progress.h"
 #include "cli/Subcommands.h"
 #include "cli/WorkingFolder.h"
@@ -156,7 +157,7 @@ int runDownload(const Command& command, Streams& streams) {
     try {
         enterWorkingFolder(folder);
     } catch (const RunTimeError& error) {
-        throw Failure(status::FileFailed, folder.path.toStdString() + ": " + error.description());
+        throw Failure(status::FileFailed, fileMessage(folder.path, error.description()));
     }
     StoredSettings stored = readStoredSettings();
 
@@ -181,8 +182,8 @@ int runDownload(const Command& command, Streams& streams) {
         streams.out << download.dataPath() << '\n';
         throw Failure(
             status::FileFailed,
-            QDir::toNativeSeparators(files::nativePath(persist::kSettingsFile)).toStdString() +
-                ": " + error.description());
+            fileMessage(QDir::toNativeSeparators(files::nativePath(persist::kSettingsFile)),
+                        error.description()));
     }
     streams.out << download.dataPath() << '\n';
     return status::Success;

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <variant>
 
+#include "cli/DataInput.h"
 #include "cli/Subcommands.h"
 #include "cli/WorkingFolder.h"
 #include "platform/RunTimeError.h"
@@ -118,7 +119,7 @@ std::optional<int> commandLineMain(int argc, char** argv) {
         try {
             enterWorkingFolder(folder);
         } catch (const RunTimeError& error) {
-            printFailure(std::cerr, folder.path.toStdString() + ": " + error.description());
+            printFailure(std::cerr, fileMessage(folder.path, error.description()));
             return status::FileFailed;
         }
         return std::nullopt;
