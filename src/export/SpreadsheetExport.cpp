@@ -44,13 +44,8 @@ std::string ampsText(std::string_view field) {
     // Four characters hold -999 to 9999; anything else comes from a damaged field, and a
     // stored 9999 already stands for 9999 or more.
     value = std::isnan(value) ? 0.0 : std::clamp(value, -999.0, 9999.0);
-    const int hundredths = static_cast<int>(std::lround(value));
-    const int magnitude = hundredths < 0 ? -hundredths : hundredths;
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%s%d.%02d", hundredths < 0 ? "-" : "", magnitude / 100,
-                  magnitude % 100);
     char text[16];
-    std::snprintf(text, sizeof text, "%5s", digits);
+    std::snprintf(text, sizeof text, "%5s", datafile::amperesText(value).c_str());
     return text;
 }
 
