@@ -15,11 +15,13 @@
 #include "export/SpreadsheetExport.h"
 #include "platform/Version.h"
 #include "support/FakeShell.h"
+#include "support/TimeZone.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran {
 namespace {
 
+using testing::kLondon;
 using testing::noDisplayEnvironment;
 using testing::ProgramRun;
 using testing::runProgram;
@@ -244,7 +246,6 @@ TEST_F(FileSubcommand, BadInputIsOneLineAndExitFiveAndWritesNothing) {
 // records 0 to 9 have no clock time, 10 to 69 are 23:00 to 23:59 on 7 June, 70 to 99 are
 // 00:00 to 00:29 on 8 June. 230 V, 6 A and 1 A, but for 250 V at record 20, 10 A on channel 1
 // at record 75 and 3 A on channel 2 at record 5. 15p a kWh.
-constexpr const char* kLondon = "GMT0BST,M3.5.0/1,M10.5.0";
 constexpr const char* kAcrossMidnight = "Tessaran 08Jun04 00-30-00.txt";
 std::string acrossMidnight() {
     std::string line;

@@ -7,10 +7,10 @@
 namespace tessaran::datafile {
 namespace {
 
+using testing::kLondon;
 using testing::LocalTimeZone;
 
 // British time: GMT in winter, BST (+01:00) from the last Sunday of March to the last of October.
-constexpr const char* kLondon = "GMT0BST,M3.5.0/1,M10.5.0";
 
 // A data line of records with these start flags (volts 230, no current).
 std::string lineOfFlags(const std::vector<int>& flags) {

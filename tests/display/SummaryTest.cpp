@@ -10,9 +10,9 @@ namespace {
 
 using datafile::ClockTime;
 using datafile::SampleRecord;
+using testing::kLondon;
 using testing::LocalTimeZone;
 
-constexpr const char* kLondon = "GMT0BST,M3.5.0/1,M10.5.0";
 constexpr long long kPrice = 1500;  // 15p a kWh
 
 std::string iso(const std::optional<QDateTime>& time) {

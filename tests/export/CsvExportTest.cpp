@@ -19,9 +19,8 @@ namespace {
 
 using datafile::ClockTime;
 using files::splitLines;
+using testing::kLondon;
 using testing::LocalTimeZone;
-
-constexpr const char* kLondon = "GMT0BST,M3.5.0/1,M10.5.0";
 
 std::string csvOf(std::string_view line, const ClockTime& clock) {
     std::string csv;

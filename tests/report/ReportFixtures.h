@@ -3,10 +3,10 @@
 
 #include "display/Fixtures.h"
 #include "report/DayReport.h"
+#include "support/TimeZone.h"
 
 namespace tessaran::testing {
 
-inline constexpr const char* kLondon = "GMT0BST,M3.5.0/1,M10.5.0";
 inline constexpr const char* kDownloadPath = "C:\\DATA\\TESSARAN 09JUN04 00-30-00.TXT";
 
 // 1500 records downloaded at 00:30 on 9 June 2004 (summer time), restarted at record 10:

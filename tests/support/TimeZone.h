@@ -8,6 +8,10 @@
 
 namespace tessaran::testing {
 
+// The United Kingdom's clocks as a POSIX rule (summer time from 01:00 UTC on the last Sunday of
+// March to the last Sunday of October), so that no test depends on the zone database.
+inline constexpr const char* kLondon = "GMT0BST,M3.5.0/1,M10.5.0";
+
 class LocalTimeZone {
   public:
     // `zone` as TZ takes it: a zone name ("Europe/London") or a POSIX rule.
