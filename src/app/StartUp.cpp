@@ -52,11 +52,7 @@ bool Tessaran::startUp() {
     try {
         state_.ErrorAdvice = kStandardAdvice;
         state_.StandardAdvice = state_.ErrorAdvice;
-        for (int slot = 0; slot < 2; ++slot) {
-            state_.SlotPath[slot] = kNoFileSelected;
-            state_.SlotName[slot] = kNoFileSelected;
-        }
-        state_.DefaultDrive = state_.HistoryText = state_.DefaultFolder = "C:\\";
+        setStartFileDefaults(state_);
         browser().setHistoryBoxText(state_.HistoryText);
         state_.CurrentSlot = 0;
         state_.BrowserSlot = 2;

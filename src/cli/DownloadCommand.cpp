@@ -29,10 +29,7 @@ struct StoredSettings {
 StoredSettings readStoredSettings() {
     StoredSettings stored;
     AppState& state = stored.state;
-    for (int slot = 0; slot < 2; ++slot) {
-        state.SlotPath[slot] = state.SlotName[slot] = kNoFileSelected;
-    }
-    state.DefaultDrive = state.HistoryText = state.DefaultFolder = "C:\\";
+    setStartFileDefaults(state);
     state.MonthNames = datafile::monthNameTable();
     if (files::canRead(persist::kSettingsFile)) {
         try {

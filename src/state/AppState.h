@@ -57,4 +57,13 @@ struct AppState {
     std::array<Rgb, 2> CursorColour{};  // red, blue once the first cursor is placed
 };
 
+// The files and folders of a start until the settings file is read: no file in slots 0 and 1,
+// and the root of C: as the default drive, the default folder and the history box's text.
+inline void setStartFileDefaults(AppState& state) {
+    for (int slot = 0; slot < 2; ++slot) {
+        state.SlotPath[slot] = state.SlotName[slot] = kNoFileSelected;
+    }
+    state.DefaultDrive = state.DefaultFolder = state.HistoryText = "C:\\";
+}
+
 }  // namespace tessaran

@@ -19,10 +19,7 @@ class FakeShell : public Shell {
     FakeShell() {
         state_.StandardAdvice = kStandardAdvice;
         state_.ErrorAdvice = kStandardAdvice;
-        state_.DefaultDrive = state_.DefaultFolder = state_.HistoryText = "C:\\";
-        for (int slot = 0; slot < 2; ++slot) {
-            state_.SlotPath[slot] = state_.SlotName[slot] = kNoFileSelected;
-        }
+        setStartFileDefaults(state_);
         state_.MonthNames = datafile::monthNameTable();
     }
 
