@@ -37,11 +37,6 @@ std::string energy(long long wattHours) {
     return display::EnergyText(wattHours) + " kWh";
 }
 
-std::string dayName(const display::DayFigures& day) {
-    return day.date ? day.date->toString(Qt::ISODate).toStdString()
-                    : "Day " + std::to_string(day.number);
-}
-
 std::string volts(double value) {
     return numberText(value) + " V";
 }
@@ -142,10 +137,10 @@ std::string summaryText(const display::Summary& summary, const SummaryLabels& la
     std::vector<std::vector<std::string>> days{
         {"Day", "First minute", "Minutes", "C1 energy", "C1 cost", "C2 energy", "C2 cost"}};
     for (const display::DayFigures& day : summary.days) {
-        days.push_back({dayName(day) + (day.partial ? " (part)" : ""), std::to_string(day.first),
-                        std::to_string(day.count), energy(day.channels[0].wattHours),
-                        money(day.channels[0].cost, labels), energy(day.channels[1].wattHours),
-                        money(day.channels[1].cost, labels)});
+        days.push_back({display::dayName(day) + (day.partial ? " (part)" : ""),
+                        std::to_string(day.first), std::to_string(day.count),
+                        energy(day.channels[0].wattHours), money(day.channels[0].cost, labels),
+                        energy(day.channels[1].wattHours), money(day.channels[1].cost, labels)});
     }
     text += '\n' + alignedTable(days, {false, true, true, true, true, true, true});
     return text;

@@ -96,6 +96,11 @@ void addCalendarDays(const datafile::Records& records, const datafile::ClockTime
 
 }  // namespace
 
+std::string dayName(const DayFigures& day) {
+    return day.date ? day.date->toString(Qt::ISODate).toStdString()
+                    : "Day " + std::to_string(day.number);
+}
+
 Summary summarize(std::string_view dataLine, const datafile::Records& records, long long price,
                   const datafile::ClockTime& fileClock) {
     // A clock counted for other records would place these wrongly: then none has clock time.

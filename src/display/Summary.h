@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -59,6 +60,9 @@ struct DayFigures : RunFigures {
     // hours when the clocks change), a block's 1440 records.
     bool partial = false;
 };
+
+// A day row's name: its calendar day as "2004-06-07", or "Day 1" where there is no date.
+std::string dayName(const DayFigures& day);
 
 struct SessionFigures {
     std::size_t first = 0;

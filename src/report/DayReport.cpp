@@ -38,13 +38,8 @@ std::string moneyText(long long cost, const std::string& symbol) {
     return symbol + display::MoneyText(cost);
 }
 
-std::string dayName(const DayFigures& day) {
-    return day.date ? text(day.date->toString(Qt::ISODate)) : "Day " + std::to_string(day.number);
-}
-
 std::string chartLabel(const DayFigures& day) {
-    return day.date ? text(day.date->toString(QStringLiteral("dd MMM")))
-                    : "Day " + std::to_string(day.number);
+    return day.date ? text(day.date->toString(QStringLiteral("dd MMM"))) : display::dayName(day);
 }
 
 std::vector<std::string> figureCells(const RunFigures& run, const std::string& symbol,
@@ -64,7 +59,7 @@ std::vector<std::string> figureCells(const RunFigures& run, const std::string& s
 }
 
 std::vector<std::string> dayRow(const DayFigures& day, const std::string& symbol) {
-    std::vector<std::string> row{dayName(day) + (day.partial ? kPartialMark : "")};
+    std::vector<std::string> row{display::dayName(day) + (day.partial ? kPartialMark : "")};
     for (std::string& cell : figureCells(day, symbol, false)) {
         row.push_back(std::move(cell));
     }
@@ -83,8 +78,8 @@ ChartDay chartDay(const DayFigures& day, const std::string& symbol) {
     ChartDay bar;
     bar.label = chartLabel(day);
     bar.partial = day.partial;
-    std::string tip =
-        day.date ? text(day.date->toString(QStringLiteral("ddd dd MMM yyyy"))) : dayName(day);
+    std::string tip = day.date ? text(day.date->toString(QStringLiteral("ddd dd MMM yyyy")))
+                               : display::dayName(day);
     if (day.partial) {
         tip += "\npartial: " + display::TimeText(static_cast<long long>(day.count)) + " of records";
     }
