@@ -18,6 +18,7 @@
 namespace tessaran {
 namespace {
 
+using testing::dataFilesIn;
 using testing::oneChip;
 using testing::ProgramRun;
 using testing::runProgram;
@@ -27,10 +28,6 @@ constexpr const char* kSettings = "TessaranSettings.txt";
 const std::string kEarlierSettings =
     "C:\\\r\nC:\\DATA\r\nearlier.txt\r\nearlier.txt\r\nNo File Selected Yet\r\nNo File Selected "
     "Yet\r\n 0 \r\n2 OCX port value\r\nFalse\r\n$\r\n";
-
-QStringList dataFilesIn(const QString& folder) {
-    return QDir(folder).entryList({"Tessaran *.txt"}, QDir::Files);
-}
 
 std::string readFile(const QString& path) {
     return testing::readNative(path);
@@ -48,9 +45,7 @@ class DownloadProgram : public ::testing::Test {
         return name.isEmpty() ? working : working + '/' + name;
     }
     ProgramRun download(const SimulatedLogger& logger) {
-        return runProgram({"download", "--port", QString::fromStdString(logger.path()),
-                           "--working-folder", working},
-                          start.path());
+        return testing::runDownload(logger.path(), working, start.path());
     }
     QTemporaryDir temp;
     QTemporaryDir start;

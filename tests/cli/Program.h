@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built program as a user would, and gives back what it printed and its exit status.
 
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -48,6 +49,19 @@ inline ProgramRun runProgram(const QStringList& arguments, const QString& folder
     run.out = process.readAllStandardOutput().toStdString();
     run.err = process.readAllStandardError().toStdString();
     return run;
+}
+
+// tessaran download from the serial device `device` into the working folder `working`, started
+// in `start`.
+inline ProgramRun runDownload(const std::string& device, const QString& working,
+                              const QString& start) {
+    return runProgram(
+        {"download", "--port", QString::fromStdString(device), "--working-folder", working}, start);
+}
+
+// The data files a download has left in `folder`.
+inline QStringList dataFilesIn(const QString& folder) {
+    return QDir(folder).entryList({"Tessaran *.txt"}, QDir::Files);
 }
 
 }  // namespace tessaran::testing

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-
 #include "FaultDisk.h"
 #include "cli/Program.h"
 #include "support/SimulatedLogger.h"
@@ -18,13 +16,11 @@ const std::string kEarlierSettings =
     "Yet\r\n 0 \r\n1 OCX port value\r\nTrue\r\n\xA3\r\n";
 
 QStringList dataFilesIn(const FaultWorkFolder& work) {
-    return QDir(work.path()).entryList({"Tessaran *.txt"}, QDir::Files);
+    return tessaran::testing::dataFilesIn(work.path());
 }
 
 ProgramRun download(const FaultWorkFolder& work, const SimulatedLogger& logger) {
-    return runProgram({"download", "--port", QString::fromStdString(logger.path()),
-                       "--working-folder", work.path()},
-                      work.path());
+    return runDownload(logger.path(), work.path(), work.path());
 }
 
 class FaultedDownloadProgram : public ::testing::Test {
