@@ -6,13 +6,19 @@
 #include "display/Panels.h"
 #include "display/Readouts.h"
 #include "display/RecordLayout.h"
+#include "platform/Colours.h"
 #include "platform/Text.h"
 
 namespace tessaran {
 
 namespace {
 
-const std::array<Rgb, 2> kCursorColours{Rgb{255, 0, 0}, Rgb{0, 0, 255}};
+Rgb rgbOf(const QColor& colour) {
+    return Rgb{colour.red(), colour.green(), colour.blue()};
+}
+
+// The state keeps the colours the lines are drawn in: the screens' own red and blue.
+const std::array<Rgb, 2> kCursorColours{rgbOf(colour::kRed), rgbOf(colour::kBlue)};
 
 void setText(QLabel* label, const std::string& text) {
     if (label != nullptr) {
