@@ -4,6 +4,7 @@
 #include "cli/Subcommands.h"
 #include "cli/SummaryOutput.h"
 #include "datafile/ClockTime.h"
+#include "persist/Settings.h"
 #include "platform/Text.h"
 
 namespace tessaran::cli {
@@ -17,8 +18,9 @@ int runSummary(const Command& command, Streams& streams) {
     const datafile::ClockTime clock = datafile::ClockTime::of(toCp1252(command.file), records);
     const display::Summary summary =
         display::summarize(loaded.dataLine, records, command.price.value_or(loaded.price), clock);
-    const SummaryLabels labels{command.file.toStdString(),
-                               command.currency.value_or(QStringLiteral("£")).toStdString()};
+    const SummaryLabels labels{
+        command.file.toStdString(),
+        command.currency ? command.currency->toStdString() : utf8(persist::kDefaultCurrencySymbol)};
     streams.out << (command.json ? summaryJson(summary, labels) : summaryText(summary, labels));
     return status::Success;
 }
