@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "datafile/DataFile.h"
 #include "display/Energy.h"
 #include "platform/Text.h"
 
@@ -91,9 +91,7 @@ std::string quantityText(int panel, double value) {
     if (panel < 2) {
         return numberText(value) + " V";
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f A", value / 100);
-    return text;
+    return datafile::amperesText(value) + " A";
 }
 
 std::string clockText(const QDateTime& time) {

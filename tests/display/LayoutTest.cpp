@@ -173,5 +173,13 @@ TEST(PointerText, NamesTheRecordOrTheExtremesOfTheColumn) {
     EXPECT_EQ(pointerText(Plot{}, 0, 10), "");
 }
 
+// A hand-edited current may hold a fraction of a hundredth: the tooltip rounds it to the nearest
+// hundredth, as the summary, the CSV and the report do.
+TEST(PointerText, ACurrentReadsAsEveryOtherOutputShowsIt) {
+    EXPECT_EQ(quantityText(2, 1.5), "0.02 A");
+    EXPECT_EQ(quantityText(4, -0.4), "0.00 A");
+    EXPECT_EQ(quantityText(0, 230), "230 V");
+}
+
 }  // namespace
 }  // namespace tessaran::display
