@@ -217,6 +217,7 @@ const struct BadInput {
     {"missing.txt", false, "", "missing.txt: File not found"},
     // A name with a line break in it still gives one line.
     {"two\nlines.txt", false, "", "two?lines.txt: File not found"},
+    {"next\u0085line.txt", false, "", "next?line.txt: File not found"},
     {"empty.txt", true, "", "empty.txt: Input past end of file"},
     {"one-line.txt", true, "Rate = 1m   Chips = 1\r\n", "one-line.txt: Input past end of file"},
     {"binary.txt", true, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\r\n\r\n", 20),
