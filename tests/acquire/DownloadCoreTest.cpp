@@ -276,12 +276,6 @@ TEST_F(DownloadCore, APortThatCannotBeOpenedNamesItsDevice) {
     EXPECT_EQ(work.read("store.txt"), "");
 }
 
-}  // namespace
-}  // namespace tessaran
-
-namespace tessaran {
-namespace {
-
 // Serial faults: each ends with its message within the deadline of the reply it hit (a block's
 // 2 s, the identification's 5 s, shortened here), leaves no data file, and the next download
 // works.

@@ -366,12 +366,6 @@ TEST(DownloadSettings, AreWrittenInOrderBeforeTheHandshakeAndTheBlocks) {
     EXPECT_EQ(shell.state_.KwhPrice, 1);
 }
 
-}  // namespace
-}  // namespace tessaran
-
-namespace tessaran {
-namespace {
-
 TEST_F(Download, TheScreenLooksAsDesignedAndClosingItStartsAfresh) {
     EXPECT_EQ(screen.windowTitle(), "Tessaran OCX Serial Input");
     EXPECT_EQ(screen.size(), QSize(271, 160));

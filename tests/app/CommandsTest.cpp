@@ -135,12 +135,6 @@ TEST_F(Commands, AFailedSaveIsReportedAndTheOldSettingsStayWhole) {
     EXPECT_EQ(work.read("TessaranSettings.txt"), kDefaultSettings);
 }
 
-}  // namespace
-}  // namespace tessaran::testing
-
-namespace tessaran::testing {
-namespace {
-
 TEST_F(Commands, ExcelFormatWritesTheCopyBesideTheDataFile) {
     work.write("Tessaran 21May04 10-20-30.txt",
                "Rate = 1m   Chips = 1\r\n 750 \r\n   1, 231, 987,   5,\r\n");
@@ -151,12 +145,6 @@ TEST_F(Commands, ExcelFormatWritesTheCopyBesideTheDataFile) {
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_EQ(dialogs.shown.back().text, "Finished creating\r\r\nTessaranXCL 21May04 10-20-30.txt");
 }
-
-}  // namespace
-}  // namespace tessaran::testing
-
-namespace tessaran::testing {
-namespace {
 
 // A one-hour file: every record 240 V, channel 1 at 2.50 A, channel 2 idle.
 std::string oneHourFile() {
