@@ -9,6 +9,8 @@ packages=(
     libgtest-dev libgmock-dev
     fonts-dejavu-core xvfb xauth
     qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
+    libqt6sql6-sqlite libqt6sql6-psql postgresql-15
+    locales-all lintian
     clang libclang-rt-14-dev llvm
     desktop-file-utils appstream poppler-utils dpkg-dev fakeroot file groff-base man-db
 )
