@@ -143,11 +143,9 @@ const std::vector<std::string> kColumns{
 }  // namespace
 
 DayReport buildReport(const ReportInput& input) {
-    const std::optional<datafile::Records> ownRecords =
-        input.records ? std::nullopt : std::optional(datafile::Records(input.dataLine));
-    const datafile::Records& records = input.records ? *input.records : *ownRecords;
+    const datafile::Records& records = *input.records;
     const display::Summary summary = display::summarize(
-        input.dataLine, records, input.price,
+        records, input.price,
         input.clock ? *input.clock : datafile::ClockTime::of(input.path, records));
 
     DayReport report;

@@ -111,9 +111,9 @@ TEST(DayReport, AStretchsOwnClockTimesDateItsDays) {
     const qint64 start =
         QDateTime(QDate(2026, 10, 24), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch();
     const datafile::ClockTime clock = datafile::ClockTime::ofRuns(2000, {{0, 1000, start}});
-    ReportInput input = testing::reportInput("C:\\DATA\\MY LOG.TXT", line);
-    input.clock = &clock;
-    const DayReport r = buildReport(input);
+    testing::ReportCase stretch = testing::reportInput("C:\\DATA\\MY LOG.TXT", line);
+    stretch.input.clock = &clock;
+    const DayReport r = buildReport(stretch);
     ASSERT_EQ(r.rows.size(), 4u);
     EXPECT_EQ(r.rows[0][0], "2026-10-24 (partial)");  // 12:00 to 23:59
     EXPECT_EQ(r.rows[1][0], "2026-10-25 (partial)");  // 280 records, then undated
@@ -133,9 +133,9 @@ TEST(DayReport, ALineWithoutWholeRecordsGivesOnlyAZeroTotal) {
 
 TEST(DayReport, TheTableAsTabSeparatedRowsWithAHeaderRow) {
     const std::string line = testing::steadyLine(3000);
-    ReportInput input = testing::reportInput("data.txt", line);
-    input.symbol = "a\tb";  // a symbol that would split its cells
-    const DayReport r = buildReport(input);
+    testing::ReportCase report = testing::reportInput("data.txt", line);
+    report.input.symbol = "a\tb";  // a symbol that would split its cells
+    const DayReport r = buildReport(report);
     const QStringList lines = QString::fromLatin1(tabSeparated(r)).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);  // titles, three days, the total
     for (const QString& l : lines) {
