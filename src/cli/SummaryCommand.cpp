@@ -17,7 +17,7 @@ int runSummary(const Command& command, Streams& streams) {
     }
     const datafile::ClockTime clock = datafile::ClockTime::of(toCp1252(command.file), records);
     const display::Summary summary =
-        display::summarize(loaded.dataLine, records, command.price.value_or(loaded.price), clock);
+        display::summarize(records, command.price.value_or(loaded.price), clock);
     const SummaryLabels labels{
         command.file.toStdString(),
         command.currency ? command.currency->toStdString() : utf8(persist::kDefaultCurrencySymbol)};

@@ -14,8 +14,8 @@
 
 namespace tessaran::display {
 
-// The closest zoom: each half of the view holds 180 records, which lie 4 pixels apart.
-inline constexpr std::size_t kClosestView = 360;
+// The closest zoom: each half of the view holds 360 records, which lie 2 pixels apart.
+inline constexpr std::size_t kClosestView = 720;
 
 // The scales of one load: a change of volts range shows at the next load, not at a zoom.
 struct PlotScale {

@@ -54,7 +54,7 @@ DayFigures dayOf(const datafile::Records& records, const datafile::ClockTime& cl
     DayFigures day;
     day.first = first;
     day.count = count;
-    setEnergy(day, RecordSums(records, first, first + count - 1), price);
+    setEnergy(day, ChannelSums(records, first, first + count - 1), price);
     findReadings(records, clock, day);
     return day;
 }
@@ -101,7 +101,7 @@ std::string dayName(const DayFigures& day) {
                     : "Day " + std::to_string(day.number);
 }
 
-Summary summarize(std::string_view dataLine, const datafile::Records& records, long long price,
+Summary summarize(const datafile::Records& records, long long price,
                   const datafile::ClockTime& fileClock) {
     // A clock counted for other records would place these wrongly: then none has clock time.
     const datafile::ClockTime clock =
@@ -113,7 +113,7 @@ Summary summarize(std::string_view dataLine, const datafile::Records& records, l
     for (const datafile::Session& session : datafile::recordingSessions(records)) {
         summary.sessions.push_back({session.first, session.count, clock.at(session.first)});
     }
-    setEnergy(summary.whole, WholeRecordSums(dataLine), price);
+    setEnergy(summary.whole, WholeRecordSums(records), price);
     if (records.empty()) {
         return summary;
     }
@@ -127,10 +127,6 @@ Summary summarize(std::string_view dataLine, const datafile::Records& records, l
         summary.days[d].number = static_cast<int>(d + 1);
     }
     return summary;
-}
-
-Summary summarize(std::string_view dataLine, long long price, const datafile::ClockTime& clock) {
-    return summarize(dataLine, datafile::Records(dataLine), price, clock);
 }
 
 }  // namespace tessaran::display

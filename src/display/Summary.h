@@ -76,18 +76,17 @@ struct Summary {
     std::optional<QDateTime> downloadMoment;  // from the file's name
     std::vector<SessionFigures> sessions;
     // The whole record. Its energy and cost are the main window's whole-record figures, the
-    // same functions on the same data line, so they agree on every file (they are not the sum
+    // same functions on the same records, so they agree on every file (they are not the sum
     // of the days: each day's watt-hours are cut to whole ones on their own). With no records
     // it holds zeros.
     RunFigures whole;
     std::vector<DayFigures> days;  // oldest first; none without records
 };
 
-// The summary of `dataLine` (the loaded data line) at `price`, with the clock time of its file
+// The summary of the records of a file at `price`, with the clock time of its file
 // (ClockTime::of the file's path and these records; a clock of another record count is taken
-// as no clock time). `records` must be read from `dataLine`.
-Summary summarize(std::string_view dataLine, const datafile::Records& records, long long price,
+// as no clock time).
+Summary summarize(const datafile::Records& records, long long price,
                   const datafile::ClockTime& clock);
-Summary summarize(std::string_view dataLine, long long price, const datafile::ClockTime& clock);
 
 }  // namespace tessaran::display

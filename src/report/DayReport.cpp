@@ -137,11 +137,9 @@ const std::vector<std::string> kColumns{
 }  // namespace
 
 DayReport buildReport(const ReportInput& input) {
-    const std::optional<datafile::Records> ownRecords =
-        input.records ? std::nullopt : std::optional(datafile::Records(input.dataLine));
-    const datafile::Records& records = input.records ? *input.records : *ownRecords;
-    const display::Summary summary = display::summarize(
-        input.dataLine, records, input.price, datafile::ClockTime::of(input.path, records));
+    const datafile::Records& records = *input.records;
+    const display::Summary summary =
+        display::summarize(records, input.price, datafile::ClockTime::of(input.path, records));
 
     DayReport report;
     report.priceText = moneyText(input.price, input.symbol) + " per kWh";

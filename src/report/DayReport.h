@@ -10,7 +10,6 @@
 #include <array>
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "datafile/Records.h"
@@ -21,8 +20,7 @@ namespace tessaran::report {
 struct ReportInput {
     std::string path;  // the data file's path: its name may carry the download moment
     std::string name;  // the name the report shows
-    std::string_view dataLine;
-    const datafile::Records* records = nullptr;  // read from dataLine; none: read here
+    const datafile::Records* records = nullptr;  // the loaded records; never null
     long long price = 0;                         // per kWh, hundredths of the minor unit
     std::string symbol;                          // the main window's currency symbol
 };

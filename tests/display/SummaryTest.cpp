@@ -71,7 +71,8 @@ void expectRun(const RunFigures& run, const ExpectedRun& e) {
 TEST(Summary, DaysAcrossMidnightWithARestart) {
     const LocalTimeZone zone(kLondon);
     const std::string line = acrossMidnight();
-    const Summary s = summarize(line, kPrice, ClockTime::of("Tessaran 08Jun04 00-30-00.txt", line));
+    const Summary s = summarize(datafile::Records(line), kPrice,
+                                ClockTime::of("Tessaran 08Jun04 00-30-00.txt", line));
 
     EXPECT_EQ(s.records, 100u);
     EXPECT_EQ(iso(s.downloadMoment), "2004-06-08T00:30:00+01:00");
@@ -114,7 +115,7 @@ TEST(Summary, DaysAcrossMidnightWithARestart) {
 
 TEST(Summary, WithoutClockTimeDaysAreBlocksOf1440Records) {
     const std::string line = testing::steadyLine(3000);
-    const Summary s = summarize(line, 750, ClockTime::of("survey.txt", line));
+    const Summary s = summarize(datafile::Records(line), 750, ClockTime::of("survey.txt", line));
     ASSERT_EQ(s.days.size(), 3u);
     const std::size_t firsts[] = {0, 1440, 2880};
     const std::size_t counts[] = {1440, 1440, 120};
@@ -136,7 +137,8 @@ TEST(Summary, ADayOfTwentyThreeHoursIsWholeWhenEveryMinuteIsThere) {
     // The clocks went forward at 01:00 GMT on 28 March 2004: that day has 1380 minutes.
     const LocalTimeZone zone(kLondon);
     const std::string line = testing::steadyLine(1381);
-    const Summary s = summarize(line, 750, ClockTime::of("Tessaran 29Mar04 00-01-00.txt", line));
+    const Summary s = summarize(datafile::Records(line), 750,
+                                ClockTime::of("Tessaran 29Mar04 00-01-00.txt", line));
     ASSERT_EQ(s.days.size(), 2u);
     EXPECT_EQ(s.days[0].date, QDate(2004, 3, 28));
     EXPECT_EQ(s.days[0].count, 1380u);
@@ -153,8 +155,8 @@ TEST(Summary, TheWholeRecordIsTheMainWindowsFigureOnAnyLine) {
     for (const std::string& line :
          {steady + "   0, 230, 435", steady + "   0, 230, 435, 100", steady.substr(0, 1399),
           std::string("   1,9e99,9e99,  -5, 1.5, 230,-435, 100,   1, 2"), std::string()}) {
-        const ChannelTotals sums = WholeRecordSums(line);
-        const Summary s = summarize(line, 750, ClockTime());
+        const ChannelTotals sums = WholeRecordSums(datafile::Records(line));
+        const Summary s = summarize(datafile::Records(line), 750, ClockTime());
         EXPECT_EQ(s.whole.channels[0].wattHours, EnergyFigure(sums.S1)) << line;
         EXPECT_EQ(s.whole.channels[1].wattHours, EnergyFigure(sums.S2)) << line;
         EXPECT_EQ(s.whole.channels[0].cost, ChannelCost(EnergyFigure(sums.S1), 750)) << line;

@@ -116,9 +116,9 @@ TEST(DayReport, ALineWithoutWholeRecordsGivesOnlyAZeroTotal) {
 
 TEST(DayReport, TheTableAsTabSeparatedRowsWithAHeaderRow) {
     const std::string line = testing::steadyLine(3000);
-    ReportInput input = testing::reportInput("data.txt", line);
-    input.symbol = "a\tb";  // a symbol that would split its cells
-    const DayReport r = buildReport(input);
+    testing::ReportCase report = testing::reportInput("data.txt", line);
+    report.input.symbol = "a\tb";  // a symbol that would split its cells
+    const DayReport r = buildReport(report);
     const QStringList lines = QString::fromLatin1(tabSeparated(r)).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);  // titles, three days, the total
     for (const QString& l : lines) {
