@@ -48,11 +48,12 @@ struct RunFigures {
 
 // One row of the day table.
 //
-// Records with clock time (the last recording session of a file with a download name) fall
-// into calendar days of the local time zone. Records without (every record of a file named
-// otherwise, and the earlier sessions of a download-named file) fall into blocks of 1440 from
-// the first record, the last block ending where the records without clock time end: such rows
-// have no date and come first, so no row mixes records with and without clock time.
+// Records with clock time (the last recording session of a file with a download name, the
+// dated runs of a stretch) fall into calendar days of the local time zone. Records without
+// (every record of a file named otherwise, the earlier sessions of a download-named file, the
+// undated records of a stretch) fall into blocks of 1440 from the first record of their run,
+// the last block ending where the run ends: such rows have no date and keep their place (in a
+// file they come first), so no row mixes records with and without clock time.
 struct DayFigures : RunFigures {
     int number = 0;             // 1, 2, ... in table order: "Day 1" where there is no date
     std::optional<QDate> date;  // the calendar day, where the records have clock time

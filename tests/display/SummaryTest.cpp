@@ -149,6 +149,40 @@ TEST(Summary, ADayOfTwentyThreeHoursIsWholeWhenEveryMinuteIsThere) {
     EXPECT_TRUE(s.days[1].partial);
 }
 
+// A stretch of nine records: 23:58 on 7 June to 00:00 on 8 June, two undated records, then
+// two at 10:00 and, after a restart, two at 12:00 on 8 June.
+TEST(Summary, AStretchsUndatedRecordsKeepTheirPlaceAndARestartStaysInItsDay) {
+    const LocalTimeZone zone(kLondon);
+    auto at = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2004, 6, day), QTime(hour, minute), Qt::LocalTime)
+            .toMSecsSinceEpoch();
+    };
+    const std::string line = testing::steadyLine(9);
+    const Summary s = summarize(
+        datafile::Records(line), 750,
+        ClockTime::ofRuns(9, {{0, 3, at(7, 23, 58)}, {5, 2, at(8, 10, 0)}, {7, 2, at(8, 12, 0)}}));
+    EXPECT_FALSE(s.downloadMoment);
+    const struct {
+        std::size_t first, count;
+        const char* name;
+        const char* lowAt;
+    } rows[] = {
+        {0, 2, "2004-06-07", "2004-06-07T23:58:00+01:00"},
+        {2, 1, "2004-06-08", "2004-06-08T00:00:00+01:00"},
+        {3, 2, "Day 3", "none"},
+        {5, 4, "2004-06-08", "2004-06-08T10:00:00+01:00"},
+    };
+    ASSERT_EQ(s.days.size(), std::size(rows));
+    for (std::size_t d = 0; d < std::size(rows); ++d) {
+        EXPECT_EQ(s.days[d].first, rows[d].first) << d;
+        EXPECT_EQ(s.days[d].count, rows[d].count) << d;
+        EXPECT_EQ(dayName(s.days[d]), rows[d].name) << d;
+        EXPECT_EQ(iso(s.days[d].lowVolts.time), rows[d].lowAt) << d;
+        EXPECT_TRUE(s.days[d].partial) << d;
+    }
+    EXPECT_EQ(iso(s.whole.lowVolts.time), "2004-06-07T23:58:00+01:00");
+}
+
 TEST(Summary, TheWholeRecordIsTheMainWindowsFigureOnAnyLine) {
     // Lines whose length is not a whole number of records, and hand-edited fields.
     const std::string steady = testing::steadyLine(70);
