@@ -37,7 +37,7 @@ int runSummary(const Command& command, Streams& streams) {
     }
     const datafile::ClockTime clock = datafile::ClockTime::of(toCp1252(command.file), records);
     const long long price = command.price.value_or(loaded.price);
-    const display::Summary summary = display::summarize(loaded.dataLine, records, price, clock);
+    const display::Summary summary = display::summarize(records, price, clock);
     std::vector<tariff::TariffCost> costs;
     for (const tariff::Tariff& tariff : tariffs) {
         costs.push_back(tariff::costUnder(tariff, records, clock, price));

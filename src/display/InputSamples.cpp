@@ -58,6 +58,46 @@ display::PlotScale scaleNow(const AppState& state, const DisplayControls& contro
     return scale;
 }
 
+// The first steps of every load: the name it shows, and the panels, readouts and cursors
+// back to nothing.
+void startLoad(Shell& shell, DisplayControls& controls, const std::string& name) {
+    AppState& state = shell.state();
+    show(controls.Label9, name);
+    shell.dialogs().setBusyPointer(true);
+    for (int i = 0; i < 6; ++i) {
+        if (GraphPanel* p = controls.Picture1.at(i)) {
+            p->clear();
+            p->repaint();
+        }
+        show(controls.Value.at(i), i < 2 ? "0Vac" : "0.0A");
+    }
+    state.CursorX.fill(0.0f);
+    state.CursorPanel.fill(0);
+    controls.plot.cursor = {};
+    for (QLabel* timing : controls.Timing) {
+        show(timing, "0h 0m");
+    }
+}
+
+// The last steps of a load that found records: draws the plot's records, whose clock time is
+// `clock`, and shows the whole-record figures.
+void drawLoaded(Shell& shell, DisplayControls& controls, datafile::ClockTime clock) {
+    const AppState& state = shell.state();
+    display::Plot& plot = controls.plot;
+    plot.clock = std::move(clock);
+    plot.scale = scaleNow(state, controls);
+    drawPlot(controls);
+
+    const std::string symbol = controls.currencySymbol();
+    const display::ChannelTotals totals = display::WholeRecordSums(plot.records);
+    show(controls.Label6, display::durationText(state.LoadedData));
+    show(controls.CostChan1, display::ChannelCaption(totals.S1, state.KwhPrice, symbol));
+    show(controls.CostChan2, display::ChannelCaption(totals.S2, state.KwhPrice, symbol));
+    const std::size_t last = plot.records.empty() ? 0 : plot.records.size() - 1;
+    showClockTimes(controls, 0, 0, 0, last);
+    shell.dialogs().setBusyPointer(false);
+}
+
 void load(Shell& shell, DisplayControls& controls) {
     AppState& state = shell.state();
     Dialogs& dialogs = shell.dialogs();
@@ -74,22 +114,8 @@ void load(Shell& shell, DisplayControls& controls) {
         return;
     }
 
-    show(controls.Label9, checkedAt(state.SlotName, slot));
-    dialogs.setBusyPointer(true);
-    for (int i = 0; i < 6; ++i) {
-        if (GraphPanel* p = controls.Picture1.at(i)) {
-            p->clear();
-            p->repaint();
-        }
-        show(controls.Value.at(i), i < 2 ? "0Vac" : "0.0A");
-    }
-    state.CursorX.fill(0.0f);
-    state.CursorPanel.fill(0);
+    startLoad(shell, controls, checkedAt(state.SlotName, slot));
     display::Plot& plot = controls.plot;
-    plot.cursor = {};
-    for (QLabel* timing : controls.Timing) {
-        show(timing, "0h 0m");
-    }
 
     state.OperationText = slotPath;
     const std::string path = slotPath;
@@ -160,21 +186,27 @@ void load(Shell& shell, DisplayControls& controls) {
     reader.reset();
 
     plot.records = datafile::Records(state.LoadedData);
-    plot.clock = datafile::ClockTime::of(path, plot.records);
-    plot.scale = scaleNow(state, controls);
-    drawPlot(controls);
-
-    const std::string_view data = state.LoadedData;
-    const display::ChannelTotals totals = display::WholeRecordSums(plot.records);
-    show(controls.Label6, display::durationText(data));
-    show(controls.CostChan1, display::ChannelCaption(totals.S1, state.KwhPrice, symbol));
-    show(controls.CostChan2, display::ChannelCaption(totals.S2, state.KwhPrice, symbol));
-    const std::size_t last = plot.records.empty() ? 0 : plot.records.size() - 1;
-    showClockTimes(controls, 0, 0, 0, last);
-    dialogs.setBusyPointer(false);
+    drawLoaded(shell, controls, datafile::ClockTime::of(path, plot.records));
 }
 
 }  // namespace
+
+void InputStretch(Shell& shell, DisplayControls& controls, const display::Stretch& stretch) {
+    AppState& state = shell.state();
+    startLoad(shell, controls, stretch.name);
+    display::Plot& plot = controls.plot;
+    if (plot.path != stretch.key) {
+        plot.view = display::View{};
+        plot.path = stretch.key;
+    }
+    std::string().swap(state.LoadedData);
+    state.LoadedData = stretch.dataLine;
+    state.KwhPrice = stretch.price;
+    show(controls.UnitCost, display::UnitCostCaption(state.KwhPrice, controls.currencySymbol()));
+    plot.records = datafile::Records(state.LoadedData);
+    const bool sameCount = stretch.clock.recordCount() == plot.records.size();
+    drawLoaded(shell, controls, sameCount ? stretch.clock : datafile::ClockTime());
+}
 
 void InputSamples(Shell& shell, DisplayControls& controls) {
     try {

@@ -102,16 +102,26 @@ std::string clockText(const QDateTime& time) {
 namespace {
 const char* const kBeforeRestart = "before the logger's last restart";
 const char* const kNoDownloadName = "No clock time: the file's name is not a download name";
+const char* const kUndated = "no download dated";
+
+// Why a stretch's record has no clock time, or the time.
+std::string stretchTimeText(const std::optional<QDateTime>& time) {
+    return time ? clockText(*time) : std::string("an undated record");
+}
 }  // namespace
 
 std::string cursorClockText(const datafile::ClockTime& clock, std::size_t record) {
     if (clock.recordCount() == 0) {
         return {};
     }
+    const auto time = clock.at(record);
+    if (clock.origin() == datafile::ClockTime::Origin::Stretch) {
+        return time ? clockText(*time) : "No clock time: " + std::string(kUndated) + " this record";
+    }
     if (!clock.downloadMoment()) {
         return kNoDownloadName;
     }
-    if (const auto time = clock.at(record)) {
+    if (time) {
         return clockText(*time);
     }
     return "No clock time: " + std::string(kBeforeRestart);
@@ -121,11 +131,17 @@ std::string periodClockText(const datafile::ClockTime& clock, std::size_t first,
     if (clock.recordCount() == 0) {
         return {};
     }
+    const auto from = clock.at(first);
+    const auto to = clock.at(last);
+    if (clock.origin() == datafile::ClockTime::Origin::Stretch) {
+        if (!from && !to) {
+            return "No clock time: " + std::string(kUndated) + " the period's first or last record";
+        }
+        return "From " + stretchTimeText(from) + " to " + stretchTimeText(to);
+    }
     if (!clock.downloadMoment()) {
         return kNoDownloadName;
     }
-    const auto from = clock.at(first);
-    const auto to = clock.at(last);
     if (!to) {
         return "No clock time: the period lies " + std::string(kBeforeRestart);
     }

@@ -54,28 +54,40 @@ std::vector<int> minutesOfDay(const datafile::ClockTime& clock, std::size_t firs
     return minutes;
 }
 
-DayCost costOfDay(const Period& period, const datafile::Records& records,
-                  const datafile::ClockTime& clock, const QDate& date, std::size_t first,
-                  std::size_t count) {
-    const int weekday = date.dayOfWeek();
+// The watt-minutes of one calendar day, band by band, as the dated runs bring its records.
+struct DaySums {
+    QDate date;
+    const Period* period = nullptr;
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::vector<BandSums> bands;
+};
+
+void addToDay(DaySums& day, const datafile::Records& records, const datafile::ClockTime& clock,
+              std::size_t first, std::size_t count) {
+    const int weekday = day.date.dayOfWeek();
     const std::vector<int> minutes = minutesOfDay(clock, first, count);
-    std::vector<BandSums> sums(period.bands.size());
     // Runs of records in one band, each summed by the display's rule.
     for (std::size_t i = 0; i < count;) {
-        const int band = period.bandAt(weekday, minutes[i]);
+        const int band = day.period->bandAt(weekday, minutes[i]);
         std::size_t end = i + 1;
-        while (end < count && period.bandAt(weekday, minutes[end]) == band) {
+        while (end < count && day.period->bandAt(weekday, minutes[end]) == band) {
             ++end;
         }
-        sums[static_cast<std::size_t>(band)].add(
-            display::RecordSums(records, first + i, first + end - 1));
+        day.bands[static_cast<std::size_t>(band)].add(
+            display::ChannelSums(records, first + i, first + end - 1));
         i = end;
     }
+    day.count += count;
+}
 
+DayCost costOfDay(const DaySums& sums) {
+    const Period& period = *sums.period;
+    const int weekday = sums.date.dayOfWeek();
     DayCost day;
-    day.date = date;
-    day.first = first;
-    day.count = count;
+    day.date = sums.date;
+    day.first = sums.first;
+    day.count = sums.count;
     std::array<long long, 2> beforeTax{};
     for (std::size_t b = 0; b < period.bands.size(); ++b) {
         const Band& band = period.bands[b];
@@ -87,7 +99,7 @@ DayCost costOfDay(const Period& period, const datafile::Records& records,
         }
         BandCost cost{band.name, {}, {}};
         for (std::size_t c = 0; c < 2; ++c) {
-            cost.wattHours[c] = sums[b].wattHours(c);
+            cost.wattHours[c] = sums.bands[b].wattHours(c);
             const long long priced = energyCost(cost.wattHours[c], band.perKwh);
             beforeTax[c] += priced;
             cost.cost[c] = period.withTax(priced);
@@ -101,6 +113,31 @@ DayCost costOfDay(const Period& period, const datafile::Records& records,
     return day;
 }
 
+// Records [first, end), one dated run, by local calendar day: a day's records run up to the
+// first one at or after the next local midnight, as the summary's days do. A day that another
+// run has already met gathers these records too.
+void addRun(const Tariff& tariff, const datafile::Records& records,
+            const datafile::ClockTime& clock, std::size_t first, std::size_t end,
+            std::vector<DaySums>& days) {
+    while (first < end) {
+        const QDateTime start = *clock.at(first);
+        const QDate date = start.date();
+        const qint64 toMidnight = start.secsTo(date.addDays(1).startOfDay());
+        const auto minutesLeft =
+            static_cast<std::size_t>((toMidnight + kSecondsPerMinute - 1) / kSecondsPerMinute);
+        const std::size_t count = std::clamp<std::size_t>(minutesLeft, 1, end - first);
+        auto day = std::find_if(days.rbegin(), days.rend(),
+                                [&](const DaySums& d) { return d.date == date; });
+        if (day == days.rend()) {
+            const Period& period = tariff.periodOn(date);
+            days.push_back({date, &period, first, 0, std::vector<BandSums>(period.bands.size())});
+            day = days.rbegin();
+        }
+        addToDay(*day, records, clock, first, count);
+        first += count;
+    }
+}
+
 }  // namespace
 
 TariffCost costUnder(const Tariff& tariff, const datafile::Records& records,
@@ -109,34 +146,36 @@ TariffCost costUnder(const Tariff& tariff, const datafile::Records& records,
         fileClock.recordCount() == records.size() ? fileClock : datafile::ClockTime();
     TariffCost result;
     result.name = tariff.name;
-    const std::size_t timedFrom = clock.known() ? clock.firstTimed() : records.size();
 
-    result.undatedMinutes = timedFrom;
-    if (timedFrom > 0) {
-        const display::ChannelTotals sums = display::RecordSums(records, 0, timedFrom - 1);
-        result.undatedWattHours = {display::EnergyFigure(sums.S1), display::EnergyFigure(sums.S2)};
-        for (std::size_t c = 0; c < 2; ++c) {
-            result.undatedCost[c] = display::ChannelCost(result.undatedWattHours[c], loggerPrice);
+    // Undated records keep their place between the dated runs; they are summed as one.
+    BandSums undated;
+    std::vector<DaySums> days;
+    std::size_t undatedFrom = 0;
+    const auto addUndated = [&](std::size_t end) {
+        if (end > undatedFrom) {
+            undated.add(display::ChannelSums(records, undatedFrom, end - 1));
+            result.undatedMinutes += end - undatedFrom;
         }
+    };
+    for (const datafile::DatedRun& run : clock.datedRuns()) {
+        addUndated(run.first);
+        addRun(tariff, records, clock, run.first, run.first + run.count, days);
+        undatedFrom = run.first + run.count;
+    }
+    addUndated(records.size());
+
+    for (std::size_t c = 0; c < 2; ++c) {
+        result.undatedWattHours[c] = result.undatedMinutes > 0 ? undated.wattHours(c) : 0;
+        result.undatedCost[c] = display::ChannelCost(result.undatedWattHours[c], loggerPrice);
     }
     result.cost = result.undatedCost;
-
-    // Calendar days of local time: a day's records run up to the first one at or after the
-    // next local midnight, as the summary's days do.
-    for (std::size_t first = timedFrom; first < records.size();) {
-        const QDateTime start = *clock.at(first);
-        const QDate date = start.date();
-        const qint64 toMidnight = start.secsTo(date.addDays(1).startOfDay());
-        const auto minutesLeft =
-            static_cast<std::size_t>((toMidnight + kSecondsPerMinute - 1) / kSecondsPerMinute);
-        const std::size_t count = std::clamp<std::size_t>(minutesLeft, 1, records.size() - first);
-        DayCost day = costOfDay(tariff.periodOn(date), records, clock, date, first, count);
+    for (const DaySums& sums : days) {
+        DayCost day = costOfDay(sums);
         for (std::size_t c = 0; c < 2; ++c) {
             result.cost[c] += day.cost[c];
         }
         result.standingCharge += day.standingCharge;
         result.days.push_back(std::move(day));
-        first += count;
     }
     return result;
 }

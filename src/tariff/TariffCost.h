@@ -58,8 +58,9 @@ struct TariffCost {
     long long total() const { return cost[0] + cost[1] + standingCharge; }
 };
 
-// The cost of `records` under `tariff`, with the clock time of their file (a clock counted for
-// another number of records is taken as none) and the logger's price for the undated minutes.
+// The cost of `records` under `tariff`, with their clock time (a file's, or a stretch's dated
+// runs; a clock counted for another number of records is taken as none) and the logger's
+// price for the undated minutes. A calendar day met by several dated runs is one day.
 TariffCost costUnder(const Tariff& tariff, const datafile::Records& records,
                      const datafile::ClockTime& clock, long long loggerPrice);
 

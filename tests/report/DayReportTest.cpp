@@ -105,6 +105,23 @@ TEST(DayReport, AnotherNameGivesNumberedDaysAndNoDownloadMoment) {
     EXPECT_EQ(r.header[3].value, "1, starting 0h 0m");
 }
 
+TEST(DayReport, AStretchsOwnClockTimesDateItsDays) {
+    const LocalTimeZone zone(testing::kLondon);
+    const std::string line = testing::steadyLine(2000);
+    const qint64 start =
+        QDateTime(QDate(2026, 10, 24), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch();
+    const datafile::ClockTime clock = datafile::ClockTime::ofRuns(2000, {{0, 1000, start}});
+    testing::ReportCase stretch = testing::reportInput("C:\\DATA\\MY LOG.TXT", line);
+    stretch.input.clock = &clock;
+    const DayReport r = buildReport(stretch);
+    ASSERT_EQ(r.rows.size(), 4u);
+    EXPECT_EQ(r.rows[0][0], "2026-10-24 (partial)");  // 12:00 to 23:59
+    EXPECT_EQ(r.rows[1][0], "2026-10-25 (partial)");  // 280 records, then undated
+    EXPECT_EQ(r.rows[2][0], "Day 3 (partial)");
+    EXPECT_EQ(r.rows[2][1], "16h 40m");
+    EXPECT_EQ(r.header[1].value, kFromTheArchive);
+}
+
 TEST(DayReport, ALineWithoutWholeRecordsGivesOnlyAZeroTotal) {
     const DayReport r = buildReport(testing::reportInput(testing::kDownloadPath, "    1 230"));
     EXPECT_TRUE(r.chart.empty());
@@ -116,9 +133,9 @@ TEST(DayReport, ALineWithoutWholeRecordsGivesOnlyAZeroTotal) {
 
 TEST(DayReport, TheTableAsTabSeparatedRowsWithAHeaderRow) {
     const std::string line = testing::steadyLine(3000);
-    ReportInput input = testing::reportInput("data.txt", line);
-    input.symbol = "a\tb";  // a symbol that would split its cells
-    const DayReport r = buildReport(input);
+    testing::ReportCase report = testing::reportInput("data.txt", line);
+    report.input.symbol = "a\tb";  // a symbol that would split its cells
+    const DayReport r = buildReport(report);
     const QStringList lines = QString::fromLatin1(tabSeparated(r)).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);  // titles, three days, the total
     for (const QString& l : lines) {

@@ -195,6 +195,23 @@ TEST(TariffCost, UndatedMinutesArePricedApartAtTheLoggersPrice) {
     EXPECT_EQ(undated.standingCharge, 0);
 }
 
+TEST(TariffCost, ADayMetByTwoDatedRunsIsOneDayWithOneStandingCharge) {
+    const LocalTimeZone zone(kLondon);
+    // A stretch: an hour from 10:00 on 10 March, half an hour never dated, an hour from 20:00.
+    const qint64 ten = QDateTime(QDate(2026, 3, 10), QTime(10, 0)).toMSecsSinceEpoch();
+    const qint64 eight = QDateTime(QDate(2026, 3, 10), QTime(20, 0)).toMSecsSinceEpoch();
+    const datafile::Records records(steadyLoad(150));
+    const ClockTime clock = ClockTime::ofRuns(150, {{0, 60, ten}, {90, 60, eight}});
+    const TariffCost cost = costUnder(parseTariff(kFlatWithCharge), records, clock, 750);
+    // 2000 Wh and 1000 Wh at 10.00 + 20 %; the 30 undated minutes at 7.50p: 375 and 187.
+    ASSERT_EQ(cost.days.size(), 1u);
+    EXPECT_EQ(cost.days[0].count, 120u);
+    EXPECT_EQ(cost.days[0].cost, (std::array<long long, 2>{2400, 1200}));
+    EXPECT_EQ(cost.undatedMinutes, 30u);
+    EXPECT_EQ(cost.cost, (std::array<long long, 2>{2400 + 375, 1200 + 187}));
+    EXPECT_EQ(cost.standingCharge, 7200);
+}
+
 TEST(TariffCost, ComparisonNamesTheCheapest) {
     const std::string pound = "\xA3";
     EXPECT_EQ(comparisonText({{"Night and day", 123456}, {"Flat", 140000}}, pound, 4),
