@@ -183,6 +183,10 @@ int runDownload(const Command& command, Streams& streams) {
                         error.description()));
     }
     streams.out << download.dataPath() << '\n';
+    if (!command.noArchive) {
+        streams.err << addDownloadToArchive(command, QString::fromStdString(download.dataPath()))
+                    << '\n';
+    }
     return status::Success;
 }
 
