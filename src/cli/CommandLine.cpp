@@ -56,6 +56,7 @@ const QCommandLineOption kOutput({QStringLiteral("o"), QStringLiteral("output")}
 const QCommandLineOption kJson(QStringLiteral("json"), QString());
 const QCommandLineOption kPrice(QStringLiteral("price"), QString(), QStringLiteral("HUNDREDTHS"));
 const QCommandLineOption kCurrency(QStringLiteral("currency"), QString(), QStringLiteral("SYMBOL"));
+const QCommandLineOption kTariff(QStringLiteral("tariff"), QString(), QStringLiteral("T.json"));
 
 // "1", "2" or a device; any other plain number is a mistake, not a device name.
 std::optional<QString> checkedPort(const QString& port) {
@@ -97,7 +98,7 @@ Parsed parseSubcommand(Action action, const QStringList& arguments, Command comm
             parser.addOption(kOutput);
             break;
         case Action::Summary:
-            parser.addOptions({kJson, kPrice, kCurrency});
+            parser.addOptions({kJson, kPrice, kCurrency, kTariff});
             break;
         default:
             break;
@@ -167,6 +168,10 @@ Parsed parseSubcommand(Action action, const QStringList& arguments, Command comm
         }
         if (parser.isSet(kCurrency)) {
             command.currency = parser.value(kCurrency);
+        }
+        command.tariffs = parser.values(kTariff);
+        if (command.tariffs.contains(QString())) {
+            return usageError(QStringLiteral("--tariff needs a tariff file"), action);
         }
     }
     return command;

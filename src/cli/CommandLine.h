@@ -33,6 +33,7 @@ struct Command {
     bool json = false;
     std::optional<long long> price{};  // hundredths of the minor unit a kWh
     std::optional<QString> currency{};
+    QStringList tariffs{};  // --tariff, in the order given
 };
 
 struct UsageError {

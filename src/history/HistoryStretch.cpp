@@ -49,4 +49,9 @@ display::Stretch panelStretch(const archive::Stretch& stretch, const StretchChoi
     return shown;
 }
 
+display::Summary historySummary(const archive::Stretch& history) {
+    const display::Stretch shown = panelStretch(history, {});
+    return display::summarize(datafile::Records(shown.dataLine), shown.price, shown.clock);
+}
+
 }  // namespace tessaran::history

@@ -11,6 +11,7 @@
 #include "archive/Archive.h"
 #include "datafile/ClockTime.h"
 #include "display/Plot.h"
+#include "display/Summary.h"
 
 namespace tessaran::history {
 
@@ -37,5 +38,8 @@ std::vector<datafile::DatedRun> datedRuns(const std::vector<archive::ArchivedRec
 // that of its newest record (the price the logger last held), as a data file of the newest
 // download would carry.
 display::Stretch panelStretch(const archive::Stretch& stretch, const StretchChoice& choice);
+
+// The days of a logger's history and their figures, for the history window's table.
+display::Summary historySummary(const archive::Stretch& history);
 
 }  // namespace tessaran::history

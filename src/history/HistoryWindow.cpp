@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <set>
 
-#include "display/ArchiveFigures.h"
+#include "archive/ArchiveAddress.h"
 #include "history/ImportFiles.h"
 #include "platform/InputGate.h"
 #include "platform/Text.h"
@@ -166,8 +166,8 @@ void HistoryWindow::showNoArchive(bool none) {
 
 void HistoryWindow::refresh() {
     // An archive that is not there is not made by looking at it.
-    const bool exists = archive::ArchiveAddress::isServerAddress(location_) ||
-                        QFileInfo::exists(location_);
+    const bool exists =
+        archive::ArchiveAddress::isServerAddress(location_) || QFileInfo::exists(location_);
     if (!exists) {
         logger_.clear();
         showNoArchive(true);
@@ -190,7 +190,7 @@ void HistoryWindow::refresh() {
         showNoArchive(false);
         showLoggers(names);
         const archive::Stretch history = archive.stretch(logger_, std::nullopt, std::nullopt);
-        months_ = monthRows(display::summarizeStretch(history));
+        months_ = monthRows(historySummary(history));
         markUndated(months_, archive.days(logger_));
     } catch (const std::exception& error) {
         failed(error);
@@ -373,10 +373,10 @@ void HistoryWindow::show(const QDate& from, const QDate& to) {
 }
 
 void HistoryWindow::AddFiles_Click() {
-    const QStringList files = documents_.openFileNames(
-        this, QStringLiteral("Add data files to the archive"),
-        host_.addFolder ? host_.addFolder() : QString(),
-        QStringLiteral("Data files (*.txt *.TXT);;All files (*)"));
+    const QStringList files =
+        documents_.openFileNames(this, QStringLiteral("Add data files to the archive"),
+                                 host_.addFolder ? host_.addFolder() : QString(),
+                                 QStringLiteral("Data files (*.txt *.TXT);;All files (*)"));
     if (files.isEmpty()) {
         return;
     }

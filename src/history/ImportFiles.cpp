@@ -35,8 +35,8 @@ archive::DataFileContent readDataFile(const QString& path) {
     if (looksBinary(bytes)) {
         throw std::runtime_error(nameOf(path) + ": not a data file");
     }
-    const std::vector<std::string> lines =
-        files::splitLines(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const std::vector<std::string> lines = files::splitLines(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (lines.size() < 2) {
         throw std::runtime_error(nameOf(path) + ": not a data file (no price line)");
     }
@@ -57,16 +57,16 @@ archive::DataFileContent readDataFile(const QString& path) {
 }
 
 std::vector<std::string> importFiles(const QString& location, const std::string& logger,
-                                     const QStringList& files, const std::function<void(int)>& done) {
+                                     const QStringList& files,
+                                     const std::function<void(int)>& done) {
     std::vector<std::string> lines;
     archive::Archive archive(location);
     for (int f = 0; f < files.size(); ++f) {
         try {
             const archive::ImportResult result = archive.import(logger, readDataFile(files[f]));
             lines.push_back(nameOf(files[f]) + ": " + std::to_string(result.newRecords) +
-                            " new records, " + std::to_string(result.already) +
-                            " already there, " + std::to_string(result.newlyDated) +
-                            " newly dated");
+                            " new records, " + std::to_string(result.already) + " already there, " +
+                            std::to_string(result.newlyDated) + " newly dated");
         } catch (const std::exception& failure) {
             const std::string what = failure.what();
             lines.push_back(what.rfind(nameOf(files[f]), 0) == 0 ? what

@@ -20,6 +20,7 @@ archive::DataFileContent readDataFile(const QString& path);
 // transaction of its own, and calls `done(n)` after the n-th. Returns a line a file, in order:
 // what it added, or why it was not added (the others are added all the same).
 std::vector<std::string> importFiles(const QString& location, const std::string& logger,
-                                     const QStringList& files, const std::function<void(int)>& done);
+                                     const QStringList& files,
+                                     const std::function<void(int)>& done);
 
 }  // namespace tessaran::history
