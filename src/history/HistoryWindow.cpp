@@ -95,7 +95,8 @@ void HistoryWindow::buildControls() {
     NoArchive = new QLabel(QString::fromLatin1(kNoArchiveText));
     NoArchive->setWordWrap(true);
     NoArchive->setTextFormat(Qt::PlainText);
-    NoArchive->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    NoArchive->setAlignment(Qt::AlignCenter);
+    NoArchive->setContentsMargins(40, 0, 40, 0);
 
     LoggerLabel = new QLabel(QStringLiteral("Logger"));
     Logger = new QComboBox;
@@ -143,7 +144,7 @@ void HistoryWindow::buildControls() {
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(Tools);
-    layout->addWidget(NoArchive);
+    layout->addWidget(NoArchive, 1);
     layout->addWidget(Days, 3);
     layout->addWidget(Chart, 2);
     layout->addLayout(buttons);
@@ -352,7 +353,7 @@ void HistoryWindow::Days_SelectionChange() {
 
 void HistoryWindow::Days_DoubleClick(QTreeWidgetItem* item) {
     if (item != nullptr) {
-        show(item->data(0, kFirstDay).toDate(), item->data(0, kLastDay).toDate());
+        showStretch(item->data(0, kFirstDay).toDate(), item->data(0, kLastDay).toDate());
     }
 }
 
@@ -363,10 +364,10 @@ void HistoryWindow::ShowInGraphs_Click() {
         dialogs_.messageBox("Select the days to show first", box::Exclamation);
         return;
     }
-    show(days.front().date, days.back().date);
+    showStretch(days.front().date, days.back().date);
 }
 
-void HistoryWindow::show(const QDate& from, const QDate& to) {
+void HistoryWindow::showStretch(const QDate& from, const QDate& to) {
     if (host_.showInGraphs && from.isValid() && to.isValid()) {
         host_.showInGraphs(StretchChoice{location_, logger_, from, to});
     }

@@ -76,7 +76,7 @@ class HistoryWindow : public QWidget {
     void showChart();
     // The days of the selection (of a month, all its days), oldest first; all without one.
     std::vector<DayRow> selectedDays() const;
-    void show(const QDate& from, const QDate& to);
+    void showStretch(const QDate& from, const QDate& to);
     // Tells the user what went wrong with the archive.
     void failed(const std::exception& error);
 
