@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,36 @@ std::vector<Session> recordingSessions(const Records& records);
 // The same for the records of a data line, without reading the other fields.
 std::vector<Session> recordingSessions(std::string_view dataLine);
 
+// A moment and the local zone's offset from UTC at it: all a clock time's text needs, without
+// asking the system's zone again.
+struct LocalMoment {
+    qint64 utcMSecs = 0;
+    int offsetSeconds = 0;  // east of UTC
+};
+
+// The local zone's offset from UTC over a span of UTC time, worked out once from the zone's
+// transitions in the span (QTimeZone), so that dating a million records costs no call to the C
+// library each. It reads what Qt's local time reads: where the system zone Qt names disagrees
+// with Qt's local time at any transition, at either end or at a weekly check in between, every
+// offset is asked of Qt's local time instead.
+class ZoneOffsets {
+  public:
+    ZoneOffsets(qint64 fromUtcMSecs, qint64 toUtcMSecs);
+    // The offset at a moment of the span, in seconds east of UTC.
+    int at(qint64 utcMSecs) const;
+
+  private:
+    struct Change {
+        qint64 fromUtcMSecs;
+        int offsetSeconds;
+    };
+    bool agreesWithLocalTime(qint64 fromUtcMSecs, qint64 toUtcMSecs) const;
+    int offsetIn(qint64 utcMSecs) const;
+
+    std::vector<Change> changes_;  // by time; the first from the span's start
+    bool askEach_ = false;
+};
+
 // The clock time of each record of one data file. Cheap to copy; keeps no records.
 class ClockTime {
   public:
@@ -74,9 +105,13 @@ class ClockTime {
     // Record k's local time, or none for a record of an earlier session, past the end, or of a
     // file without a download name.
     std::optional<QDateTime> at(std::size_t k) const;
+    // The same moment with its offset, from the zone's offsets over the records' span: what
+    // a text of many records' clock times (the CSV) reads.
+    std::optional<LocalMoment> localAt(std::size_t k) const;
 
   private:
     std::optional<QDateTime> moment_;
+    std::shared_ptr<const ZoneOffsets> offsets_;  // over the timed records' span
     qint64 momentMSecs_ = 0;  // the moment as UTC milliseconds, counted back from
     std::size_t recordCount_ = 0;
     std::size_t timedFrom_ = 0;
@@ -85,5 +120,6 @@ class ClockTime {
 // A local time as ISO 8601 with its offset from UTC: "2004-06-07T08:12:00+01:00" (and "+00:00",
 // never "Z", at UTC), as spreadsheets and scripts read it.
 std::string isoLocalText(const QDateTime& time);
+std::string isoLocalText(const LocalMoment& moment);
 
 }  // namespace tessaran::datafile

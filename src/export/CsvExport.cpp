@@ -21,20 +21,20 @@ bool endsWithCsv(std::string_view name) {
 void appendRow(std::string& out, std::string_view dataLine, const datafile::ClockTime& clock,
                std::size_t record, long long session) {
     using namespace datafile;
-    if (const auto time = clock.at(record)) {
+    if (const auto time = clock.localAt(record)) {
         out += isoLocalText(*time);
     }
     out += ',';
-    out += std::to_string(record);
+    appendWholeText(out, static_cast<long long>(record));
     out += ',';
-    out += std::to_string(session);
+    appendWholeText(out, session);
     out += ',';
     const std::size_t base = record * kRecordLength;
-    out += numberText(valueAt(dataLine, base + kVoltsOffset));
+    appendNumberText(out, valueAt(dataLine, base + kVoltsOffset));
     out += ',';
-    out += amperesText(valueAt(dataLine, base + kAmpsC1Offset));
+    appendAmperesText(out, valueAt(dataLine, base + kAmpsC1Offset));
     out += ',';
-    out += amperesText(valueAt(dataLine, base + kAmpsC2Offset));
+    appendAmperesText(out, valueAt(dataLine, base + kAmpsC2Offset));
     out += "\r\n";
 }
 

@@ -111,6 +111,36 @@ TEST(ClockTime, LastSessionCountsBackFromTheDownloadAcrossADaylightSavingChange)
     EXPECT_EQ(iso(fromLine.at(80)), "2004-10-31T01:00:00+00:00");
 }
 
+// The offsets worked out once over a record's span read as Qt's local time reads each record,
+// across every change of a year in zones of whole, half-hour and negative offsets.
+TEST(ClockTime, OffsetsOverTheSpanAgreeWithLocalTimeAtEveryChange) {
+    for (const char* name : {kLondon, "Australia/Lord_Howe", "America/St_Johns", "UTC"}) {
+        const LocalTimeZone zone(name);
+        const auto moment = downloadMoment("Tessaran 07Jun05 09-05-03.txt");
+        ASSERT_TRUE(moment);
+        const std::size_t records = 400 * 24 * 60;
+        const ClockTime clock(moment, records, 10);
+        EXPECT_FALSE(clock.localAt(9));
+        auto agree = [&](std::size_t k) {
+            const auto local = clock.localAt(k);
+            ASSERT_TRUE(local) << name << " " << k;
+            EXPECT_EQ(isoLocalText(*local), iso(clock.at(k))) << name << " " << k;
+        };
+        // Every 97th minute, and each minute between two samples that differ in offset.
+        constexpr std::size_t kStep = 97;
+        int previous = clock.at(10)->offsetFromUtc();
+        for (std::size_t k = 10; k < records; k += kStep) {
+            agree(k);
+            const int offset = clock.at(k)->offsetFromUtc();
+            for (std::size_t j = k > kStep ? k - kStep : k; offset != previous && j < k; ++j) {
+                agree(j);
+            }
+            previous = offset;
+        }
+        agree(records - 1);
+    }
+}
+
 TEST(ClockTime, NoneWithoutADownloadNameOrWithoutRecords) {
     const std::string line = lineOfFlags({1, 0, 0});
     const ClockTime other = ClockTime::of("survey.txt", Records(line));
