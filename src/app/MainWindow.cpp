@@ -11,7 +11,7 @@
 #include "display/Panels.h"
 #include "errors/ErrorReport.h"
 #include "errors/TessaranShowError.h"
-#include "export/SpreadsheetExport.h"
+#include "app/ExcelCommand.h"
 #include "persist/Settings.h"
 #include "platform/Colours.h"
 #include "platform/DocumentDialogs.h"

@@ -165,15 +165,27 @@ int ZoneOffsets::at(qint64 utcMSecs) const {
 
 ClockTime::ClockTime(std::optional<QDateTime> moment, std::size_t recordCount,
                      std::size_t lastSessionFirst)
-    : moment_(std::move(moment)),
-      momentMSecs_(moment_ ? moment_->toMSecsSinceEpoch() : 0),
-      recordCount_(recordCount),
-      timedFrom_(lastSessionFirst) {
-    if (known()) {
-        const auto minutesBefore = static_cast<qint64>(recordCount_ - timedFrom_);
-        offsets_ = std::make_shared<const ZoneOffsets>(
-            momentMSecs_ - minutesBefore * kMSecsPerMinute, momentMSecs_ - kMSecsPerMinute);
+    : moment_(std::move(moment)), recordCount_(recordCount) {
+    if (moment_ && lastSessionFirst < recordCount) {
+        // Record k of n at T - (n - k) minutes: the run's first record lies n - first before T.
+        const auto minutesBefore = static_cast<qint64>(recordCount - lastSessionFirst);
+        runs_.push_back({lastSessionFirst, recordCount - lastSessionFirst,
+                         moment_->toMSecsSinceEpoch() - minutesBefore * kMSecsPerMinute});
     }
+    spanOffsets();
+}
+
+void ClockTime::spanOffsets() {
+    if (runs_.empty()) {
+        return;
+    }
+    qint64 from = runs_.front().firstMSecs;
+    qint64 to = from;
+    for (const DatedRun& run : runs_) {
+        from = std::min(from, run.firstMSecs);
+        to = std::max(to, run.firstMSecs + static_cast<qint64>(run.count - 1) * kMSecsPerMinute);
+    }
+    offsets_ = std::make_shared<const ZoneOffsets>(from, to);
 }
 
 ClockTime ClockTime::of(std::string_view path, const Records& records) {
@@ -186,21 +198,59 @@ ClockTime ClockTime::of(std::string_view path, std::string_view dataLine) {
                      lastSessionFirst(recordingSessions(dataLine)));
 }
 
-std::optional<QDateTime> ClockTime::at(std::size_t k) const {
-    if (!known() || k < timedFrom_ || k >= recordCount_) {
+ClockTime ClockTime::ofRuns(std::size_t recordCount, std::vector<DatedRun> runs) {
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const DatedRun& a, const DatedRun& b) { return a.first < b.first; });
+    ClockTime clock;
+    clock.origin_ = Origin::Stretch;
+    clock.recordCount_ = recordCount;
+    std::size_t free = 0;  // the first record no kept run holds
+    for (DatedRun run : runs) {
+        if (run.first < free) {
+            const std::size_t overlap = std::min(run.count, free - run.first);
+            run.firstMSecs += static_cast<qint64>(overlap) * kMSecsPerMinute;
+            run.first += overlap;
+            run.count -= overlap;
+        }
+        run.count = std::min(run.count, recordCount - std::min(run.first, recordCount));
+        if (run.count == 0) {
+            continue;
+        }
+        clock.runs_.push_back(run);
+        free = run.first + run.count;
+    }
+    clock.spanOffsets();
+    return clock;
+}
+
+std::optional<qint64> ClockTime::utcAt(std::size_t k) const {
+    // The run with the last first record at or before k.
+    auto after = std::upper_bound(runs_.begin(), runs_.end(), k,
+                                  [](std::size_t r, const DatedRun& run) { return r < run.first; });
+    if (after == runs_.begin()) {
         return std::nullopt;
     }
-    const auto minutesBefore = static_cast<qint64>(recordCount_ - k);
-    return QDateTime::fromMSecsSinceEpoch(momentMSecs_ - minutesBefore * kMSecsPerMinute,
-                                          Qt::LocalTime);
+    const DatedRun& run = *(after - 1);
+    if (k - run.first >= run.count) {
+        return std::nullopt;
+    }
+    return run.firstMSecs + static_cast<qint64>(k - run.first) * kMSecsPerMinute;
+}
+
+std::optional<QDateTime> ClockTime::at(std::size_t k) const {
+    const std::optional<qint64> utc = utcAt(k);
+    if (!utc) {
+        return std::nullopt;
+    }
+    return QDateTime::fromMSecsSinceEpoch(*utc, Qt::LocalTime);
 }
 
 std::optional<LocalMoment> ClockTime::localAt(std::size_t k) const {
-    if (!known() || k < timedFrom_ || k >= recordCount_) {
+    const std::optional<qint64> utc = utcAt(k);
+    if (!utc) {
         return std::nullopt;
     }
-    const qint64 utc = momentMSecs_ - static_cast<qint64>(recordCount_ - k) * kMSecsPerMinute;
-    return LocalMoment{utc, offsets_->at(utc)};
+    return LocalMoment{*utc, offsets_->at(*utc)};
 }
 
 std::string isoLocalText(const QDateTime& time) {
