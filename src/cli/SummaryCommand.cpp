@@ -1,10 +1,12 @@
 // tessaran summary FILE: the figures of the whole record and of each day.
 
 #include "cli/DataInput.h"
+#include "cli/OutputPaths.h"
 #include "cli/Subcommands.h"
 #include "cli/SummaryOutput.h"
 #include "datafile/ClockTime.h"
 #include "persist/Settings.h"
+#include "platform/LocalPath.h"
 #include "platform/Text.h"
 
 namespace tessaran::cli {
@@ -15,11 +17,11 @@ int runSummary(const Command& command, Streams& streams) {
     if (records.empty()) {
         throw Failure(status::FileFailed, fileMessage(command.file, "holds no records"));
     }
-    const datafile::ClockTime clock = datafile::ClockTime::of(toCp1252(command.file), records);
+    const datafile::ClockTime clock = datafile::ClockTime::of(clockNameOf(command.file), records);
     const display::Summary summary =
         display::summarize(loaded.dataLine, records, command.price.value_or(loaded.price), clock);
     const SummaryLabels labels{
-        command.file.toStdString(),
+        shownText(command.file),
         command.currency ? command.currency->toStdString() : utf8(persist::kDefaultCurrencySymbol)};
     streams.out << (command.json ? summaryJson(summary, labels) : summaryText(summary, labels));
     return status::Success;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/LocalPath.h"
+
 namespace tessaran::files {
 
 // The native path of a Windows path or bare name (see DriveMap::toNative).
@@ -25,6 +27,11 @@ bool canRead(std::string_view path);
 
 std::int64_t length(std::string_view path);
 std::string readAll(std::string_view path);
+// The same for a path the command line names, opened by its own bytes.
+std::string readAll(const LocalPath& path);
+
+// Whether the two paths name one existing file (through links and other names).
+bool sameFile(const LocalPath& a, const LocalPath& b);
 
 // Lines of a text: CR LF, a bare LF or a bare CR ends a line; the ends are dropped. A last
 // line without an end counts; an end at the very end adds no empty line.
@@ -35,6 +42,7 @@ std::vector<std::string> splitLines(std::string_view text);
 class LineReader {
   public:
     explicit LineReader(std::string_view path);
+    explicit LineReader(const LocalPath& path);
     ~LineReader();
     LineReader(LineReader&&) noexcept;
     LineReader& operator=(LineReader&&) noexcept;
@@ -58,6 +66,7 @@ void flushAndSync(QFileDevice& file, const QString& nativePath);
 
 // Replaces the file at `path` with `bytes` atomically: a failure leaves the previous file whole.
 void writeAtomically(std::string_view path, std::string_view bytes);
+void writeAtomically(const LocalPath& path, std::string_view bytes);
 
 // writeAtomically in pieces, for output too large to hold whole (a CSV of a long record): the
 // pieces go to a temporary file beside `path`, and commit() puts it in place. Until commit()
@@ -66,6 +75,7 @@ void writeAtomically(std::string_view path, std::string_view bytes);
 class AtomicWriter {
   public:
     explicit AtomicWriter(std::string_view path);
+    explicit AtomicWriter(const LocalPath& path);
     ~AtomicWriter();
     AtomicWriter(const AtomicWriter&) = delete;
     AtomicWriter& operator=(const AtomicWriter&) = delete;
@@ -73,8 +83,15 @@ class AtomicWriter {
     void commit();  // flushes and syncs, then replaces the file
 
   private:
+    void open();
+    QFileDevice& device();
+
     QString nativePath_;
     std::unique_ptr<QSaveFile> file_;
+    // A name that is no UTF-8, which QSaveFile cannot name: the same replacement by hand.
+    std::unique_ptr<QFile> byBytes_;
+    QByteArray target_;
+    QByteArray temporary_;
 };
 
 // A file created afresh and written directly, for the working files of a download. A symbolic
