@@ -130,12 +130,8 @@ void writeChecked(QFileDevice& file, const QString& native, std::string_view byt
     }
 }
 
-}  // namespace
-
-QString nativePath(std::string_view path) {
-    return DriveMap::current().toNative(path);
-}
-
+// Flushes `file` and has the system put its bytes on the disk, checking both: what a safe
+// replacement does before QSaveFile::commit().
 void flushAndSync(QFileDevice& file, const QString& native) {
     errno = 0;
     if (!file.flush()) {
@@ -151,6 +147,12 @@ void flushAndSync(QFileDevice& file, const QString& native) {
         throwFor(file, native, errno);
     }
 #endif
+}
+
+}  // namespace
+
+QString nativePath(std::string_view path) {
+    return DriveMap::current().toNative(path);
 }
 
 void probe(std::string_view path) {
@@ -306,7 +308,7 @@ AtomicWriter::AtomicWriter(std::string_view path) : nativePath_(nativePath(path)
     open();
 }
 
-AtomicWriter::AtomicWriter(const LocalPath& path) : nativePath_(path.path) {
+AtomicWriter::AtomicWriter(const Native& path) : nativePath_(path.path) {
     open();
 }
 
@@ -361,18 +363,24 @@ AtomicWriter::~AtomicWriter() {
 #endif
 }
 
-QFileDevice& AtomicWriter::device() {
+QFileDevice& AtomicWriter::output() {
     return file_ ? static_cast<QFileDevice&>(*file_) : *byBytes_;
 }
 
 void AtomicWriter::write(std::string_view bytes) {
-    writeChecked(device(), nativePath_, bytes);
+    writeChecked(output(), nativePath_, bytes);
+}
+
+void AtomicWriter::checkWritten() {
+    if (output().error() != QFileDevice::NoError) {
+        throwFor(output(), nativePath_, errno);
+    }
 }
 
 void AtomicWriter::commit() {
     // Qt 6.4's commit() can put a truncated file in place when its last buffered write fails,
     // so everything is flushed and synced, and checked, first.
-    flushAndSync(device(), nativePath_);
+    flushAndSync(output(), nativePath_);
     checkFault(Operation::Commit, nativePath_);
     errno = 0;
     if (!file_) {

@@ -60,10 +60,6 @@ class LineReader {
     std::int64_t next_ = 0;  // offset of the next line
 };
 
-// Flushes `file` and has the system put its bytes on the disk, checking both: what a safe
-// replacement does before QSaveFile::commit(). Throws RunTimeError.
-void flushAndSync(QFileDevice& file, const QString& nativePath);
-
 // Replaces the file at `path` with `bytes` atomically: a failure leaves the previous file whole.
 void writeAtomically(std::string_view path, std::string_view bytes);
 void writeAtomically(const LocalPath& path, std::string_view bytes);
@@ -74,17 +70,25 @@ void writeAtomically(const LocalPath& path, std::string_view bytes);
 // file. Every failure throws RunTimeError, with the numbers writeAtomically gives.
 class AtomicWriter {
   public:
+    // A native path, for a file the user names in a dialog (a saved report) or on the command
+    // line, not a Windows one.
+    using Native = LocalPath;
+
     explicit AtomicWriter(std::string_view path);
-    explicit AtomicWriter(const LocalPath& path);
+    explicit AtomicWriter(const Native& path);
     ~AtomicWriter();
     AtomicWriter(const AtomicWriter&) = delete;
     AtomicWriter& operator=(const AtomicWriter&) = delete;
     void write(std::string_view bytes);
     void commit();  // flushes and syncs, then replaces the file
+    // The file being written, for a writer that takes a device (the PDF writer). Check what it
+    // wrote with checkWritten() before commit().
+    QIODevice& device() { return output(); }
+    void checkWritten();  // throws when a write to device() failed
 
   private:
     void open();
-    QFileDevice& device();
+    QFileDevice& output();
 
     QString nativePath_;
     std::unique_ptr<QSaveFile> file_;

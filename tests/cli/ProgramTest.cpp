@@ -12,9 +12,9 @@
 #include <iterator>
 
 #include "Program.h"
+#include "app/ExcelCommand.h"
 #include "cli/CommandLine.h"
 #include "datafile/DataFile.h"
-#include "export/SpreadsheetExport.h"
 #include "platform/Version.h"
 #include "support/FakeShell.h"
 #include "support/TimeZone.h"
