@@ -121,7 +121,7 @@ TEST(ParseCommandLine, RefusesWhatItCannotRunWithOneLineAndTheRightUsage) {
         {words({"summary", "a.txt", "--price", "1000000000"}), "0 to 999999999", Action::Summary},
         {words({"summary", "a.txt", "--tariff", ""}), "--tariff needs a tariff file",
          Action::Summary},
-        {words({"csv", "a.txt", "--tariff", "t.json"}), "Unknown option 'tariff'", Action::Csv},
+        {words({"csv", "a.txt", "--tariff", "t.json"}), "unknown option --tariff", Action::Csv},
         {words({"download", "--port", "3"}), "--port takes 1, 2 or a serial device",
          Action::Download},
         {words({"download", "--port", ""}), "--port takes 1, 2", Action::Download},

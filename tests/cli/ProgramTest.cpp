@@ -329,8 +329,8 @@ TEST_F(FileSubcommand, PathsAreTheShellsBytesAndOutputsAreNamedAsTypedOrDerived)
         EXPECT_EQ(got.err, "");
         EXPECT_EQ(got.out, c.shown + "\n");
         const std::string written = readBytesNamed(work.path(), c.written);
-        EXPECT_TRUE(
-            written.starts_with(c.subcommand == std::string("csv") ? "time,minute" : kExportHeader))
+        EXPECT_TRUE(written.starts_with(c.subcommand == std::string("csv") ? "time,minute"
+                                                                           : "Start Flag,Volts AC"))
             << written;
     }
     EXPECT_EQ(readBytesNamed(work.path(), "Привет.txt"), kDataFile);  // never replaced
