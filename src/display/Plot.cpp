@@ -147,6 +147,11 @@ std::string pointerText(const Plot& plot, int panel, int column) {
     }
     const RecordLayout layout = plot.layout();
     const int half = panel % 2;
+    // Past the trace of a short record the panel is blank, and so is its tooltip.
+    const std::size_t drawn = layout.countOf(half);
+    if (drawn == 0 || column > layout.columnOf(layout.firstOf(half) + drawn - 1)) {
+        return {};
+    }
     const std::size_t record = layout.recordAtColumn(half, column);
     const datafile::Field field = fieldOf(panel);
     std::string text = TimeText(static_cast<long long>(record)) + "\n";
