@@ -149,7 +149,10 @@ FolderTarget folderTarget(std::string_view folder, std::string_view shown,
     }
     std::string joined(shown);
     if (!folder.empty()) {
-        joined += (joined.ends_with('\\') ? "" : "\\") + std::string(folder);
+        if (!joined.ends_with('\\')) {
+            joined += '\\';
+        }
+        joined += folder;
     }
     return {joined, {}};
 }

@@ -35,7 +35,7 @@ inline report::ReportInput reportInput(const std::string& path, std::string_view
         path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1);
     input.dataLine = line;
     input.price = 1500;
-    input.symbol = "\xA3";
+    input.symbol = std::string(1, '\xA3');
     return input;
 }
 
