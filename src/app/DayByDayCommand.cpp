@@ -48,7 +48,6 @@ void Tessaran::refreshReport() {
     report::ReportInput input;
     input.path = path;
     input.name = checkedAt(state_.SlotName, state_.CurrentSlot);
-    input.dataLine = state_.LoadedData;
     input.records = &display_.plot.records;
     input.price = state_.KwhPrice;
     input.symbol = display_.currencySymbol();

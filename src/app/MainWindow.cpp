@@ -11,7 +11,7 @@
 #include "display/Panels.h"
 #include "errors/ErrorReport.h"
 #include "errors/TessaranShowError.h"
-#include "export/SpreadsheetExport.h"
+#include "app/ExcelCommand.h"
 #include "persist/Settings.h"
 #include "platform/Colours.h"
 #include "platform/DocumentDialogs.h"
@@ -227,9 +227,10 @@ void Tessaran::setToolTips() {
     tip(Option2[0], "Sets volts range based on 230Vac average value");
     tip(Option2[1], "Sets volts range based on 110Vac average value");
     tip(Replot, "Redraws display");
-    for (int i = 0; i < 2; ++i) {
-        showPortDevice(i);
-        Option1[i]->installEventFilter(this);
+    // The port tips name the device, which takes a walk through the system's serial ports:
+    // they are built when they are about to show (eventFilter), never at start-up.
+    for (QRadioButton* option : Option1) {
+        option->installEventFilter(this);
     }
     tip(ViewData, "Calls in loaded data for viewing via Notepad/Wordpad");
     tip(SerialInput, "Calls up PIC data download screen");

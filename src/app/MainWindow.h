@@ -134,7 +134,7 @@ class Tessaran : public QWidget, public Shell {
   private:
     void buildControls();
     void setToolTips();
-    void showPortDevice(int index);
+    void showPortDevice(int index);  // the tip of a port option, naming its device now
     void connectControls();
 
     // Runs a handler, reporting any run-time error on the error screen: no failure of a

@@ -32,14 +32,9 @@ std::optional<Action> subcommandNamed(const QString& name) {
 }
 
 // The message quotes what the user typed; a line break or other control character in it
-// would break the one line, so each shows as '?'.
-UsageError usageError(QString message, std::optional<Action> subcommand = std::nullopt) {
-    for (QChar& c : message) {
-        if (c.category() == QChar::Other_Control) {
-            c = QLatin1Char('?');
-        }
-    }
-    return UsageError{message, subcommand};
+// would break the one line.
+UsageError usageError(const QString& message, std::optional<Action> subcommand = std::nullopt) {
+    return UsageError{QString::fromStdString(oneLine(message.toStdString())), subcommand};
 }
 
 // QCommandLineParser's own messages end with a full stop; ours do not.
@@ -61,6 +56,7 @@ const QCommandLineOption kOutput({QStringLiteral("o"), QStringLiteral("output")}
 const QCommandLineOption kJson(QStringLiteral("json"), QString());
 const QCommandLineOption kPrice(QStringLiteral("price"), QString(), QStringLiteral("HUNDREDTHS"));
 const QCommandLineOption kCurrency(QStringLiteral("currency"), QString(), QStringLiteral("SYMBOL"));
+const QCommandLineOption kTariff(QStringLiteral("tariff"), QString(), QStringLiteral("T.json"));
 
 // "1", "2" or a device; any other plain number is a mistake, not a device name.
 std::optional<QString> checkedPort(const QString& port) {
@@ -102,7 +98,7 @@ Parsed parseSubcommand(Action action, const QStringList& arguments, Command comm
             parser.addOption(kOutput);
             break;
         case Action::Summary:
-            parser.addOptions({kJson, kPrice, kCurrency});
+            parser.addOptions({kJson, kPrice, kCurrency, kTariff});
             break;
         default:
             break;
@@ -172,6 +168,10 @@ Parsed parseSubcommand(Action action, const QStringList& arguments, Command comm
         }
         if (parser.isSet(kCurrency)) {
             command.currency = parser.value(kCurrency);
+        }
+        command.tariffs = parser.values(kTariff);
+        if (command.tariffs.contains(QString())) {
+            return usageError(QStringLiteral("--tariff needs a tariff file"), action);
         }
     }
     return command;
@@ -276,6 +276,21 @@ Parsed parseCommandLine(const QStringList& arguments) {
 
 std::string versionText() {
     return std::string("tessaran ") + kVersion + "\n";
+}
+
+std::string oneLine(const std::string& text) {
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const bool c1 = b == 0xC2 && i + 1 < text.size() &&
+                        (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+        if (c1) {
+            ++i;
+        }
+        line += b < 0x20 || b == 0x7f || c1 ? '?' : text[i];
+    }
+    return line;
 }
 
 }  // namespace tessaran::cli

@@ -110,7 +110,8 @@ constexpr const char* kCsvHelp =
     "  -h, --help        show this help and exit\n";
 
 constexpr const char* kSummaryUsage =
-    "Usage: tessaran summary FILE [--json] [--price HUNDREDTHS] [--currency SYMBOL]\n";
+    "Usage: tessaran summary FILE [--json] [--price HUNDREDTHS] [--currency SYMBOL]\n"
+    "                        [--tariff T.json ...]\n";
 
 constexpr const char* kSummaryHelp =
     "\n"
@@ -128,6 +129,10 @@ constexpr const char* kSummaryHelp =
     "  --price HUNDREDTHS   the price of a kWh in hundredths of the minor unit (750 is 7.50p);\n"
     "                       without it the price stored in FILE\n"
     "  --currency SYMBOL    the currency symbol of the text (default £)\n"
+    "  --tariff T.json      also price the record under the tariff file T.json (see the\n"
+    "                       man page for its format); give it again for each tariff to\n"
+    "                       compare. A table for each, and with two or more a line naming\n"
+    "                       the cheapest. A broken tariff file stops with exit status 2.\n"
     "  -h, --help           show this help and exit\n"
     "\n"
     "JSON fields (money in whole hundredths of the minor unit, energy in whole watt-hours,\n"
@@ -144,7 +149,12 @@ constexpr const char* kSummaryHelp =
     "                    highest_time\n"
     "  days[]            day (YYYY-MM-DD, or 1, 2, ... where clock times are unknown),\n"
     "                    first_minute, minutes, partial (fewer minutes than the day has),\n"
-    "                    energy_wh_c1, cost_c1, energy_wh_c2, cost_c2\n";
+    "                    energy_wh_c1, cost_c1, energy_wh_c2, cost_c2\n"
+    "  tariffs[]         with --tariff, in the order given (money with tax included):\n"
+    "                    name, cost_c1, cost_c2, standing_charge, undated_minutes (minutes\n"
+    "                    without clock time, priced at the logger's price), days[] (day,\n"
+    "                    cost_c1, cost_c2, standing_charge, bands[] (name, energy_wh_c1,\n"
+    "                    energy_wh_c2, cost_c1, cost_c2))\n";
 
 constexpr const char* kHelpHelp =
     "Usage: tessaran help [SUBCOMMAND]\n"

@@ -55,24 +55,6 @@ int dispatch(const Command& command, Streams& streams) {
     throw Failure(status::Usage, "the window is not opened from here");
 }
 
-// A failure is one line, whatever the file names in it hold: each control character becomes
-// "?", also the C1 ones (U+0080 to U+009F, two bytes in UTF-8), which some terminals take as a
-// line break, as a usage error's message has them.
-std::string oneLine(const std::string& text) {
-    std::string line;
-    line.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        const bool c1 = b == 0xC2 && i + 1 < text.size() &&
-                        (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
-        if (c1) {
-            ++i;
-        }
-        line += b < 0x20 || b == 0x7f || c1 ? '?' : text[i];
-    }
-    return line;
-}
-
 void printFailure(std::ostream& err, const std::string& text) {
     err << "tessaran: " << oneLine(text) << '\n';
 }

@@ -1,5 +1,6 @@
 #include "datafile/ClockTime.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -106,10 +107,14 @@ std::vector<Session> recordingSessions(std::string_view dataLine) {
 
 ClockTime::ClockTime(std::optional<QDateTime> moment, std::size_t recordCount,
                      std::size_t lastSessionFirst)
-    : moment_(std::move(moment)),
-      momentMSecs_(moment_ ? moment_->toMSecsSinceEpoch() : 0),
-      recordCount_(recordCount),
-      timedFrom_(lastSessionFirst) {}
+    : moment_(std::move(moment)), recordCount_(recordCount) {
+    if (moment_ && lastSessionFirst < recordCount) {
+        // Record k of n at T - (n - k) minutes: the run's first record lies n - first before T.
+        const auto minutesBefore = static_cast<qint64>(recordCount - lastSessionFirst);
+        runs_.push_back({lastSessionFirst, recordCount - lastSessionFirst,
+                         moment_->toMSecsSinceEpoch() - minutesBefore * kMSecsPerMinute});
+    }
+}
 
 ClockTime ClockTime::of(std::string_view path, const Records& records) {
     return ClockTime(datafile::downloadMoment(path), records.size(),
@@ -121,12 +126,43 @@ ClockTime ClockTime::of(std::string_view path, std::string_view dataLine) {
                      lastSessionFirst(recordingSessions(dataLine)));
 }
 
+ClockTime ClockTime::ofRuns(std::size_t recordCount, std::vector<DatedRun> runs) {
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const DatedRun& a, const DatedRun& b) { return a.first < b.first; });
+    ClockTime clock;
+    clock.origin_ = Origin::Stretch;
+    clock.recordCount_ = recordCount;
+    std::size_t free = 0;  // the first record no kept run holds
+    for (DatedRun run : runs) {
+        if (run.first < free) {
+            const std::size_t overlap = std::min(run.count, free - run.first);
+            run.firstMSecs += static_cast<qint64>(overlap) * kMSecsPerMinute;
+            run.first += overlap;
+            run.count -= overlap;
+        }
+        run.count = std::min(run.count, recordCount - std::min(run.first, recordCount));
+        if (run.count == 0) {
+            continue;
+        }
+        clock.runs_.push_back(run);
+        free = run.first + run.count;
+    }
+    return clock;
+}
+
 std::optional<QDateTime> ClockTime::at(std::size_t k) const {
-    if (!known() || k < timedFrom_ || k >= recordCount_) {
+    // The run with the last first record at or before k.
+    auto after = std::upper_bound(runs_.begin(), runs_.end(), k,
+                                  [](std::size_t r, const DatedRun& run) { return r < run.first; });
+    if (after == runs_.begin()) {
         return std::nullopt;
     }
-    const auto minutesBefore = static_cast<qint64>(recordCount_ - k);
-    return QDateTime::fromMSecsSinceEpoch(momentMSecs_ - minutesBefore * kMSecsPerMinute,
+    const DatedRun& run = *(after - 1);
+    if (k - run.first >= run.count) {
+        return std::nullopt;
+    }
+    const auto minutesAfter = static_cast<qint64>(k - run.first);
+    return QDateTime::fromMSecsSinceEpoch(run.firstMSecs + minutesAfter * kMSecsPerMinute,
                                           Qt::LocalTime);
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 // The spreadsheet copy of a data file: a header line of column names, then one line per
 // sample record with its currents written as amperes, beside the data file under a name with
-// "XCL" in it. Plain computation plus the main window's ExcelIt command; no widgets.
+// "XCL" in it. Plain computation; the main window's command that writes it is in app/.
 
 #include <string>
 #include <string_view>
-
-#include "state/Shell.h"
 
 namespace tessaran {
 
@@ -30,10 +28,5 @@ std::string exportLine(std::string_view piece);
 
 // The whole copy for a data line: the header line and one line per piece, each ended by CR LF.
 std::string exportText(std::string_view dataLine);
-
-// The main window's " Excel Format" button: writes the copy of the current slot's data file
-// and tells the user where it went. Reports its own failures on the error screen; a failed
-// export leaves the data file and any earlier copy whole.
-void ExcelIt(Shell& shell);
 
 }  // namespace tessaran

@@ -85,12 +85,8 @@ void writeChecked(QFileDevice& file, const QString& native, std::string_view byt
     }
 }
 
-}  // namespace
-
-QString nativePath(std::string_view path) {
-    return DriveMap::current().toNative(path);
-}
-
+// Flushes `file` and has the system put its bytes on the disk, checking both: what a safe
+// replacement does before QSaveFile::commit().
 void flushAndSync(QFileDevice& file, const QString& native) {
     errno = 0;
     if (!file.flush()) {
@@ -106,6 +102,12 @@ void flushAndSync(QFileDevice& file, const QString& native) {
         throwFor(file, native, errno);
     }
 #endif
+}
+
+}  // namespace
+
+QString nativePath(std::string_view path) {
+    return DriveMap::current().toNative(path);
 }
 
 void probe(std::string_view path) {
@@ -223,8 +225,10 @@ void writeAtomically(std::string_view path, std::string_view bytes) {
     writer.commit();
 }
 
-AtomicWriter::AtomicWriter(std::string_view path)
-    : nativePath_(nativePath(path)), file_(std::make_unique<QSaveFile>(nativePath_)) {
+AtomicWriter::AtomicWriter(std::string_view path) : AtomicWriter(Native{nativePath(path)}) {}
+
+AtomicWriter::AtomicWriter(Native path)
+    : nativePath_(std::move(path.path)), file_(std::make_unique<QSaveFile>(nativePath_)) {
     checkFault(Operation::Create, nativePath_);
     // Never let QSaveFile write in place when it cannot make its temporary file.
     file_->setDirectWriteFallback(false);
@@ -238,6 +242,12 @@ AtomicWriter::~AtomicWriter() = default;
 
 void AtomicWriter::write(std::string_view bytes) {
     writeChecked(*file_, nativePath_, bytes);
+}
+
+void AtomicWriter::checkWritten() {
+    if (file_->error() != QFileDevice::NoError) {
+        throwFor(*file_, nativePath_, errno);
+    }
 }
 
 void AtomicWriter::commit() {

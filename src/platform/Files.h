@@ -52,10 +52,6 @@ class LineReader {
     std::int64_t next_ = 0;  // offset of the next line
 };
 
-// Flushes `file` and has the system put its bytes on the disk, checking both: what a safe
-// replacement does before QSaveFile::commit(). Throws RunTimeError.
-void flushAndSync(QFileDevice& file, const QString& nativePath);
-
 // Replaces the file at `path` with `bytes` atomically: a failure leaves the previous file whole.
 void writeAtomically(std::string_view path, std::string_view bytes);
 
@@ -65,12 +61,22 @@ void writeAtomically(std::string_view path, std::string_view bytes);
 // file. Every failure throws RunTimeError, with the numbers writeAtomically gives.
 class AtomicWriter {
   public:
+    // A native path, for a file the user names in a dialog (a saved report), not a Windows one.
+    struct Native {
+        QString path;
+    };
+
     explicit AtomicWriter(std::string_view path);
+    explicit AtomicWriter(Native path);
     ~AtomicWriter();
     AtomicWriter(const AtomicWriter&) = delete;
     AtomicWriter& operator=(const AtomicWriter&) = delete;
     void write(std::string_view bytes);
     void commit();  // flushes and syncs, then replaces the file
+    // The file being written, for a writer that takes a device (the PDF writer). Check what it
+    // wrote with checkWritten() before commit().
+    QIODevice& device() { return *file_; }
+    void checkWritten();  // throws when a write to device() failed
 
   private:
     QString nativePath_;

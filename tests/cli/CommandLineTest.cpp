@@ -72,6 +72,8 @@ TEST(ParseCommandLine, ReadsTheWindowsOptionsHelpVersionAndEachSubcommand) {
          {.action = Action::Summary, .file = "a.txt", .json = true, .price = 750, .currency = "$"}},
         {words({"summary", "a.txt", "--price", "999999999", "--currency", ""}),
          {.action = Action::Summary, .file = "a.txt", .price = 999999999, .currency = ""}},
+        {words({"summary", "a.txt", "--tariff", "b.json", "--tariff=a.json"}),
+         {.action = Action::Summary, .file = "a.txt", .tariffs = {"b.json", "a.json"}}},
     };
     for (const Case& c : cases) {
         const Command got = parsedCommand(c.arguments);
@@ -86,6 +88,7 @@ TEST(ParseCommandLine, ReadsTheWindowsOptionsHelpVersionAndEachSubcommand) {
         EXPECT_EQ(got.json, c.want.json) << line;
         EXPECT_EQ(got.price, c.want.price) << line;
         EXPECT_EQ(got.currency, c.want.currency) << line;
+        EXPECT_EQ(got.tariffs, c.want.tariffs) << line;
     }
 }
 
@@ -113,6 +116,9 @@ TEST(ParseCommandLine, RefusesWhatItCannotRunWithOneLineAndTheRightUsage) {
         {words({"summary", "a.txt", "--price", "-1"}), "not '-1'", Action::Summary},
         {words({"summary", "a.txt", "--price", ""}), "whole number", Action::Summary},
         {words({"summary", "a.txt", "--price", "1000000000"}), "0 to 999999999", Action::Summary},
+        {words({"summary", "a.txt", "--tariff", ""}), "--tariff needs a tariff file",
+         Action::Summary},
+        {words({"csv", "a.txt", "--tariff", "t.json"}), "Unknown option 'tariff'", Action::Csv},
         {words({"download", "--port", "3"}), "--port takes 1, 2 or a serial device",
          Action::Download},
         {words({"download", "--port", ""}), "--port takes 1, 2", Action::Download},

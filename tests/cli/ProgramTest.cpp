@@ -10,9 +10,9 @@
 #include <QThread>
 
 #include "Program.h"
+#include "app/ExcelCommand.h"
 #include "cli/CommandLine.h"
 #include "datafile/DataFile.h"
-#include "export/SpreadsheetExport.h"
 #include "platform/Version.h"
 #include "support/FakeShell.h"
 #include "support/TimeZone.h"

@@ -139,5 +139,51 @@ TEST(ClockTime, TheSameNameReadsInTheZoneOfTheSystem) {
               "2004-06-07T09:03:03-04:00");
 }
 
+// A stretch of 10 records dated in two runs, with undated records before, between and after
+// them; runs that overlap or reach past the end are cut to what is left.
+TEST(ClockTime, AStretchDatesTheRecordsOfItsRunsAndNoOthers) {
+    const LocalTimeZone zone(kLondon);
+    auto msecs = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2004, 10, 1).addDays(day - 1), QTime(hour, minute), Qt::LocalTime)
+            .toMSecsSinceEpoch();
+    };
+    const qint64 first = msecs(31, 0, 58);  // BST: the clocks go back at 02:00
+    const qint64 later = msecs(32, 0, 58);  // 1 November, GMT
+    const ClockTime clock =
+        ClockTime::ofRuns(10, {{6, 5, later}, {1, 3, first}, {2, 2, 0}, {4, 0, 0}, {20, 3, 0}});
+
+    EXPECT_EQ(clock.origin(), ClockTime::Origin::Stretch);
+    EXPECT_FALSE(clock.downloadMoment());
+    EXPECT_TRUE(clock.known());
+    EXPECT_EQ(clock.firstTimed(), 1u);
+    EXPECT_EQ(clock.datedRuns(),
+              (std::vector<DatedRun>{{1, 3, first}, {6, 4, later}}));  // {2, 2} lay inside
+    const char* const expected[] = {
+        "none",
+        "2004-10-31T00:58:00+01:00",
+        "2004-10-31T00:59:00+01:00",
+        "2004-10-31T01:00:00+01:00",
+        "none",
+        "none",
+        "2004-11-01T00:58:00+00:00",
+        "2004-11-01T00:59:00+00:00",
+        "2004-11-01T01:00:00+00:00",
+        "2004-11-01T01:01:00+00:00",
+        "none",  // past the end
+    };
+    for (std::size_t k = 0; k < std::size(expected); ++k) {
+        EXPECT_EQ(iso(clock.at(k)), expected[k]) << k;
+    }
+    EXPECT_FALSE(ClockTime::ofRuns(3, {}).known());
+    EXPECT_EQ(ClockTime::ofRuns(3, {}).firstTimed(), 3u);
+    // A file's clock is one run, its last session.
+    const ClockTime file =
+        ClockTime::of("Tessaran 07Jun04 09-05-03.txt", lineOfFlags({1, 0, 1, 0}));
+    EXPECT_EQ(file.origin(), ClockTime::Origin::FileName);
+    EXPECT_EQ(
+        file.datedRuns(),
+        (std::vector<DatedRun>{{2, 2, file.downloadMoment()->toMSecsSinceEpoch() - 120'000}}));
+}
+
 }  // namespace
 }  // namespace tessaran::datafile
