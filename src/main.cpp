@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     if (!start.file.isEmpty()) {
         startFile = tessaran::windowsPathOf(start.file);
         if (!startFile) {
-            tessaran::cli::printFailureLine(
+            tessaran::cli::printFailure(
                 std::cerr,
                 tessaran::cli::fileMessage(start.file,
                                            "the window reaches files through its drives, and "
