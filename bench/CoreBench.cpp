@@ -42,7 +42,7 @@ void timeSummary() {
     const datafile::Records records(line);
     const auto clock = datafile::ClockTime::of(kDownloadName, records);
     const auto start = Clock::now();
-    const display::Summary summary = display::summarize(line, records, 750, clock);
+    const display::Summary summary = display::summarize(records, 750, clock);
     std::printf("summary of a nine-chip file: %zu days in %.1f ms\n", summary.days.size(),
                 millisecondsSince(start));
 }

@@ -33,7 +33,6 @@ int main(int argc, char** argv) {
     report::ReportInput input;
     input.path = "Tessaran 27Jun04 09-15-00.txt";
     input.name = input.path;
-    input.dataLine = line;
     input.records = &records;
     input.price = 1500;
     input.symbol = "\xA3";

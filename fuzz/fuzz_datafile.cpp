@@ -120,23 +120,38 @@ void checkCaption(double S, long long price) {
             "a caption is its energy and cost");
 }
 
+// The channel sums of records r0 to r1 walked over the line's own fields, in the order and
+// units of the program's sums: the oracle they are held to.
+ChannelTotals lineSums(std::string_view line, std::size_t r0, std::size_t r1) {
+    double sum1 = 0.0;
+    double sum2 = 0.0;
+    const std::size_t count = datafile::recordCount(line);
+    for (std::size_t r = r0; r <= r1 && r < count; ++r) {
+        const std::size_t base = r * datafile::kRecordLength;
+        const double volts = datafile::valueAt(line, base + datafile::kVoltsOffset);
+        sum1 += datafile::valueAt(line, base + datafile::kAmpsC1Offset) * volts;
+        sum2 += datafile::valueAt(line, base + datafile::kAmpsC2Offset) * volts;
+    }
+    return {sum1 / 100.0, sum2 / 100.0};
+}
+
 void checkSums(std::string_view line, const datafile::Records& records, const Choices& choices,
                long long price) {
-    const ChannelTotals whole = WholeRecordSums(line);
-    const ChannelTotals parsed = WholeRecordSums(records);
-    require(sameBits(whole.S1, parsed.S1) && sameBits(whole.S2, parsed.S2),
-            "whole-record sums of the line and of its records agree");
+    const ChannelTotals whole = WholeRecordSums(records);
+    const ChannelTotals walked = lineSums(line, 0, records.size());
+    require(sameBits(whole.S1, walked.S1) && sameBits(whole.S2, walked.S2),
+            "whole-record sums are the sums of the line's fields");
     if (!records.empty()) {
         // Sums asked past the last record stop at it.
         const std::size_t last = records.size() - 1;
-        const ChannelTotals held = RecordSums(records, choices.r0, last + choices.r1);
-        const ChannelTotals toLast = RecordSums(line, choices.r0, last);
+        const ChannelTotals held = ChannelSums(records, choices.r0, last + choices.r1);
+        const ChannelTotals toLast = ChannelSums(records, choices.r0, last);
         require(sameBits(held.S1, toLast.S1) && sameBits(held.S2, toLast.S2),
                 "sums past the last record end at it", at(choices.r0));
-        const ChannelTotals fromLine = RecordSums(line, choices.r0, choices.r1);
-        const ChannelTotals fromRecords = RecordSums(records, choices.r0, choices.r1);
+        const ChannelTotals fromRecords = ChannelSums(records, choices.r0, choices.r1);
+        const ChannelTotals fromLine = lineSums(line, choices.r0, choices.r1);
         require(sameBits(fromLine.S1, fromRecords.S1) && sameBits(fromLine.S2, fromRecords.S2),
-                "sums of the line and of its records agree",
+                "sums of the records are the sums of the line's fields",
                 at(choices.r0) + " to " + at(choices.r1));
     }
     checkCaption(whole.S1, price);
@@ -255,9 +270,9 @@ void checkClock(const datafile::Records& records, const Choices& choices,
             "a period's clock text says why there is none");
 }
 
-void checkSummary(std::string_view line, const datafile::Records& records, long long price,
+void checkSummary(const datafile::Records& records, long long price,
                   const datafile::ClockTime& clock) {
-    const Summary summary = summarize(line, records, price, clock);
+    const Summary summary = summarize(records, price, clock);
     require(summary.records == records.size(), "the summary counts every record");
     std::size_t next = 0;
     std::optional<QDate> previousDate;
@@ -283,7 +298,7 @@ void checkSummary(std::string_view line, const datafile::Records& records, long 
         }
     }
     require(next == records.size(), "the days hold every record");
-    const ChannelTotals sums = WholeRecordSums(line);
+    const ChannelTotals sums = WholeRecordSums(records);
     require(summary.whole.channels[0].wattHours == EnergyFigure(sums.S1) &&
                 summary.whole.channels[1].wattHours == EnergyFigure(sums.S2),
             "the summary's whole record is the main window's");
@@ -410,7 +425,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkViews(records, choices);
     const datafile::ClockTime clock = datafile::ClockTime::of(choices.name, records);
     checkClock(records, choices, clock);
-    checkSummary(line, records, price, clock);
+    checkSummary(records, price, clock);
     checkExport(line);
     checkCsv(line, clock);
     checkCopyPaths(choices.name);

@@ -5,13 +5,14 @@
 #include <QScreen>
 
 #include "acquire/TessaranOCX.h"
+#include "app/ExcelCommand.h"
 #include "browse/TessaranDIR.h"
 #include "display/Cursors.h"
 #include "display/InputSamples.h"
 #include "display/Panels.h"
 #include "errors/ErrorReport.h"
 #include "errors/TessaranShowError.h"
-#include "export/SpreadsheetExport.h"
+#include "history/HistoryWindow.h"
 #include "persist/Settings.h"
 #include "platform/Colours.h"
 #include "platform/DocumentDialogs.h"
@@ -79,6 +80,7 @@ Tessaran::~Tessaran() {
     detachHandlers(*this);
     // The screens reach this window's state and services, which go before QWidget deletes
     // its children: the screens go first.
+    delete history_;
     delete report_;
     delete errorScreen_;
     delete downloader_;
@@ -135,6 +137,8 @@ void Tessaran::buildControls() {
     }
     DayByDay = new CommandButton("Day by Day", kCyan, this);
     place(DayByDay, 680, 540, 97, 21);
+    History = new CommandButton("History", kCyan, this);
+    place(History, 578, 540, 97, 21);
 
     UnitCost = makeLabel(this,
                          " Cost per kWh  \xA3"
@@ -227,14 +231,16 @@ void Tessaran::setToolTips() {
     tip(Option2[0], "Sets volts range based on 230Vac average value");
     tip(Option2[1], "Sets volts range based on 110Vac average value");
     tip(Replot, "Redraws display");
-    for (int i = 0; i < 2; ++i) {
-        showPortDevice(i);
-        Option1[i]->installEventFilter(this);
+    // The port tips name the device, which takes a walk through the system's serial ports:
+    // they are built when they are about to show (eventFilter), never at start-up.
+    for (QRadioButton* option : Option1) {
+        option->installEventFilter(this);
     }
     tip(ViewData, "Calls in loaded data for viewing via Notepad/Wordpad");
     tip(SerialInput, "Calls up PIC data download screen");
     tip(Directory, "Calls up file selection screen");
     tip(DayByDay, "Energy and cost of each day of the loaded file");
+    tip(History, "The archive of every download: days, months, and any stretch in the graphs");
     const char* chan1 =
         "Shows Channel 1 kilowatt hours and cost (e.g. pounds, pence, fractions) for selected "
         "period between red & blue vertical lines";
@@ -298,6 +304,7 @@ void Tessaran::connectControls() {
     connect(Directory, &QPushButton::clicked, this,
             [this] { guarded([&] { Directory_Click(); }); });
     connect(DayByDay, &QPushButton::clicked, this, [this] { guarded([&] { DayByDay_Click(); }); });
+    connect(History, &QPushButton::clicked, this, [this] { guarded([&] { History_Click(); }); });
     for (GraphPanel* panel : Picture1) {
         connect(panel, &GraphPanel::mousePressed, this,
                 [this](int index, int button, double x, double) {
@@ -359,6 +366,7 @@ void Tessaran::saveDefaults() {
 }
 
 void Tessaran::inputSamples() {
+    returnToFiles();
     InputSamples(*this, display_);
     refreshReport();
 }
@@ -445,7 +453,7 @@ bool Tessaran::selectOption(const std::array<QRadioButton*, 2>& group, int index
 
 void Tessaran::Slider1_Change() {
     state_.AmpsGain = display::ampsGainAt(Slider1->value());
-    inputSamples();
+    redraw();
 }
 
 void Tessaran::Text1_Click() {
@@ -462,7 +470,7 @@ void Tessaran::SaveIt_Click() {
 }
 
 void Tessaran::Replot_Click() {
-    inputSamples();
+    redraw();
 }
 
 void Tessaran::SerialInput_Click() {
@@ -483,7 +491,7 @@ std::optional<std::string> Tessaran::selectedPathOrSayNone() {
 }
 
 void Tessaran::ViewData_Click() {
-    const std::optional<std::string> selected = selectedPathOrSayNone();
+    const std::optional<std::string> selected = loadedDataPath();
     if (!selected) {
         return;
     }
@@ -512,7 +520,9 @@ void Tessaran::Notes_Click() {
 }
 
 void Tessaran::ExcelIt_Click() {
-    tessaran::ExcelIt(*this);
+    if (const std::optional<std::string> path = loadedDataPath()) {
+        tessaran::ExcelIt(*this, *path);
+    }
 }
 
 void Tessaran::Directory_Click() {
@@ -532,6 +542,7 @@ void Tessaran::closeEvent(QCloseEvent* event) {
     // nothing is saved.
     delete browser_;
     delete downloader_;
+    delete history_;
     delete report_;
     if (errorScreen_) {
         errorScreen_->close();

@@ -65,12 +65,16 @@ bool matchesWildcard(const QString& pattern, const QString& name) {
     return p == pattern.size();
 }
 
-std::string selectedFilePath(std::string_view folder, std::string_view name) {
-    std::string path = std::string(folder) + "\\" + std::string(name);
-    if (path.size() >= 4 && path[2] == '\\' && path[3] == '\\') {
-        path = std::string(folder) + std::string(name);
+std::string joinedPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.ends_with('\\')) {
+        path += '\\';
     }
-    return upperCase(path);
+    return path += name;
+}
+
+std::string selectedFilePath(std::string_view folder, std::string_view name) {
+    return upperCase(joinedPath(folder, name));
 }
 
 bool isBelowDriveRoot(std::string_view upperPath, std::string_view defaultDrive) {
@@ -147,11 +151,7 @@ FolderTarget folderTarget(std::string_view folder, std::string_view shown,
     if (!folder.empty() && (folder[0] == '\\' || folder[0] == '/')) {
         return {std::string(leftOf(shown, 2)) + std::string(folder), {}};
     }
-    std::string joined(shown);
-    if (!folder.empty()) {
-        joined += (joined.ends_with('\\') ? "" : "\\") + std::string(folder);
-    }
-    return {joined, {}};
+    return {folder.empty() ? std::string(shown) : joinedPath(shown, folder), {}};
 }
 
 Folder resolveTarget(const DriveMap& map, const FolderTarget& target) {

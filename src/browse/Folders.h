@@ -18,8 +18,11 @@ namespace tessaran::browse {
 // exactly one; letter case does not matter.
 bool matchesWildcard(const QString& pattern, const QString& name);
 
-// The path of file `name` in `folder`: folder, "\", name; for a drive root, whose path already
-// ends in "\", the name follows the folder directly. Upper-cased, as the screen stores it.
+// The path of `name` in `folder`: folder, "\", name; for a drive root, whose path already ends
+// in "\", the name follows the folder directly. Every path the screen builds is joined so.
+std::string joinedPath(std::string_view folder, std::string_view name);
+
+// The path of file `name` in `folder`, joined as above and upper-cased, as the screen stores it.
 std::string selectedFilePath(std::string_view folder, std::string_view name);
 
 // Whether the upper-case folder path lies below the root `defaultDrive` ("C:\"), not on it.

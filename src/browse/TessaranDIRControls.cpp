@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+#include "browse/Folders.h"
 #include "browse/TessaranDIR.h"
 #include "platform/Colours.h"
 #include "platform/DriveMap.h"
@@ -234,12 +235,11 @@ void TessaranDIR::showFolderList() {
         addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), toQString(path), path, 0);
     int depth = 0;
     for (const std::string& name : folderNames_) {
-        path += (depth == 0 ? "" : "\\") + name;
+        path = browse::joinedPath(path, name);
         current = addItem(open, toQString(name), path, ++depth);
     }
     for (const QString& sub : folderSubs_) {
-        addItem(closed, sub, folderPath_ + (folderNames_.empty() ? "" : "\\") + windowsName(sub),
-                depth + 1);
+        addItem(closed, sub, browse::joinedPath(folderPath_, windowsName(sub)), depth + 1);
     }
     Dir1->setCurrentItem(current);
 }

@@ -33,6 +33,7 @@ struct Command {
     bool json = false;
     std::optional<long long> price{};  // hundredths of the minor unit a kWh
     std::optional<QString> currency{};
+    QStringList tariffs{};  // --tariff, in the order given
 };
 
 struct UsageError {
@@ -53,5 +54,10 @@ QString subcommandName(Action action);
 std::string helpText(std::optional<Action> topic);
 std::string usageText(std::optional<Action> topic);
 std::string versionText();
+
+// A UTF-8 text made fit for one line of a terminal: each control character becomes "?", also
+// the C1 ones (U+0080 to U+009F, two bytes in UTF-8), which some terminals take as a line break.
+// Every failure line and usage error goes through it, whatever the names in it hold.
+std::string oneLine(const std::string& text);
 
 }  // namespace tessaran::cli

@@ -43,11 +43,17 @@ constexpr const char* kProgramHelp =
     "(C=/home/ann,D=/media/usb)\n"
     "  TESSARAN_VIEWER   the program that shows text files in place of the desktop's viewer\n";
 
+// Each help lists the statuses its own command can end with.
 constexpr const char* kExitStatus =
     "\n"
     "Exit status: 0 success, 2 usage error, 3 the logger was not found or did not identify,\n"
     "4 the transfer failed part way, 5 a file could not be read or written, 130 interrupted\n"
-    "(Ctrl+C).\n";
+    "(Ctrl+C), 143 and 129 stopped by SIGTERM and SIGHUP, 141 standard output was closed.\n";
+
+constexpr const char* kFileExitStatus =
+    "\n"
+    "Exit status: 0 success, 2 usage error, 5 a file could not be read or written, 141\n"
+    "standard output was closed.\n";
 
 constexpr const char* kDownloadUsage =
     "Usage: tessaran download [--port 1|2|DEVICE] [--working-folder DIR]\n";
@@ -62,7 +68,8 @@ constexpr const char* kDownloadHelp =
     "\n"
     "Progress goes to standard error: a bar with the blocks done, the bytes and the time left\n"
     "on a terminal, otherwise one line for each tenth of the transfer. Ctrl+C stops at the next\n"
-    "block, closes the port and leaves no data file.\n"
+    "block, closes the port and leaves no data file; SIGTERM and SIGHUP (timeout, systemctl\n"
+    "stop, a closed SSH session) stop it the same way.\n"
     "\n"
     "Options:\n"
     "  --port 1|2|DEVICE     port 1 or port 2 (TESSARAN_COM1, TESSARAN_COM2, else the USB\n"
@@ -109,7 +116,8 @@ constexpr const char* kCsvHelp =
     "  -h, --help        show this help and exit\n";
 
 constexpr const char* kSummaryUsage =
-    "Usage: tessaran summary FILE [--json] [--price HUNDREDTHS] [--currency SYMBOL]\n";
+    "Usage: tessaran summary FILE [--json] [--price HUNDREDTHS] [--currency SYMBOL]\n"
+    "                        [--tariff T.json ...]\n";
 
 constexpr const char* kSummaryHelp =
     "\n"
@@ -127,6 +135,10 @@ constexpr const char* kSummaryHelp =
     "  --price HUNDREDTHS   the price of a kWh in hundredths of the minor unit (750 is 7.50p);\n"
     "                       without it the price stored in FILE\n"
     "  --currency SYMBOL    the currency symbol of the text (default £)\n"
+    "  --tariff T.json      also price the record under the tariff file T.json (see the\n"
+    "                       man page for its format); give it again for each tariff to\n"
+    "                       compare. A table for each, and with two or more a line naming\n"
+    "                       the cheapest. A broken tariff file stops with exit status 2.\n"
     "  -h, --help           show this help and exit\n"
     "\n"
     "JSON fields (money in whole hundredths of the minor unit, energy in whole watt-hours,\n"
@@ -143,7 +155,12 @@ constexpr const char* kSummaryHelp =
     "                    highest_time\n"
     "  days[]            day (YYYY-MM-DD, or 1, 2, ... where clock times are unknown),\n"
     "                    first_minute, minutes, partial (fewer minutes than the day has),\n"
-    "                    energy_wh_c1, cost_c1, energy_wh_c2, cost_c2\n";
+    "                    energy_wh_c1, cost_c1, energy_wh_c2, cost_c2\n"
+    "  tariffs[]         with --tariff, in the order given (money with tax included):\n"
+    "                    name, cost_c1, cost_c2, standing_charge, undated_minutes (minutes\n"
+    "                    without clock time, priced at the logger's price), days[] (day,\n"
+    "                    cost_c1, cost_c2, standing_charge, bands[] (name, energy_wh_c1,\n"
+    "                    energy_wh_c2, cost_c1, cost_c2))\n";
 
 constexpr const char* kHelpHelp =
     "Usage: tessaran help [SUBCOMMAND]\n"
@@ -153,6 +170,7 @@ constexpr const char* kHelpHelp =
 struct Texts {
     const char* usage;
     const char* details;
+    const char* exitStatus = kExitStatus;
 };
 
 Texts textsOf(std::optional<Action> topic) {
@@ -160,13 +178,13 @@ Texts textsOf(std::optional<Action> topic) {
         case Action::Download:
             return {kDownloadUsage, kDownloadHelp};
         case Action::Export:
-            return {kExportUsage, kExportHelp};
+            return {kExportUsage, kExportHelp, kFileExitStatus};
         case Action::Csv:
-            return {kCsvUsage, kCsvHelp};
+            return {kCsvUsage, kCsvHelp, kFileExitStatus};
         case Action::Summary:
-            return {kSummaryUsage, kSummaryHelp};
+            return {kSummaryUsage, kSummaryHelp, kFileExitStatus};
         case Action::ShowHelp:
-            return {kHelpHelp, ""};
+            return {kHelpHelp, "", ""};
         default:
             return {kProgramUsage, kProgramHelp};
     }
@@ -176,11 +194,7 @@ Texts textsOf(std::optional<Action> topic) {
 
 std::string helpText(std::optional<Action> topic) {
     const Texts texts = textsOf(topic);
-    std::string text = std::string(texts.usage) + texts.details;
-    if (topic != Action::ShowHelp) {
-        text += kExitStatus;
-    }
-    return text;
+    return std::string(texts.usage) + texts.details + texts.exitStatus;
 }
 
 std::string usageText(std::optional<Action> topic) {

@@ -146,7 +146,8 @@ std::string summaryText(const display::Summary& summary, const SummaryLabels& la
     return text;
 }
 
-std::string summaryJson(const display::Summary& summary, const SummaryLabels& labels) {
+std::string summaryJson(const display::Summary& summary, const SummaryLabels& labels,
+                        const std::vector<tariff::TariffCost>& tariffs) {
     const display::RunFigures& whole = summary.whole;
     auto reading = [](const char* name, const display::Reading& r, const std::string& value) {
         const std::string key(name);
@@ -201,7 +202,7 @@ std::string summaryJson(const display::Summary& summary, const SummaryLabels& la
                 ", \"energy_wh_c2\": " + std::to_string(day.channels[1].wattHours) +
                 ", \"cost_c2\": " + std::to_string(day.channels[1].cost) + "}";
     }
-    json += "\n  ]\n}\n";
+    json += "\n  ]" + (tariffs.empty() ? std::string() : ",\n" + tariffsJson(tariffs)) + "\n}\n";
     return json;
 }
 

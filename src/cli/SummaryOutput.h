@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/Summary.h"
+#include "tariff/TariffCost.h"
 
 namespace tessaran::cli {
 
@@ -14,7 +15,13 @@ struct SummaryLabels {
 };
 
 std::string summaryText(const display::Summary& summary, const SummaryLabels& labels);
-std::string summaryJson(const display::Summary& summary, const SummaryLabels& labels);
+// With tariffs, the text gains a table for each and the comparison; the JSON its tariffs[].
+std::string summaryJson(const display::Summary& summary, const SummaryLabels& labels,
+                        const std::vector<tariff::TariffCost>& tariffs = {});
+std::string tariffsText(const display::Summary& summary, const SummaryLabels& labels,
+                        const std::vector<tariff::TariffCost>& tariffs);
+// The "tariffs" member of the JSON object, indented as a member, without the comma after it.
+std::string tariffsJson(const std::vector<tariff::TariffCost>& tariffs);
 
 // Columns padded to their widest cell (counted in characters, not bytes), two blanks apart;
 // columns marked in `right` are aligned to the right. Each row ends with a line break and has

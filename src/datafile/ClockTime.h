@@ -6,11 +6,16 @@
 // restart the logger may have been off for any time, so earlier sessions have no clock time.
 // Files without a download name have no clock time at all.
 //
+// A stretch of records put together from several downloads (the archive's) knows the clock
+// time of many runs of its records, each run a minute a record; the same ClockTime carries
+// those runs, so every reader of clock time reads both kinds alike.
+//
 // Local time is the system's time zone (Qt's local time, which follows the TZ variable), so a
 // record's offset from UTC follows daylight-saving changes inside the record.
 
 #include <QDateTime>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,9 +53,55 @@ std::vector<Session> recordingSessions(const Records& records);
 // The same for the records of a data line, without reading the other fields.
 std::vector<Session> recordingSessions(std::string_view dataLine);
 
-// The clock time of each record of one data file. Cheap to copy; keeps no records.
+// A moment and the local zone's offset from UTC at it: all a clock time's text needs, without
+// asking the system's zone again.
+struct LocalMoment {
+    qint64 utcMSecs = 0;
+    int offsetSeconds = 0;  // east of UTC
+};
+
+// The local zone's offset from UTC over a span of UTC time, worked out once from the zone's
+// transitions in the span (QTimeZone), so that dating a million records costs no call to the C
+// library each. It reads what Qt's local time reads: where the system zone Qt names disagrees
+// with Qt's local time at any transition, at either end or at a weekly check in between, every
+// offset is asked of Qt's local time instead.
+class ZoneOffsets {
+  public:
+    ZoneOffsets(qint64 fromUtcMSecs, qint64 toUtcMSecs);
+    // The offset at a moment of the span, in seconds east of UTC.
+    int at(qint64 utcMSecs) const;
+
+  private:
+    struct Change {
+        qint64 fromUtcMSecs;
+        int offsetSeconds;
+    };
+    bool agreesWithLocalTime(qint64 fromUtcMSecs, qint64 toUtcMSecs) const;
+    int offsetIn(qint64 utcMSecs) const;
+
+    std::vector<Change> changes_;  // by time; the first from the span's start
+    bool askEach_ = false;
+};
+
+// A run of consecutive records with clock time, one minute apart: `count` records from record
+// `first`, the first of them at `firstMSecs` (milliseconds since the epoch, UTC).
+struct DatedRun {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    qint64 firstMSecs = 0;
+    friend bool operator==(const DatedRun&, const DatedRun&) = default;
+};
+
+// The clock time of each record of one data file, or of a stretch of records whose clock
+// times come from elsewhere. Cheap to copy; keeps no records.
 class ClockTime {
   public:
+    // Where the clock times come from, and so why a record may have none.
+    enum class Origin {
+        FileName,  // a data file's download name: none before the last restart, or none at all
+        Stretch,   // runs known from elsewhere: a record outside them was never dated
+    };
+
     // No clock time for any record.
     ClockTime() = default;
     // `moment` is the download moment (none: no clock time); the records are `recordCount` in
@@ -61,29 +112,46 @@ class ClockTime {
     // The clock time of the records of the file at `path` (only its name is used).
     static ClockTime of(std::string_view path, const Records& records);
     static ClockTime of(std::string_view path, std::string_view dataLine);
+    // `recordCount` records of which the runs are dated. Runs that are empty, overlap an
+    // earlier run or reach past the records are cut to what is left; the rest are kept in
+    // order of their first record.
+    static ClockTime ofRuns(std::size_t recordCount, std::vector<DatedRun> runs);
 
-    // The download moment of the file's name, even when the file holds no records.
+    Origin origin() const { return origin_; }
+    // The download moment of the file's name, even when the file holds no records; none for
+    // a stretch.
     const std::optional<QDateTime>& downloadMoment() const { return moment_; }
     // Whether any record has clock time.
-    bool known() const { return moment_.has_value() && timedFrom_ < recordCount_; }
-    // The first record that has clock time: the last session's first record; recordCount when
-    // no record has.
-    std::size_t firstTimed() const { return known() ? timedFrom_ : recordCount_; }
+    bool known() const { return !runs_.empty(); }
+    // The first record that has clock time; recordCount when no record has.
+    std::size_t firstTimed() const { return known() ? runs_.front().first : recordCount_; }
     std::size_t recordCount() const { return recordCount_; }
+    // The dated runs, oldest record first; records between them have no clock time.
+    const std::vector<DatedRun>& datedRuns() const { return runs_; }
 
-    // Record k's local time, or none for a record of an earlier session, past the end, or of a
-    // file without a download name.
+    // Record k's local time, or none for a record outside every dated run (before the last
+    // restart of a file, undated in a stretch), past the end, or of a file without a download
+    // name.
     std::optional<QDateTime> at(std::size_t k) const;
+    // The same moment with its offset, from the zone's offsets over the dated runs' span: what
+    // a text of many records' clock times (the CSV) reads.
+    std::optional<LocalMoment> localAt(std::size_t k) const;
 
   private:
     std::optional<QDateTime> moment_;
-    qint64 momentMSecs_ = 0;  // the moment as UTC milliseconds, counted back from
     std::size_t recordCount_ = 0;
-    std::size_t timedFrom_ = 0;
+    // Record k's moment as UTC milliseconds, or none.
+    std::optional<qint64> utcAt(std::size_t k) const;
+    void spanOffsets();
+
+    std::vector<DatedRun> runs_;
+    Origin origin_ = Origin::FileName;
+    std::shared_ptr<const ZoneOffsets> offsets_;  // over the dated runs' span
 };
 
 // A local time as ISO 8601 with its offset from UTC: "2004-06-07T08:12:00+01:00" (and "+00:00",
 // never "Z", at UTC), as spreadsheets and scripts read it.
 std::string isoLocalText(const QDateTime& time);
+std::string isoLocalText(const LocalMoment& moment);
 
 }  // namespace tessaran::datafile

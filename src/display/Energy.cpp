@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "datafile/DataFile.h"
 #include "platform/Text.h"
 
 namespace tessaran::display {
@@ -14,43 +13,14 @@ namespace {
 constexpr double kMaxWattMinutes = 6e12;
 }  // namespace
 
-ChannelTotals ChannelSums(std::string_view dataLine, std::size_t first, std::size_t last) {
-    ChannelTotals totals;
-    if (first == 0) {
-        return totals;
-    }
-    // Positions past the end read 0 and add nothing, so the walk may stop there.
-    if (last > dataLine.size()) {
-        last = dataLine.size();
-    }
-    // Sum the products in hundredths of a watt-minute: for fields of whole numbers the sums
-    // stay exact integers, so the watt-hours below are never a unit short.
-    double sum1 = 0.0;
-    double sum2 = 0.0;
-    constexpr std::size_t kToAmpsC1 = datafile::kAmpsC1Offset - datafile::kVoltsOffset;
-    constexpr std::size_t kToAmpsC2 = datafile::kAmpsC2Offset - datafile::kVoltsOffset;
-    for (std::size_t i = first; i <= last; i += datafile::kRecordLength) {
-        const double volts = datafile::valueAt(dataLine, i);
-        sum1 += datafile::valueAt(dataLine, i + kToAmpsC1) * volts;
-        sum2 += datafile::valueAt(dataLine, i + kToAmpsC2) * volts;
-    }
-    totals.S1 = sum1 / 100.0;
-    totals.S2 = sum2 / 100.0;
-    return totals;
-}
-
-ChannelTotals RecordSums(std::string_view dataLine, std::size_t r0, std::size_t r1) {
-    return ChannelSums(dataLine, datafile::kRecordLength * r0 + datafile::kVoltsOffset,
-                       datafile::kRecordLength * r1 + datafile::kVoltsOffset);
-}
-
-ChannelTotals RecordSums(const datafile::Records& records, std::size_t r0, std::size_t r1) {
+ChannelTotals ChannelSums(const datafile::Records& records, std::size_t r0, std::size_t r1) {
     ChannelTotals totals;
     if (records.empty() || r0 >= records.size()) {
         return totals;
     }
     r1 = std::min(r1, records.size() - 1);
-    // In hundredths of a watt-minute, as the walk over the line sums them.
+    // Sum the products in hundredths of a watt-minute: for fields of whole numbers the sums
+    // stay exact integers, so the watt-hours below are never a unit short.
     double sum1 = 0.0;
     double sum2 = 0.0;
     for (std::size_t r = r0; r <= r1; ++r) {
@@ -63,13 +33,8 @@ ChannelTotals RecordSums(const datafile::Records& records, std::size_t r0, std::
     return totals;
 }
 
-ChannelTotals WholeRecordSums(std::string_view dataLine) {
-    const std::size_t records = datafile::recordCount(dataLine);
-    return records == 0 ? ChannelTotals{} : RecordSums(dataLine, 0, records - 1);
-}
-
 ChannelTotals WholeRecordSums(const datafile::Records& records) {
-    return records.empty() ? ChannelTotals{} : RecordSums(records, 0, records.size() - 1);
+    return records.empty() ? ChannelTotals{} : ChannelSums(records, 0, records.size() - 1);
 }
 
 double RecordHours(std::size_t L) {

@@ -18,21 +18,14 @@ struct ChannelTotals {
     double S2 = 0.0;
 };
 
-// Sums the records whose volts field starts at the 1-based position `first`, first + 20, ...
-// as long as the position is at most `last`. Fields past the end of the line read 0.
-ChannelTotals ChannelSums(std::string_view dataLine, std::size_t first, std::size_t last);
+// The sums over records r0 to r1 (both included, counted from 0); r1 is held to the last
+// record. In the data line these are the records whose volts fields begin at the 1-based
+// positions 20 x r0 + 6, 20 x r0 + 26, ... up to 20 x r1 + 6. Every energy figure of the program
+// (the whole record, the cursor period, a day of the report) is this one sum.
+ChannelTotals ChannelSums(const datafile::Records& records, std::size_t r0, std::size_t r1);
 
-// The sums over records r0 to r1 (both included, counted from 0) of a data line.
-ChannelTotals RecordSums(std::string_view dataLine, std::size_t r0, std::size_t r1);
-
-// The same sums over records r0 to r1 (both included) of parsed records; r1 is held to the last
-// record. Equal to RecordSums over the data line the records were read from.
-ChannelTotals RecordSums(const datafile::Records& records, std::size_t r0, std::size_t r1);
-
-// The sums over every record of a data line: the main window's whole-record figures. Every
-// caller that shows whole-record energy uses this one, so all of them agree on every file.
-ChannelTotals WholeRecordSums(std::string_view dataLine);
-// The same over the records read from a data line: equal to it bit for bit.
+// The sums over every record: the main window's whole-record figures. Every caller that shows
+// whole-record energy uses this one, so all of them agree on every file.
 ChannelTotals WholeRecordSums(const datafile::Records& records);
 
 // The length of a data line of L characters in hours, one record a minute.

@@ -9,4 +9,8 @@ namespace tessaran {
 // whole-record figures. Handles its own failures.
 void InputSamples(Shell& shell, DisplayControls& controls);
 
+// Draws a stretch of records that no one data file holds, exactly as the loader draws a file,
+// with the stretch's own clock times. Reads no file and fails in no way of its own.
+void InputStretch(Shell& shell, DisplayControls& controls, const display::Stretch& stretch);
+
 }  // namespace tessaran

@@ -22,16 +22,6 @@ datafile::Field fieldOf(int panel) {
     }
 }
 
-// The first record of a view of `count` records with `record` at `column` of `half`.
-std::size_t firstFor(std::size_t count, std::size_t record, int half, int column) {
-    const std::size_t first = (count + 1) / 2;
-    const std::size_t inHalf = half == 0 ? first : count - first;
-    const auto offset = static_cast<std::size_t>(
-        std::lround(column * static_cast<double>(inHalf - 1) / (kAreaColumns - 1)));
-    const std::size_t before = (half == 0 ? 0 : first) + offset;
-    return record > before ? record - before : 0;
-}
-
 View held(std::size_t records, std::size_t first, std::size_t count) {
     return View{std::min(first, records - count), count};
 }
@@ -72,9 +62,11 @@ View zoomedView(const RecordLayout& layout, int half, int column, int notches) {
             return layout.whole() && !layout.compressed() ? View{0, records} : unchanged;
         }
     }
+    // The new view keeps the record under the pointer under it: its own layout says which of
+    // its records that column reads, and the view starts that many records before.
     const std::size_t record = layout.recordAtColumn(half, column);
-    return held(records, firstFor(count, record, half, std::clamp(column, 0, kAreaColumns - 1)),
-                count);
+    const std::size_t before = RecordLayout(count, View{0, count}).recordAtColumn(half, column);
+    return held(records, record > before ? record - before : 0, count);
 }
 
 View pannedView(const RecordLayout& layout, int notches) {
@@ -102,16 +94,26 @@ std::string clockText(const QDateTime& time) {
 namespace {
 const char* const kBeforeRestart = "before the logger's last restart";
 const char* const kNoDownloadName = "No clock time: the file's name is not a download name";
+const char* const kUndated = "no download dated";
+
+// Why a stretch's record has no clock time, or the time.
+std::string stretchTimeText(const std::optional<QDateTime>& time) {
+    return time ? clockText(*time) : std::string("an undated record");
+}
 }  // namespace
 
 std::string cursorClockText(const datafile::ClockTime& clock, std::size_t record) {
     if (clock.recordCount() == 0) {
         return {};
     }
+    const auto time = clock.at(record);
+    if (clock.origin() == datafile::ClockTime::Origin::Stretch) {
+        return time ? clockText(*time) : "No clock time: " + std::string(kUndated) + " this record";
+    }
     if (!clock.downloadMoment()) {
         return kNoDownloadName;
     }
-    if (const auto time = clock.at(record)) {
+    if (time) {
         return clockText(*time);
     }
     return "No clock time: " + std::string(kBeforeRestart);
@@ -121,11 +123,17 @@ std::string periodClockText(const datafile::ClockTime& clock, std::size_t first,
     if (clock.recordCount() == 0) {
         return {};
     }
+    const auto from = clock.at(first);
+    const auto to = clock.at(last);
+    if (clock.origin() == datafile::ClockTime::Origin::Stretch) {
+        if (!from && !to) {
+            return "No clock time: " + std::string(kUndated) + " the period's first or last record";
+        }
+        return "From " + stretchTimeText(from) + " to " + stretchTimeText(to);
+    }
     if (!clock.downloadMoment()) {
         return kNoDownloadName;
     }
-    const auto from = clock.at(first);
-    const auto to = clock.at(last);
     if (!to) {
         return "No clock time: the period lies " + std::string(kBeforeRestart);
     }

@@ -14,8 +14,8 @@
 
 namespace tessaran::display {
 
-// The closest zoom: each half of the view holds 180 records, which lie 4 pixels apart.
-inline constexpr std::size_t kClosestView = 360;
+// The closest zoom: each half of the view holds 360 records, which lie 2 pixels apart.
+inline constexpr std::size_t kClosestView = 720;
 
 // The scales of one load: a change of volts range shows at the next load, not at a zoom.
 struct PlotScale {
@@ -36,9 +36,19 @@ struct Plot {
     // The records of the red and blue cursor; none: not placed since the load (record 0).
     std::array<std::optional<std::size_t>, 2> cursor;
     PlotScale scale;
-    datafile::ClockTime clock;  // of the records, by the file's name
+    datafile::ClockTime clock;  // of the records: by the file's name, or the stretch's own
 
     RecordLayout layout() const { return RecordLayout(records.size(), view); }
+};
+
+// Records put together from elsewhere than one data file (a stretch of the archive), to be
+// drawn as a file is.
+struct Stretch {
+    std::string key;       // names what is drawn, as a file's path does: its reload keeps the view
+    std::string name;      // what the loaded-file label shows
+    std::string dataLine;  // the records, in the data-file format
+    long long price = 0;   // per kWh, hundredths of the minor unit
+    datafile::ClockTime clock;  // of these records; one of another record count is none
 };
 
 // The pixel row of a record's value on panel `panel` (0, 1 volts; 2 to 5 amps).

@@ -27,7 +27,7 @@ CursorReadouts cursorReadouts(const datafile::Records& records,
         std::swap(period[0], period[1]);
     }
     out.period = TimeText(static_cast<long long>(period[1] - period[0]));
-    const ChannelTotals sums = RecordSums(records, period[0], period[1]);
+    const ChannelTotals sums = ChannelSums(records, period[0], period[1]);
     out.costChan1 = ChannelCaption(sums.S1, price, symbol);
     out.costChan2 = ChannelCaption(sums.S2, price, symbol);
     return out;

@@ -54,7 +54,7 @@ DayFigures dayOf(const datafile::Records& records, const datafile::ClockTime& cl
     DayFigures day;
     day.first = first;
     day.count = count;
-    setEnergy(day, RecordSums(records, first, first + count - 1), price);
+    setEnergy(day, ChannelSums(records, first, first + count - 1), price);
     findReadings(records, clock, day);
     return day;
 }
@@ -63,10 +63,10 @@ qint64 minutesOfDay(const QDate& date) {
     return date.startOfDay().secsTo(date.addDays(1).startOfDay()) / kSecondsPerMinute;
 }
 
-// Records [first, end) without clock time, in blocks of 1440 from record 0.
+// Records [begin, end) without clock time, in blocks of 1440 from the first of them.
 void addBlocks(const datafile::Records& records, const datafile::ClockTime& clock, long long price,
-               std::size_t end, std::vector<DayFigures>& days) {
-    for (std::size_t first = 0; first < end; first += kBlockRecords) {
+               std::size_t begin, std::size_t end, std::vector<DayFigures>& days) {
+    for (std::size_t first = begin; first < end; first += kBlockRecords) {
         const std::size_t count = std::min(kBlockRecords, end - first);
         DayFigures day = dayOf(records, clock, price, first, count);
         day.partial = count < kBlockRecords;
@@ -74,8 +74,10 @@ void addBlocks(const datafile::Records& records, const datafile::ClockTime& cloc
     }
 }
 
-// Records [first, end) with clock time, by local calendar day. Records are one minute apart,
-// so a day's records run up to the first one at or after the next local midnight.
+// Records [first, end), one dated run, by local calendar day. Records are one minute apart,
+// so a day's records run up to the first one at or after the next local midnight. A run that
+// goes on the day the previous run ended, right after its records (a restart that day), adds
+// to that day's row.
 void addCalendarDays(const datafile::Records& records, const datafile::ClockTime& clock,
                      long long price, std::size_t first, std::size_t end,
                      std::vector<DayFigures>& days) {
@@ -86,9 +88,15 @@ void addCalendarDays(const datafile::Records& records, const datafile::ClockTime
         const auto minutesLeft =
             static_cast<std::size_t>((toMidnight + kSecondsPerMinute - 1) / kSecondsPerMinute);
         const std::size_t count = std::clamp<std::size_t>(minutesLeft, 1, end - first);
-        DayFigures day = dayOf(records, clock, price, first, count);
+        std::size_t dayFirst = first;
+        if (!days.empty() && days.back().date == date &&
+            days.back().first + days.back().count == first) {
+            dayFirst = days.back().first;
+            days.pop_back();
+        }
+        DayFigures day = dayOf(records, clock, price, dayFirst, first + count - dayFirst);
         day.date = date;
-        day.partial = static_cast<qint64>(count) < minutesOfDay(date);
+        day.partial = static_cast<qint64>(day.count) < minutesOfDay(date);
         days.push_back(std::move(day));
         first += count;
     }
@@ -101,7 +109,7 @@ std::string dayName(const DayFigures& day) {
                     : "Day " + std::to_string(day.number);
 }
 
-Summary summarize(std::string_view dataLine, const datafile::Records& records, long long price,
+Summary summarize(const datafile::Records& records, long long price,
                   const datafile::ClockTime& fileClock) {
     // A clock counted for other records would place these wrongly: then none has clock time.
     const datafile::ClockTime clock =
@@ -113,24 +121,25 @@ Summary summarize(std::string_view dataLine, const datafile::Records& records, l
     for (const datafile::Session& session : datafile::recordingSessions(records)) {
         summary.sessions.push_back({session.first, session.count, clock.at(session.first)});
     }
-    setEnergy(summary.whole, WholeRecordSums(dataLine), price);
+    setEnergy(summary.whole, WholeRecordSums(records), price);
     if (records.empty()) {
         return summary;
     }
     summary.whole.count = records.size();
     findReadings(records, clock, summary.whole);
 
-    const std::size_t timedFrom = clock.known() ? clock.firstTimed() : records.size();
-    addBlocks(records, clock, price, timedFrom, summary.days);
-    addCalendarDays(records, clock, price, timedFrom, records.size(), summary.days);
+    // Undated records keep their place between the dated runs.
+    std::size_t undatedFrom = 0;
+    for (const datafile::DatedRun& run : clock.datedRuns()) {
+        addBlocks(records, clock, price, undatedFrom, run.first, summary.days);
+        addCalendarDays(records, clock, price, run.first, run.first + run.count, summary.days);
+        undatedFrom = run.first + run.count;
+    }
+    addBlocks(records, clock, price, undatedFrom, records.size(), summary.days);
     for (std::size_t d = 0; d < summary.days.size(); ++d) {
         summary.days[d].number = static_cast<int>(d + 1);
     }
     return summary;
-}
-
-Summary summarize(std::string_view dataLine, long long price, const datafile::ClockTime& clock) {
-    return summarize(dataLine, datafile::Records(dataLine), price, clock);
 }
 
 }  // namespace tessaran::display

@@ -48,11 +48,12 @@ struct RunFigures {
 
 // One row of the day table.
 //
-// Records with clock time (the last recording session of a file with a download name) fall
-// into calendar days of the local time zone. Records without (every record of a file named
-// otherwise, and the earlier sessions of a download-named file) fall into blocks of 1440 from
-// the first record, the last block ending where the records without clock time end: such rows
-// have no date and come first, so no row mixes records with and without clock time.
+// Records with clock time (the last recording session of a file with a download name, the
+// dated runs of a stretch) fall into calendar days of the local time zone. Records without
+// (every record of a file named otherwise, the earlier sessions of a download-named file, the
+// undated records of a stretch) fall into blocks of 1440 from the first record of their run,
+// the last block ending where the run ends: such rows have no date and keep their place (in a
+// file they come first), so no row mixes records with and without clock time.
 struct DayFigures : RunFigures {
     int number = 0;             // 1, 2, ... in table order: "Day 1" where there is no date
     std::optional<QDate> date;  // the calendar day, where the records have clock time
@@ -76,18 +77,17 @@ struct Summary {
     std::optional<QDateTime> downloadMoment;  // from the file's name
     std::vector<SessionFigures> sessions;
     // The whole record. Its energy and cost are the main window's whole-record figures, the
-    // same functions on the same data line, so they agree on every file (they are not the sum
+    // same functions on the same records, so they agree on every file (they are not the sum
     // of the days: each day's watt-hours are cut to whole ones on their own). With no records
     // it holds zeros.
     RunFigures whole;
     std::vector<DayFigures> days;  // oldest first; none without records
 };
 
-// The summary of `dataLine` (the loaded data line) at `price`, with the clock time of its file
+// The summary of the records of a file at `price`, with the clock time of its file
 // (ClockTime::of the file's path and these records; a clock of another record count is taken
-// as no clock time). `records` must be read from `dataLine`.
-Summary summarize(std::string_view dataLine, const datafile::Records& records, long long price,
+// as no clock time).
+Summary summarize(const datafile::Records& records, long long price,
                   const datafile::ClockTime& clock);
-Summary summarize(std::string_view dataLine, long long price, const datafile::ClockTime& clock);
 
 }  // namespace tessaran::display

@@ -13,8 +13,6 @@ namespace tessaran {
 
 namespace {
 
-constexpr std::size_t kNameSplit = 8;  // "XCL" goes after this many characters of the name
-
 // Lengths of a piece up to the end of each field: flag, volts, amps C1, amps C2.
 constexpr std::size_t kFlagEnd = 4;
 constexpr std::size_t kVoltsEnd = 9;
@@ -32,7 +30,7 @@ std::string exportPath(std::string_view dataPath) {
     } else {
         nameStart = 0;
     }
-    const std::size_t split = std::min(dataPath.size(), nameStart + kNameSplit);
+    const std::size_t split = std::min(dataPath.size(), nameStart + kExportNameSplit);
     std::string path(dataPath.substr(0, split));
     path += "XCL";
     path += dataPath.substr(split);
@@ -83,39 +81,6 @@ std::string exportText(std::string_view dataLine) {
         }
     }
     return text;
-}
-
-void ExcelIt(Shell& shell) {
-    AppState& state = shell.state();
-    try {
-        const std::string slotPath = checkedAt(state.SlotPath, state.CurrentSlot);
-        if (slotPath.empty() || slotPath == kNoFileSelected) {
-            shell.dialogs().beep();
-            shell.dialogs().messageBox(kNoFileSelected, box::Exclamation);
-            return;
-        }
-        state.OperationText = slotPath;
-        // A missing data file fails here, before anything is written.
-        files::probe(slotPath);
-        const std::string outputPath = exportPath(slotPath);
-
-        // The data line is the third line, whatever its length.
-        files::LineReader reader(slotPath);
-        reader.readLine();
-        reader.readLine();
-        const std::string dataLine = reader.readLine();
-
-        // The copy is built whole and then replaces any earlier one atomically, so a failed
-        // export (a damaged data file, a full or read-only disk) never leaves a half copy
-        // in place of a good one.
-        files::writeAtomically(outputPath, exportText(dataLine));
-
-        shell.dialogs().beep();
-        shell.dialogs().messageBox("Finished creating\r\r\n" + outputPath, box::Exclamation);
-        state.OperationText.clear();
-    } catch (const RunTimeError& error) {
-        shell.reportError(error);
-    }
 }
 
 }  // namespace tessaran

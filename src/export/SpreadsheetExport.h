@@ -1,12 +1,10 @@
 #pragma once
 // The spreadsheet copy of a data file: a header line of column names, then one line per
 // sample record with its currents written as amperes, beside the data file under a name with
-// "XCL" in it. Plain computation plus the main window's ExcelIt command; no widgets.
+// "XCL" in it. Plain computation; the main window's command that writes it is in app/.
 
 #include <string>
 #include <string_view>
-
-#include "state/Shell.h"
 
 namespace tessaran {
 
@@ -17,6 +15,8 @@ inline constexpr const char* kExportHeader = "Start Flag,Volts AC,Amps C1,Amps C
 // lies beside the data file. "C:\DATA\TESSARAN 21MAY04 10-20-30.TXT" gives
 // "C:\DATA\TESSARANXCL 21MAY04 10-20-30.TXT".
 std::string exportPath(std::string_view dataPath);
+// "XCL" goes after this many characters of the file name.
+inline constexpr std::size_t kExportNameSplit = 8;
 
 // A current field of four characters, a number of hundredths of an ampere, as amperes with two
 // decimals right-aligned in five characters: " 987" gives " 9.87", "   5" gives " 0.05".
@@ -30,10 +30,5 @@ std::string exportLine(std::string_view piece);
 
 // The whole copy for a data line: the header line and one line per piece, each ended by CR LF.
 std::string exportText(std::string_view dataLine);
-
-// The main window's " Excel Format" button: writes the copy of the current slot's data file
-// and tells the user where it went. Reports its own failures on the error screen; a failed
-// export leaves the data file and any earlier copy whole.
-void ExcelIt(Shell& shell);
 
 }  // namespace tessaran

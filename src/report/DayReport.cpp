@@ -104,14 +104,20 @@ std::string sessionsText(const display::Summary& summary) {
     return value;
 }
 
+std::string downloadedText(const ReportInput& input, const display::Summary& summary) {
+    if (input.clock && input.clock->origin() == datafile::ClockTime::Origin::Stretch) {
+        return kFromTheArchive;
+    }
+    return summary.downloadMoment ? clockText(*summary.downloadMoment, "yyyy-MM-dd HH:mm:ss")
+                                  : kNotADownloadName;
+}
+
 std::vector<HeaderLine> headerOf(const ReportInput& input, const display::Summary& summary,
                                  const std::string& priceText) {
     const auto minutes = static_cast<long long>(summary.records);
     std::vector<HeaderLine> header{
         {"File", input.name},
-        {"Downloaded", summary.downloadMoment
-                           ? clockText(*summary.downloadMoment, "yyyy-MM-dd HH:mm:ss")
-                           : kNotADownloadName},
+        {"Downloaded", downloadedText(input, summary)},
         {"Duration", display::DurationText(minutes)},
         {"Sessions", sessionsText(summary)},
         {"Price", priceText},
@@ -137,11 +143,10 @@ const std::vector<std::string> kColumns{
 }  // namespace
 
 DayReport buildReport(const ReportInput& input) {
-    const std::optional<datafile::Records> ownRecords =
-        input.records ? std::nullopt : std::optional(datafile::Records(input.dataLine));
-    const datafile::Records& records = input.records ? *input.records : *ownRecords;
+    const datafile::Records& records = *input.records;
     const display::Summary summary = display::summarize(
-        input.dataLine, records, input.price, datafile::ClockTime::of(input.path, records));
+        records, input.price,
+        input.clock ? *input.clock : datafile::ClockTime::of(input.path, records));
 
     DayReport report;
     report.priceText = moneyText(input.price, input.symbol) + " per kWh";

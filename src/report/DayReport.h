@@ -10,9 +10,9 @@
 #include <array>
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "datafile/ClockTime.h"
 #include "datafile/Records.h"
 
 namespace tessaran::report {
@@ -21,10 +21,11 @@ namespace tessaran::report {
 struct ReportInput {
     std::string path;  // the data file's path: its name may carry the download moment
     std::string name;  // the name the report shows
-    std::string_view dataLine;
-    const datafile::Records* records = nullptr;  // read from dataLine; none: read here
-    long long price = 0;                         // per kWh, hundredths of the minor unit
-    std::string symbol;                          // the main window's currency symbol
+    const datafile::Records* records = nullptr;  // the loaded records; never null
+    // The clock time of the records as the graphs read it; none: by the path's name.
+    const datafile::ClockTime* clock = nullptr;
+    long long price = 0;  // per kWh, hundredths of the minor unit
+    std::string symbol;   // the main window's currency symbol
 };
 
 struct HeaderLine {
@@ -54,6 +55,7 @@ struct DayReport {
 };
 
 inline constexpr const char* kNotADownloadName = "not a download name";
+inline constexpr const char* kFromTheArchive = "several downloads, merged in the archive";
 inline constexpr const char* kPartialMark = " (partial)";
 inline constexpr const char* kTotalLabel = "Whole record";
 

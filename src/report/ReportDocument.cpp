@@ -4,7 +4,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QtCharts/QChart>
 #include <algorithm>
 #include <memory>
@@ -183,33 +182,28 @@ bool paintReport(QPagedPaintDevice& device, const DayReport& report) {
 }
 
 bool writePdf(const QString& path, const DayReport& report) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    bool painted = false;
-    {
-        QPdfWriter writer(&file);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageOrientation(QPageLayout::Portrait);
-        writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-        writer.setTitle(QStringLiteral("Day by Day"));
-        writer.setCreator(QStringLiteral("Tessaran Mk2"));
-        painted = paintReport(writer, report);
-    }
-    if (!painted || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    // As every safe replacement: flushed and synced before commit(), which could otherwise put
-    // a truncated PDF in place of a good one on a full disk.
     try {
-        files::flushAndSync(file, path);
+        // Replaced as every file of the program is: an earlier PDF stays whole on a failure.
+        files::AtomicWriter file(files::AtomicWriter::Native{path});
+        bool painted = false;
+        {
+            QPdfWriter writer(&file.device());
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageOrientation(QPageLayout::Portrait);
+            writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+            writer.setTitle(QStringLiteral("Day by Day"));
+            writer.setCreator(QStringLiteral("Tessaran Mk2"));
+            painted = paintReport(writer, report);
+        }
+        if (!painted) {
+            return false;
+        }
+        file.checkWritten();
+        file.commit();
+        return true;
     } catch (const RunTimeError&) {
-        file.cancelWriting();
         return false;
     }
-    return file.commit();
 }
 
 }  // namespace tessaran::report

@@ -1,10 +1,11 @@
 #pragma once
 // A main window started in a fresh working folder, with scripted dialogs, a fixed clock and a
-// recording viewer.
+// recording viewer; the fault tests start it on a disk of their own.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "app/MainWindow.h"
 #include "errors/TessaranShowError.h"
@@ -20,21 +21,20 @@ inline const std::string kDefaultSettings =
     "C:\\\r\nC:\\\r\nNo File Selected Yet\r\nNo File Selected Yet\r\nNo File Selected Yet\r\n"
     "No File Selected Yet\r\n 0 \r\n1 OCX port value\r\nTrue\r\n\xA3\r\n";
 
-class AppTest : public ::testing::Test {
-  protected:
+// A main window over scripted dialogs, a fixed clock and a recording viewer, working in a
+// folder of type Work (a plain one, or one on a disk that can be made full or read-only). The
+// folder comes first, so the window goes before it.
+template <class Work>
+struct MainWindowSession {
+    template <class... WorkArguments>
+    explicit MainWindowSession(WorkArguments&&... arguments)
+        : work(std::forward<WorkArguments>(arguments)...) {}
+
     // Makes the window and runs its start-up.
     Tessaran& start() {
         window = std::make_unique<Tessaran>(Services{dialogs, clock, viewer});
-        window->startUp();
+        started = window->startUp();
         return *window;
-    }
-    // The same in a working folder as an earlier run leaves it: the history, the first-run
-    // marker and the default settings.
-    Tessaran& startAgain() {
-        work.write("TessaranHistory.txt", "C:\\\r\n");
-        work.write("ClearTessaran.txt", "x\r\n");
-        work.write("TessaranSettings.txt", kDefaultSettings);
-        return start();
     }
     // The error screen's texts, or empty when it never came up.
     std::string errorNumberLine() const {
@@ -44,11 +44,24 @@ class AppTest : public ::testing::Test {
     }
     std::string errorOperation() const { return toCp1252(window->errorScreen().Label7->text()); }
 
-    WorkFolder work;
+    Work work;
     ScriptedDialogs dialogs;
     FixedClock clock;
     RecordingViewer viewer;
     std::unique_ptr<Tessaran> window;
+    bool started = false;
+};
+
+class AppTest : public ::testing::Test, public MainWindowSession<WorkFolder> {
+  protected:
+    // The window started in a working folder as an earlier run leaves it: the history, the
+    // first-run marker and the default settings.
+    Tessaran& startAgain() {
+        work.write("TessaranHistory.txt", "C:\\\r\n");
+        work.write("ClearTessaran.txt", "x\r\n");
+        work.write("TessaranSettings.txt", kDefaultSettings);
+        return start();
+    }
 };
 
 }  // namespace tessaran::testing

@@ -111,6 +111,46 @@ TEST(ClockTime, LastSessionCountsBackFromTheDownloadAcrossADaylightSavingChange)
     EXPECT_EQ(iso(fromLine.at(80)), "2004-10-31T01:00:00+00:00");
 }
 
+// The offsets worked out once over the dated records' span read as Qt's local time reads each
+// record, across every change of a year in zones of whole, half-hour and negative offsets: for a
+// file's last session and for a stretch whose later records were dated earlier.
+TEST(ClockTime, OffsetsOverTheSpanAgreeWithLocalTimeAtEveryChange) {
+    constexpr std::size_t kRecords = 400 * 24 * 60;
+    constexpr qint64 kMinute = 60'000;
+    for (const char* name : {kLondon, "Australia/Lord_Howe", "America/St_Johns", "UTC"}) {
+        const LocalTimeZone zone(name);
+        const auto moment = downloadMoment("Tessaran 07Jun05 09-05-03.txt");
+        ASSERT_TRUE(moment);
+        const qint64 t = moment->toMSecsSinceEpoch();
+        const ClockTime file(moment, kRecords, 10);
+        const ClockTime stretch = ClockTime::ofRuns(
+            kRecords,
+            {{0, kRecords / 2, t}, {kRecords / 2 + 5, kRecords / 2 - 5, t - 500'000 * kMinute}});
+        for (const ClockTime* clock : {&file, &stretch}) {
+            auto agree = [&](std::size_t k) {
+                const auto local = clock->localAt(k);
+                EXPECT_EQ(local ? isoLocalText(*local) : "none", iso(clock->at(k)))
+                    << name << " " << k;
+            };
+            // Every 97th minute, and each minute between two samples that differ in offset.
+            constexpr std::size_t kStep = 97;
+            int previous = 0;
+            for (std::size_t k = 0; k < kRecords; k += kStep) {
+                agree(k);
+                const auto time = clock->at(k);
+                const int offset = time ? time->offsetFromUtc() : previous;
+                for (std::size_t j = k - std::min(k, kStep); offset != previous && j < k; ++j) {
+                    agree(j);
+                }
+                previous = offset;
+            }
+            agree(kRecords - 1);
+        }
+        EXPECT_FALSE(file.localAt(9));
+        EXPECT_FALSE(stretch.localAt(kRecords / 2 + 2));
+    }
+}
+
 TEST(ClockTime, NoneWithoutADownloadNameOrWithoutRecords) {
     const std::string line = lineOfFlags({1, 0, 0});
     const ClockTime other = ClockTime::of("survey.txt", Records(line));
@@ -137,6 +177,52 @@ TEST(ClockTime, TheSameNameReadsInTheZoneOfTheSystem) {
     EXPECT_EQ(tokyo, "2004-06-07T09:03:03+09:00");
     EXPECT_EQ(iso(ClockTime::of("Tessaran 07Jun04 09-05-03.txt", line).at(0)),
               "2004-06-07T09:03:03-04:00");
+}
+
+// A stretch of 10 records dated in two runs, with undated records before, between and after
+// them; runs that overlap or reach past the end are cut to what is left.
+TEST(ClockTime, AStretchDatesTheRecordsOfItsRunsAndNoOthers) {
+    const LocalTimeZone zone(kLondon);
+    auto msecs = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2004, 10, 1).addDays(day - 1), QTime(hour, minute), Qt::LocalTime)
+            .toMSecsSinceEpoch();
+    };
+    const qint64 first = msecs(31, 0, 58);  // BST: the clocks go back at 02:00
+    const qint64 later = msecs(32, 0, 58);  // 1 November, GMT
+    const ClockTime clock =
+        ClockTime::ofRuns(10, {{6, 5, later}, {1, 3, first}, {2, 2, 0}, {4, 0, 0}, {20, 3, 0}});
+
+    EXPECT_EQ(clock.origin(), ClockTime::Origin::Stretch);
+    EXPECT_FALSE(clock.downloadMoment());
+    EXPECT_TRUE(clock.known());
+    EXPECT_EQ(clock.firstTimed(), 1u);
+    EXPECT_EQ(clock.datedRuns(),
+              (std::vector<DatedRun>{{1, 3, first}, {6, 4, later}}));  // {2, 2} lay inside
+    const char* const expected[] = {
+        "none",
+        "2004-10-31T00:58:00+01:00",
+        "2004-10-31T00:59:00+01:00",
+        "2004-10-31T01:00:00+01:00",
+        "none",
+        "none",
+        "2004-11-01T00:58:00+00:00",
+        "2004-11-01T00:59:00+00:00",
+        "2004-11-01T01:00:00+00:00",
+        "2004-11-01T01:01:00+00:00",
+        "none",  // past the end
+    };
+    for (std::size_t k = 0; k < std::size(expected); ++k) {
+        EXPECT_EQ(iso(clock.at(k)), expected[k]) << k;
+    }
+    EXPECT_FALSE(ClockTime::ofRuns(3, {}).known());
+    EXPECT_EQ(ClockTime::ofRuns(3, {}).firstTimed(), 3u);
+    // A file's clock is one run, its last session.
+    const ClockTime file =
+        ClockTime::of("Tessaran 07Jun04 09-05-03.txt", lineOfFlags({1, 0, 1, 0}));
+    EXPECT_EQ(file.origin(), ClockTime::Origin::FileName);
+    EXPECT_EQ(
+        file.datedRuns(),
+        (std::vector<DatedRun>{{2, 2, file.downloadMoment()->toMSecsSinceEpoch() - 120'000}}));
 }
 
 }  // namespace

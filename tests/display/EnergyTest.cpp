@@ -13,7 +13,7 @@ using testing::steadyLine;
 TEST(Energy, TheFigureIsTheEnergyOfTheRecordsSummed) {
     // 1000.5 W for 68.25 hours is 68.284 kWh; at 7.50p a kWh it costs 512.13p.
     const std::string line = steadyLine(4095);
-    const ChannelTotals whole = ChannelSums(line, 6, line.size() - 9);
+    const ChannelTotals whole = ChannelSums(datafile::Records(line), 0, 4094);
     EXPECT_DOUBLE_EQ(whole.S1, 4097047.5);
     EXPECT_EQ(whole.S2, 0.0);
     EXPECT_EQ(EnergyFigure(whole.S1), 68284);
@@ -22,27 +22,28 @@ TEST(Energy, TheFigureIsTheEnergyOfTheRecordsSummed) {
 
     // The first hour is 1 kWh, and reads the same in any length of file.
     for (std::size_t records : {60u, 4095u, 36855u}) {
-        const ChannelTotals hour = RecordSums(steadyLine(records), 0, 59);
+        const ChannelTotals hour = ChannelSums(datafile::Records(steadyLine(records)), 0, 59);
         EXPECT_DOUBLE_EQ(hour.S1, 60030);
         EXPECT_EQ(ChannelCaption(hour.S1, 750, kPound), "1kWh = " + kPound + "0.07:50");
     }
 }
 
-TEST(Energy, SumsVisitEveryTwentiethPositionUpToTheBound) {
-    const std::string line = testing::dataLine(3, [](std::size_t k) {
+TEST(Energy, SumsVisitTheRecordsFromTheFirstToTheLast) {
+    const datafile::Records records(testing::dataLine(3, [](std::size_t k) {
         return datafile::SampleRecord{0, 200, static_cast<long long>(k + 1) * 100, 50};
-    });
+    }));
     // 2 A, 4 A and 6 A at 200 V; channel 2 0.5 A throughout.
-    EXPECT_DOUBLE_EQ(ChannelSums(line, 6, 46).S1, 200 + 400 + 600);
-    EXPECT_DOUBLE_EQ(ChannelSums(line, 6, 45).S1, 200 + 400);
-    EXPECT_DOUBLE_EQ(ChannelSums(line, 26, 26).S2, 100);
-    EXPECT_DOUBLE_EQ(RecordSums(line, 1, 7).S1, 400 + 600);  // past the end adds nothing
+    EXPECT_DOUBLE_EQ(ChannelSums(records, 0, 2).S1, 200 + 400 + 600);
+    EXPECT_DOUBLE_EQ(ChannelSums(records, 0, 1).S1, 200 + 400);
+    EXPECT_DOUBLE_EQ(ChannelSums(records, 1, 1).S2, 100);
+    EXPECT_DOUBLE_EQ(ChannelSums(records, 1, 7).S1, 400 + 600);  // past the end adds nothing
+    EXPECT_EQ(ChannelSums(records, 3, 9).S1, 0.0);
     EXPECT_DOUBLE_EQ(RecordHours(81900), 68.25);
 }
 
-TEST(Energy, ParsedRecordsSumAsTheLineDoes) {
+TEST(Energy, HandEditedFieldsSumByTheirNumericValue) {
     // Hand-edited fields (blanks, a fraction, a sign, no number) and a last record without its
-    // comma: the parsed records read every field as the walk over the line does.
+    // comma: every field reads by its numeric value.
     const std::string line = std::string("   1, 231, 435,  12,") + "   0,12.5,-100,  7x," +
                              "   0,    ,  99,   1," + "   0, 240, 250, 300";
     const datafile::Records records(line);
@@ -52,11 +53,16 @@ TEST(Energy, ParsedRecordsSumAsTheLineDoes) {
     EXPECT_EQ(records.ampsC2(1), 7);
     EXPECT_EQ(records.volts(2), 0);
     EXPECT_EQ(records.ampsC2(3), 300);
-    for (const auto& [r0, r1] : {std::pair<std::size_t, std::size_t>{0, 3}, {1, 2}, {2, 9}}) {
-        const ChannelTotals fromLine = RecordSums(line, r0, r1);
-        const ChannelTotals fromRecords = RecordSums(records, r0, r1);
-        EXPECT_EQ(fromLine.S1, fromRecords.S1) << r0 << ".." << r1;
-        EXPECT_EQ(fromLine.S2, fromRecords.S2) << r0 << ".." << r1;
+    // Watts: 231 x 4.35 + 12.5 x -1 + 0 x 0.99 + 240 x 2.5 on channel 1,
+    // 231 x 0.12 + 12.5 x 0.07 + 0 x 0.01 + 240 x 3 on channel 2.
+    const struct {
+        std::size_t r0, r1;
+        double S1, S2;
+    } cases[] = {{0, 3, 1592.35, 748.595}, {1, 2, -12.5, 0.875}, {2, 9, 600, 720}};
+    for (const auto& c : cases) {
+        const ChannelTotals sums = ChannelSums(records, c.r0, c.r1);
+        EXPECT_DOUBLE_EQ(sums.S1, c.S1) << c.r0 << ".." << c.r1;
+        EXPECT_DOUBLE_EQ(sums.S2, c.S2) << c.r0 << ".." << c.r1;
     }
 }
 

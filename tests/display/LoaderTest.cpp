@@ -209,7 +209,8 @@ TEST_F(Loader, TheWholeRecordFiguresAreTheSummarys) {
     });
     for (const std::string& line : {steady, steady + "   0, 230, 435", steady.substr(0, 1379)}) {
         load(datafile::fileText(1, 750, line));
-        const display::Summary s = display::summarize(line, 750, datafile::ClockTime());
+        const display::Summary s =
+            display::summarize(datafile::Records(line), 750, datafile::ClockTime());
         for (int c = 0; c < 2; ++c) {
             const display::ChannelFigures& channel = s.whole.channels[static_cast<std::size_t>(c)];
             EXPECT_EQ(text(c == 0 ? this->c().CostChan1 : this->c().CostChan2),

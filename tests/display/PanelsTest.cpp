@@ -5,6 +5,7 @@
 #include <random>
 
 #include "display/DisplayWindow.h"
+#include "display/Energy.h"
 #include "display/Fixtures.h"
 #include "display/InputSamples.h"
 #include "support/FakeShell.h"
@@ -264,6 +265,60 @@ TEST_F(Panels, ClockTimesAtTheCursorsAndUnderThePointer) {
     EXPECT_EQ(tip(window.controls.Timing[0]),
               "Timing at red vertical line\nNo clock time: the file's name is not a download name");
     EXPECT_EQ(Picture1_ToolTip(window.controls, 0, 1).toStdString(), "0h 1m\n201 V");
+}
+
+TEST_F(Panels, AStretchIsDrawnAsItsFileAndReadsItsOwnClockTimes) {
+    testing::LocalTimeZone zone("Europe/London");
+    window.controls.Timing[0]->setToolTip("Timing at red vertical line");
+    const std::string data = countingLine(5000);
+    ASSERT_NO_FATAL_FAILURE(load(data, "data.txt"));
+    const std::array<QImage, 6> fromFile = pictures(window);
+    const std::string label6 = window.text(window.controls.Label6);
+    const std::string cost1 = window.text(window.controls.CostChan1);
+
+    // Records 0 to 2999 from 06:00 on Tuesday 8 June 2004, 3000 to 3999 undated, then a run
+    // from 09:00 on Wednesday.
+    auto at = [](int day, int hour) {
+        return QDateTime(QDate(2004, 6, day), QTime(hour, 0), Qt::LocalTime).toMSecsSinceEpoch();
+    };
+    display::Stretch stretch;
+    stretch.key = "archive";
+    stretch.name = "2004-06-08 to 2004-06-09";
+    stretch.dataLine = data;
+    stretch.price = 750;
+    stretch.clock =
+        datafile::ClockTime::ofRuns(5000, {{0, 3000, at(8, 6)}, {4000, 1000, at(9, 9)}});
+    InputStretch(shell, window.controls, stretch);
+    EXPECT_EQ(pictures(window), fromFile);
+    EXPECT_EQ(window.text(window.controls.Label9), "2004-06-08 to 2004-06-09");
+    EXPECT_EQ(window.text(window.controls.Label6), label6);
+    EXPECT_EQ(window.text(window.controls.CostChan1), cost1);
+    EXPECT_EQ(state().LoadedData, data);
+    auto tip = [](QWidget* w) { return w->toolTip().toStdString(); };
+    EXPECT_EQ(tip(window.controls.Timing[0]), "Timing at red vertical line\nTue 08 Jun 2004 06:00");
+    EXPECT_EQ(tip(window.controls.Label6), "From Tue 08 Jun 2004 06:00 to Thu 10 Jun 2004 01:39");
+
+    const std::size_t undated = pressed(1, 200);
+    ASSERT_GE(undated, 3000u);
+    ASSERT_LT(undated, 4000u);
+    EXPECT_EQ(tip(window.controls.Timing[0]),
+              "Timing at red vertical line\nNo clock time: no download dated this record");
+    EXPECT_EQ(tip(window.controls.Label6), "From Tue 08 Jun 2004 06:00 to an undated record");
+    window.press(0, 100, Qt::RightButton);
+    const std::size_t blue = *plot().cursor[1];
+    const std::string pointer = Picture1_ToolTip(window.controls, 0, 100).toStdString();
+    const std::string clockLine = display::clockText(QDateTime::fromMSecsSinceEpoch(
+        at(8, 6) + static_cast<qint64>(blue) * 60000, Qt::LocalTime));
+    EXPECT_EQ(pointer.substr(0, pointer.rfind('\n')),
+              display::TimeText(static_cast<long long>(blue)) + "\n" + clockLine);
+
+    // A reload of the same stretch keeps the view, as a reload of a file does.
+    window.wheel(1, 300, 2);
+    const display::View view = plot().view;
+    ASSERT_NE(view, display::View{});
+    InputStretch(shell, window.controls, stretch);
+    EXPECT_EQ(plot().view, view);
+    EXPECT_FALSE(plot().cursor[0]);
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ void expectRun(const RunFigures& run, const ExpectedRun& e) {
 TEST(Summary, DaysAcrossMidnightWithARestart) {
     const LocalTimeZone zone(kLondon);
     const std::string line = acrossMidnight();
-    const Summary s = summarize(line, kPrice, ClockTime::of("Tessaran 08Jun04 00-30-00.txt", line));
+    const Summary s = summarize(datafile::Records(line), kPrice,
+                                ClockTime::of("Tessaran 08Jun04 00-30-00.txt", line));
 
     EXPECT_EQ(s.records, 100u);
     EXPECT_EQ(iso(s.downloadMoment), "2004-06-08T00:30:00+01:00");
@@ -114,7 +115,7 @@ TEST(Summary, DaysAcrossMidnightWithARestart) {
 
 TEST(Summary, WithoutClockTimeDaysAreBlocksOf1440Records) {
     const std::string line = testing::steadyLine(3000);
-    const Summary s = summarize(line, 750, ClockTime::of("survey.txt", line));
+    const Summary s = summarize(datafile::Records(line), 750, ClockTime::of("survey.txt", line));
     ASSERT_EQ(s.days.size(), 3u);
     const std::size_t firsts[] = {0, 1440, 2880};
     const std::size_t counts[] = {1440, 1440, 120};
@@ -136,7 +137,8 @@ TEST(Summary, ADayOfTwentyThreeHoursIsWholeWhenEveryMinuteIsThere) {
     // The clocks went forward at 01:00 GMT on 28 March 2004: that day has 1380 minutes.
     const LocalTimeZone zone(kLondon);
     const std::string line = testing::steadyLine(1381);
-    const Summary s = summarize(line, 750, ClockTime::of("Tessaran 29Mar04 00-01-00.txt", line));
+    const Summary s = summarize(datafile::Records(line), 750,
+                                ClockTime::of("Tessaran 29Mar04 00-01-00.txt", line));
     ASSERT_EQ(s.days.size(), 2u);
     EXPECT_EQ(s.days[0].date, QDate(2004, 3, 28));
     EXPECT_EQ(s.days[0].count, 1380u);
@@ -147,14 +149,48 @@ TEST(Summary, ADayOfTwentyThreeHoursIsWholeWhenEveryMinuteIsThere) {
     EXPECT_TRUE(s.days[1].partial);
 }
 
+// A stretch of nine records: 23:58 on 7 June to 00:00 on 8 June, two undated records, then
+// two at 10:00 and, after a restart, two at 12:00 on 8 June.
+TEST(Summary, AStretchsUndatedRecordsKeepTheirPlaceAndARestartStaysInItsDay) {
+    const LocalTimeZone zone(kLondon);
+    auto at = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2004, 6, day), QTime(hour, minute), Qt::LocalTime)
+            .toMSecsSinceEpoch();
+    };
+    const std::string line = testing::steadyLine(9);
+    const Summary s = summarize(
+        datafile::Records(line), 750,
+        ClockTime::ofRuns(9, {{0, 3, at(7, 23, 58)}, {5, 2, at(8, 10, 0)}, {7, 2, at(8, 12, 0)}}));
+    EXPECT_FALSE(s.downloadMoment);
+    const struct {
+        std::size_t first, count;
+        const char* name;
+        const char* lowAt;
+    } rows[] = {
+        {0, 2, "2004-06-07", "2004-06-07T23:58:00+01:00"},
+        {2, 1, "2004-06-08", "2004-06-08T00:00:00+01:00"},
+        {3, 2, "Day 3", "none"},
+        {5, 4, "2004-06-08", "2004-06-08T10:00:00+01:00"},
+    };
+    ASSERT_EQ(s.days.size(), std::size(rows));
+    for (std::size_t d = 0; d < std::size(rows); ++d) {
+        EXPECT_EQ(s.days[d].first, rows[d].first) << d;
+        EXPECT_EQ(s.days[d].count, rows[d].count) << d;
+        EXPECT_EQ(dayName(s.days[d]), rows[d].name) << d;
+        EXPECT_EQ(iso(s.days[d].lowVolts.time), rows[d].lowAt) << d;
+        EXPECT_TRUE(s.days[d].partial) << d;
+    }
+    EXPECT_EQ(iso(s.whole.lowVolts.time), "2004-06-07T23:58:00+01:00");
+}
+
 TEST(Summary, TheWholeRecordIsTheMainWindowsFigureOnAnyLine) {
     // Lines whose length is not a whole number of records, and hand-edited fields.
     const std::string steady = testing::steadyLine(70);
     for (const std::string& line :
          {steady + "   0, 230, 435", steady + "   0, 230, 435, 100", steady.substr(0, 1399),
           std::string("   1,9e99,9e99,  -5, 1.5, 230,-435, 100,   1, 2"), std::string()}) {
-        const ChannelTotals sums = WholeRecordSums(line);
-        const Summary s = summarize(line, 750, ClockTime());
+        const ChannelTotals sums = WholeRecordSums(datafile::Records(line));
+        const Summary s = summarize(datafile::Records(line), 750, ClockTime());
         EXPECT_EQ(s.whole.channels[0].wattHours, EnergyFigure(sums.S1)) << line;
         EXPECT_EQ(s.whole.channels[1].wattHours, EnergyFigure(sums.S2)) << line;
         EXPECT_EQ(s.whole.channels[0].cost, ChannelCost(EnergyFigure(sums.S1), 750)) << line;

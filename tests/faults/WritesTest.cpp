@@ -13,14 +13,12 @@
 #include "FaultDisk.h"
 #include "acquire/Reference.h"
 #include "acquire/TessaranOCX.h"
-#include "app/MainWindow.h"
+#include "app/AppFixture.h"
 #include "browse/TessaranDIR.h"
 #include "errors/ErrorReport.h"
 #include "errors/TessaranShowError.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
-#include "platform/testing/FixedClock.h"
-#include "platform/testing/RecordingViewer.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/ScriptedDocumentDialogs.h"
 #include "report/DayByDayReport.h"
@@ -69,22 +67,23 @@ const Fault kFaults[] = {
      "Are you trying to write to a Read-Only disk, or to a file that is already open?"},
 };
 
+// The small disk comes first, so the working folder on it and the window go before it.
+struct OnItsOwnDisk {
+    FaultDisk disk;
+};
+
 // The program on a fresh small disk, started with the files of an earlier run.
-struct Session {
-    Session() {
+struct Session : OnItsOwnDisk, MainWindowSession<FaultWorkFolder> {
+    Session() : MainWindowSession(disk) {
         work.write(kSettings, kEarlierSettings);
         work.write(kHistory, "C:\\\r\n");
         work.write("ClearTessaran.txt", "Tessaran first loaded 05-20-2004 09-00-00\r\n");
         work.write(kDataName, kEarlierData);
         start();
     }
-    explicit Session(const Fault& beforeTheFirstStart) {
+    explicit Session(const Fault& beforeTheFirstStart) : MainWindowSession(disk) {
         beforeTheFirstStart.apply(work);
         start();
-    }
-    void start() {
-        window = std::make_unique<Tessaran>(Services{dialogs, clock, viewer});
-        started = window->startUp();
     }
 
     // The error screen as the user sees it; its OK button then puts it away.
@@ -98,14 +97,6 @@ struct Session {
         QTest::mouseClick(screen.Exit, Qt::LeftButton);
         EXPECT_FALSE(screen.isVisible());
     }
-
-    FaultDisk disk;
-    FaultWorkFolder work{disk};
-    ScriptedDialogs dialogs;
-    FixedClock clock;
-    RecordingViewer viewer;
-    std::unique_ptr<Tessaran> window;
-    bool started = false;
 };
 
 class FaultedWrite : public ::testing::Test {

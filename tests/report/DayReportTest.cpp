@@ -13,6 +13,14 @@ namespace {
 
 using testing::LocalTimeZone;
 
+QStringList toQStrings(const std::vector<std::string>& lines) {
+    QStringList out;
+    for (const std::string& line : lines) {
+        out << QString::fromLatin1(line);
+    }
+    return out;
+}
+
 TEST(DayReport, DownloadAcrossTwoMidnightsWithARestart) {
     const LocalTimeZone zone(testing::kLondon);
     const std::string line = testing::twoMidnightsLine();
@@ -20,43 +28,26 @@ TEST(DayReport, DownloadAcrossTwoMidnightsWithARestart) {
 
     // Day, hours, then for each channel kWh, cost, peak amps and its time, then the lowest and
     // highest volts and their times.
+    const std::string p = testing::kPound;
+    // clang-format off
     const std::vector<std::vector<std::string>> expected{
-        {"Day 1 (partial)", "0h 10m", "0.23",
-         "\xA3"
-         "0.03:45",
-         "6.00", "0h 0m", "0.038",
-         "\xA3"
-         "0.00:57",
-         "1.00", "0h 0m", "230", "0h 0m", "230", "0h 0m"},
-        {"2004-06-07 (partial)", "0h 20m", "0.462",
-         "\xA3"
-         "0.06:93",
-         "6.00", "23:40", "0.077",
-         "\xA3"
-         "0.01:15",
-         "1.00", "23:40", "230", "23:40", "250", "23:45"},
-        {"2004-06-08", "24h 0m", "33.135",
-         "\xA3"
-         "4.97:02",
-         "10.00", "01:10", "5.52",
-         "\xA3"
-         "0.82:80",
-         "1.00", "00:00", "230", "00:00", "230", "00:00"},
-        {"2004-06-09 (partial)", "0h 30m", "0.688",
-         "\xA3"
-         "0.10:32",
-         "6.00", "00:00", "0.122",
-         "\xA3"
-         "0.01:83",
-         "3.00", "00:10", "210", "00:05", "230", "00:00"},
-        {"Whole record", "25h 0m", "34.515",
-         "\xA3"
-         "5.17:72",
-         "10.00", "2004-06-08 01:10", "5.757",
-         "\xA3"
-         "0.86:35",
-         "3.00", "2004-06-09 00:10", "210", "2004-06-09 00:05", "250", "2004-06-07 23:45"},
+        {"Day 1 (partial)",      "0h 10m",  "0.23",   p + "0.03:45", "6.00",  "0h 0m",
+                                            "0.038",  p + "0.00:57", "1.00",  "0h 0m",
+                                            "230", "0h 0m", "230", "0h 0m"},
+        {"2004-06-07 (partial)", "0h 20m",  "0.462",  p + "0.06:93", "6.00",  "23:40",
+                                            "0.077",  p + "0.01:15", "1.00",  "23:40",
+                                            "230", "23:40", "250", "23:45"},
+        {"2004-06-08",           "24h 0m",  "33.135", p + "4.97:02", "10.00", "01:10",
+                                            "5.52",   p + "0.82:80", "1.00",  "00:00",
+                                            "230", "00:00", "230", "00:00"},
+        {"2004-06-09 (partial)", "0h 30m",  "0.688",  p + "0.10:32", "6.00",  "00:00",
+                                            "0.122",  p + "0.01:83", "3.00",  "00:10",
+                                            "210", "00:05", "230", "00:00"},
+        {"Whole record",         "25h 0m",  "34.515", p + "5.17:72", "10.00", "2004-06-08 01:10",
+                                            "5.757",  p + "0.86:35", "3.00",  "2004-06-09 00:10",
+                                            "210", "2004-06-09 00:05", "250", "2004-06-07 23:45"},
     };
+    // clang-format on
     EXPECT_EQ(r.rows, expected);
     EXPECT_EQ(r.partialRows, (std::vector<bool>{true, true, false, true, false}));
     EXPECT_EQ(r.columns.size(), expected[0].size());
@@ -67,10 +58,10 @@ TEST(DayReport, DownloadAcrossTwoMidnightsWithARestart) {
     EXPECT_EQ(r.chart[2].label, "08 Jun");
     EXPECT_DOUBLE_EQ(r.chart[2].kWh[0], 33.135);
     EXPECT_DOUBLE_EQ(r.chart[2].kWh[1], 5.52);
-    EXPECT_EQ(r.chart[3].toolTip,
-              "Wed 09 Jun 2004\npartial: 0h 30m of records\nChannel 1: 0.688 kWh, \xA3"
-              "0.10:32\nChannel 2: 0.122 kWh, \xA3"
-              "0.01:83");
+    const std::vector<std::string> tip{"Wed 09 Jun 2004", "partial: 0h 30m of records",
+                                       "Channel 1: 0.688 kWh, " + p + "0.10:32",
+                                       "Channel 2: 0.122 kWh, " + p + "0.01:83"};
+    EXPECT_EQ(QString::fromLatin1(r.chart[3].toolTip).split('\n'), toQStrings(tip));
     EXPECT_EQ(r.chart[2].toolTip.find("partial"), std::string::npos);
 
     const std::vector<HeaderLine> header{
@@ -78,9 +69,7 @@ TEST(DayReport, DownloadAcrossTwoMidnightsWithARestart) {
         {"Downloaded", "2004-06-09 00:30:00"},
         {"Duration", "25h 0m (1500 minutes)"},
         {"Sessions", "2, starting 0h 0m, 2004-06-07 23:40"},
-        {"Price",
-         "\xA3"
-         "0.15:00 per kWh"},
+        {"Price", p + "0.15:00 per kWh"},
         {"Times", "where no clock time is known, hours and minutes from the first record"},
     };
     ASSERT_EQ(r.header.size(), header.size());
@@ -105,6 +94,23 @@ TEST(DayReport, AnotherNameGivesNumberedDaysAndNoDownloadMoment) {
     EXPECT_EQ(r.header[3].value, "1, starting 0h 0m");
 }
 
+TEST(DayReport, AStretchsOwnClockTimesDateItsDays) {
+    const LocalTimeZone zone(testing::kLondon);
+    const std::string line = testing::steadyLine(2000);
+    const qint64 start =
+        QDateTime(QDate(2026, 10, 24), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch();
+    const datafile::ClockTime clock = datafile::ClockTime::ofRuns(2000, {{0, 1000, start}});
+    testing::ReportCase stretch = testing::reportInput("C:\\DATA\\MY LOG.TXT", line);
+    stretch.input.clock = &clock;
+    const DayReport r = buildReport(stretch);
+    ASSERT_EQ(r.rows.size(), 4u);
+    EXPECT_EQ(r.rows[0][0], "2026-10-24 (partial)");  // 12:00 to 23:59
+    EXPECT_EQ(r.rows[1][0], "2026-10-25 (partial)");  // 280 records, then undated
+    EXPECT_EQ(r.rows[2][0], "Day 3 (partial)");
+    EXPECT_EQ(r.rows[2][1], "16h 40m");
+    EXPECT_EQ(r.header[1].value, kFromTheArchive);
+}
+
 TEST(DayReport, ALineWithoutWholeRecordsGivesOnlyAZeroTotal) {
     const DayReport r = buildReport(testing::reportInput(testing::kDownloadPath, "    1 230"));
     EXPECT_TRUE(r.chart.empty());
@@ -116,9 +122,9 @@ TEST(DayReport, ALineWithoutWholeRecordsGivesOnlyAZeroTotal) {
 
 TEST(DayReport, TheTableAsTabSeparatedRowsWithAHeaderRow) {
     const std::string line = testing::steadyLine(3000);
-    ReportInput input = testing::reportInput("data.txt", line);
-    input.symbol = "a\tb";  // a symbol that would split its cells
-    const DayReport r = buildReport(input);
+    testing::ReportCase report = testing::reportInput("data.txt", line);
+    report.input.symbol = "a\tb";  // a symbol that would split its cells
+    const DayReport r = buildReport(report);
     const QStringList lines = QString::fromLatin1(tabSeparated(r)).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);  // titles, three days, the total
     for (const QString& l : lines) {

@@ -5,6 +5,8 @@
 #include "report/DayReport.h"
 #include "support/TimeZone.h"
 
+#include <memory>
+
 namespace tessaran::testing {
 
 inline constexpr const char* kDownloadPath = "C:\\DATA\\TESSARAN 09JUN04 00-30-00.TXT";
@@ -28,15 +30,23 @@ inline std::string twoMidnightsLine() {
     });
 }
 
-inline report::ReportInput reportInput(const std::string& path, std::string_view line) {
+// A report's input together with the records it points at, read from a data line.
+struct ReportCase {
+    std::unique_ptr<datafile::Records> records;
     report::ReportInput input;
-    input.path = path;
-    input.name = path.substr(
+
+    operator const report::ReportInput&() const { return input; }
+};
+
+inline ReportCase reportInput(const std::string& path, std::string_view line) {
+    ReportCase c{std::make_unique<datafile::Records>(line), {}};
+    c.input.path = path;
+    c.input.name = path.substr(
         path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1);
-    input.dataLine = line;
-    input.price = 1500;
-    input.symbol = "\xA3";
-    return input;
+    c.input.records = c.records.get();
+    c.input.price = 1500;
+    c.input.symbol = "\xA3";
+    return c;
 }
 
 }  // namespace tessaran::testing

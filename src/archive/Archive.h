@@ -1,0 +1,156 @@
+#pragma once
+// The archive: every download of a logger, and any data file the user adds, merged into one
+// history per logger, kept in a database (an SQLite file by default).
+//
+// A logger's history is its records in the order the logger took them, each stored once. Two
+// downloads that share records are aligned by their content, so a clock time that one download
+// knows (the records of its last recording session, dated by its name) dates the same records
+// wherever else they appear. Records that no download dates stay undated, in their place.
+// Importing the same files in any order, or twice, gives the same history.
+//
+// Names (of loggers, of files) are UTF-8. Times are local (Qt's local time, the TZ variable).
+// Every call may throw ArchiveError.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "datafile/ClockTime.h"
+#include "datafile/DataFile.h"
+
+namespace tessaran::archive {
+
+// The archive's file in the working folder, unless --archive or TESSARAN_ARCHIVE names another.
+inline constexpr const char* kDefaultArchiveName = "TessaranArchive.sqlite";
+// The logger a download goes to unless the user names one.
+inline constexpr const char* kDefaultLoggerName = "Logger 1";
+
+class ArchiveError : public std::runtime_error {
+  public:
+    enum class Kind {
+        Open,      // the archive cannot be opened or created (missing folder, not a database)
+        Version,   // written by a newer program
+        Database,  // a statement failed (full disk, read-only file, a server gone)
+        Refused,   // the merge refused a download; nothing of it was imported
+        Usage,     // no such logger, a name already taken
+    };
+    ArchiveError(Kind kind, const std::string& message)
+        : std::runtime_error(message), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+  private:
+    Kind kind_;
+};
+
+// One record of a history. Fields are whole numbers 0 to 9999, as a download writes them.
+struct ArchivedRecord {
+    datafile::SampleRecord fields;
+    std::optional<std::int64_t> timeMs;  // clock time (ms since the epoch, UTC), where known
+    int session = 0;                     // 1, 2, ... by place in the logger's history
+    long long price = 0;                 // per kWh: the price of the earliest download holding it
+
+    bool dated() const { return timeMs.has_value(); }
+    // The clock time as local time; none where undated.
+    std::optional<QDateTime> time() const;
+};
+
+struct LoggerInfo {
+    std::string name;
+    std::size_t records = 0;  // unique records, dated or not
+    std::size_t undated = 0;
+    std::size_t sessions = 0;
+    std::size_t downloads = 0;
+    std::optional<QDateTime> firstDated;  // the dated range, local time
+    std::optional<QDateTime> lastDated;
+};
+
+struct DownloadInfo {
+    std::string name;                 // the file's name, without its folder
+    std::optional<QDateTime> moment;  // from a download name
+    long long price = 0;
+    std::size_t records = 0;     // records of the file
+    std::size_t newRecords = 0;  // records it added to the history when it was imported
+};
+
+// What one import did.
+struct ImportResult {
+    std::size_t records = 0;     // records of the file
+    std::size_t newRecords = 0;  // added to the history
+    std::size_t already = 0;     // already there (records - newRecords)
+    std::size_t newlyDated = 0;  // records of the history that gained a clock time
+    bool repeated = false;       // the same file (same name and records) was imported before
+};
+
+// A file to import: its name (a download name carries its moment) and what the loader reads.
+struct DataFileContent {
+    std::string name;  // path or bare name, UTF-8; only the part after the last '/' or '\' is used
+    long long price = 0;
+    std::string dataLine;
+};
+
+// A stretch of one logger's history, in history order.
+struct Stretch {
+    std::string logger;
+    std::vector<ArchivedRecord> records;
+
+    // The records as a data line (the data file's third line), for the loader and the export.
+    std::string dataLine() const;
+    // The clock time of the records: their dated runs, for the loader and the figures.
+    datafile::ClockTime clock() const;
+};
+
+// A dated day of a logger. Its energy and cost, at each record's own price, are the figures of
+// its stretch (display/ArchiveFigures.h), by the rules of every other figure of the program.
+struct DayIndex {
+    QDate date;
+    std::size_t minutes = 0;        // dated records of the day
+    std::size_t undatedBeside = 0;  // undated records between the day's records or after its last
+};
+
+class Archive {
+  public:
+    // Opens the archive at `location` (an SQLite file's path; see ArchiveConnection.h),
+    // creating it when it does not exist and migrating an older schema. Throws ArchiveError.
+    explicit Archive(const QString& location);
+    ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    const QString& location() const;
+
+    // Loggers by name.
+    std::vector<LoggerInfo> loggers();
+    // Renames a logger; Usage when `from` is missing or `to` is taken.
+    void renameLogger(const std::string& from, const std::string& to);
+    // The downloads imported into a logger, by moment (files without one last, by name).
+    std::vector<DownloadInfo> downloads(const std::string& logger);
+
+    // Imports one data file into `logger` (created on first use) in one transaction: all of it
+    // or nothing. Refused (with a message naming the logger) when its records overlap the
+    // logger's history in time but differ in content.
+    ImportResult import(const std::string& logger, const DataFileContent& file);
+
+    // The dated records from the first whose local date is `from` or later to the last whose
+    // date is `to` or earlier (both included; none: no bound), with every undated record
+    // between them in its place. Empty when no dated record is in range.
+    Stretch stretch(const std::string& logger, std::optional<QDate> from, std::optional<QDate> to);
+    // Every undated record of the logger, in history order.
+    std::vector<ArchivedRecord> undated(const std::string& logger);
+    // Every record of the logger, in history order.
+    std::vector<ArchivedRecord> history(const std::string& logger);
+    // The dated days of the logger, oldest first.
+    std::vector<DayIndex> days(const std::string& logger);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tessaran::archive

@@ -1,0 +1,256 @@
+#include "archive/ArchiveAddress.h"
+
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QStringList>
+
+namespace tessaran::archive {
+
+namespace {
+
+// libpq takes both spellings of the scheme, exactly so.
+const QLatin1String kSchemes[] = {QLatin1String("postgresql://"), QLatin1String("postgres://")};
+
+// Keywords whose values are secrets: taken, never shown.
+bool isSecret(const QString& keyword) {
+    return keyword == QLatin1String("password") || keyword == QLatin1String("sslpassword");
+}
+
+[[noreturn]] void refuse(const QString& cause) {
+    throw ArchiveAddressError(
+        ("the archive address is not a PostgreSQL URI we can use: " + cause).toStdString());
+}
+
+int hexValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// %XX decoding as libpq does it: every % takes two hex digits, and %00 is refused. The bytes
+// are UTF-8.
+QString decoded(const QString& text, const char* what) {
+    QByteArray bytes;
+    const QByteArray utf8 = text.toUtf8();
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] != '%') {
+            bytes.append(utf8[i]);
+            continue;
+        }
+        const int high = i + 2 < utf8.size() ? hexValue(QChar(utf8[i + 1])) : -1;
+        const int low = i + 2 < utf8.size() ? hexValue(QChar(utf8[i + 2])) : -1;
+        if (high < 0 || low < 0) {
+            refuse(QStringLiteral("a %-escape in the ") + what + " is not two hex digits");
+        }
+        if (high == 0 && low == 0) {
+            refuse(QStringLiteral("the ") + what + " holds %00");
+        }
+        bytes.append(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    return QString::fromUtf8(bytes);
+}
+
+bool isPortList(const QString& ports) {
+    for (const QString& port : ports.split(',')) {
+        bool ok = false;
+        const int value = port.toInt(&ok);
+        if (!port.isEmpty() && (!ok || value < 1 || value > 65535)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// HOST[:PORT], HOST being a name, an address, [IPv6] or a %-escaped socket folder.
+void splitHost(const QString& spec, QString& host, QString& port) {
+    qsizetype colon = spec.indexOf(':');
+    if (spec.startsWith('[')) {
+        const qsizetype close = spec.indexOf(']');
+        if (close < 0) {
+            refuse(QStringLiteral("an IPv6 address has no closing ]"));
+        }
+        host = spec.mid(1, close - 1);
+        colon = close + 1 < spec.size() && spec[close + 1] == ':' ? close + 1 : -1;
+        if (colon < 0 && close + 1 != spec.size()) {
+            refuse(QStringLiteral("text after an IPv6 address"));
+        }
+    } else {
+        host = decoded(colon < 0 ? spec : spec.left(colon), "host");
+    }
+    port = colon < 0 ? QString() : spec.mid(colon + 1);
+}
+
+// The options string of Qt's PostgreSQL driver: keyword='value' pairs, which it passes on to
+// libpq after turning every ';' into a space.
+QString quotedOption(const QString& keyword, QString value) {
+    value.replace('\\', QLatin1String("\\\\"));
+    value.replace('\'', QLatin1String("\\'"));
+    return keyword + "='" + value + "'";
+}
+
+}  // namespace
+
+bool ArchiveAddress::isServerAddress(const QString& text) {
+    for (const QLatin1String scheme : kSchemes) {
+        if (text.startsWith(scheme)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ArchiveAddress ArchiveAddress::parse(const QString& text) {
+    if (text.isEmpty()) {
+        throw ArchiveAddressError("the archive address is empty");
+    }
+    ArchiveAddress address;
+    if (!isServerAddress(text)) {
+        address.path_ = text;
+        address.description_ = text;
+        return address;
+    }
+    address.engine_ = Engine::Postgres;
+    const QString scheme = text.left(text.indexOf(QLatin1String("://")) + 3);
+    QString rest = text.mid(scheme.size());
+
+    // USER[:PASSWORD]@ ends at the last @ before the first / (libpq stops at the first @, but a
+    // password holding an unescaped @ must still never show up as part of a host).
+    const qsizetype slash = rest.indexOf('/');
+    const qsizetype at = rest.left(slash < 0 ? rest.size() : slash).lastIndexOf('@');
+    QString rawUser;
+    bool hasUserInfo = false;
+    if (at >= 0) {
+        hasUserInfo = true;
+        const QString userInfo = rest.left(at);
+        const qsizetype colon = userInfo.indexOf(':');
+        rawUser = colon < 0 ? userInfo : userInfo.left(colon);
+        address.user_ = decoded(rawUser, "user name");
+        if (colon >= 0) {
+            address.password_ = decoded(userInfo.mid(colon + 1), "password");
+        }
+        rest = rest.mid(at + 1);
+    }
+
+    const qsizetype hostEnd = [&] {
+        const qsizetype end = rest.indexOf(QRegularExpression(QStringLiteral("[/?]")));
+        return end < 0 ? rest.size() : end;
+    }();
+    const QString rawHosts = rest.left(hostEnd);
+    QStringList hosts, ports;
+    bool anyPort = false;
+    for (const QString& spec : rawHosts.split(',')) {
+        QString host, port;
+        splitHost(spec, host, port);
+        hosts << host;
+        ports << port;
+        anyPort = anyPort || !port.isEmpty();
+    }
+    address.host_ = hosts.join(',');
+    address.port_ = anyPort ? ports.join(',') : QString();
+    rest = rest.mid(hostEnd);
+
+    QString rawDatabase;
+    if (rest.startsWith('/')) {
+        const qsizetype query = rest.indexOf('?');
+        rawDatabase = rest.mid(1, query < 0 ? -1 : query - 1);
+        rest = query < 0 ? QString() : rest.mid(query);
+        if (rawDatabase.contains('@')) {
+            refuse(
+                QStringLiteral("an @ after the host (write an @ or / of a password as %40 or "
+                               "%2F)"));
+        }
+        address.database_ = decoded(rawDatabase, "database name");
+    }
+
+    QStringList shownParameters;
+    if (rest.startsWith('?')) {
+        for (const QString& parameter : rest.mid(1).split('&', Qt::SkipEmptyParts)) {
+            const qsizetype equals = parameter.indexOf('=');
+            if (equals <= 0) {
+                refuse(QStringLiteral("a query parameter is not KEYWORD=VALUE"));
+            }
+            const QString keyword = decoded(parameter.left(equals), "query");
+            const QString value = decoded(parameter.mid(equals + 1), "query");
+            if (!QRegularExpression(QStringLiteral("^[a-z_]+$")).match(keyword).hasMatch()) {
+                refuse(QStringLiteral("a query parameter's keyword is not a libpq keyword"));
+            }
+            if (!isSecret(keyword)) {
+                shownParameters << parameter;
+            }
+            if (keyword == QLatin1String("host")) {
+                address.host_ = value;
+            } else if (keyword == QLatin1String("port")) {
+                address.port_ = value;
+            } else if (keyword == QLatin1String("dbname")) {
+                address.database_ = value;
+            } else if (keyword == QLatin1String("user")) {
+                address.user_ = value;
+            } else if (keyword == QLatin1String("password")) {
+                address.password_ = value;
+            } else if (value.contains(';')) {
+                refuse("the value of " + keyword + " holds a ';', which Qt's driver cannot pass");
+            } else {
+                address.options_.append({keyword, value});
+            }
+        }
+    } else if (!rest.isEmpty()) {
+        refuse(QStringLiteral("text after the host that is neither /DATABASE nor ?QUERY"));
+    }
+    if (!isPortList(address.port_)) {
+        refuse(QStringLiteral("the port is not a number from 1 to 65535"));
+    }
+
+    address.description_ =
+        scheme + rawUser + (hasUserInfo ? "@" : "") + rawHosts +
+        (rawDatabase.isEmpty() ? QString() : '/' + rawDatabase) +
+        (shownParameters.isEmpty() ? QString() : '?' + shownParameters.join('&'));
+    return address;
+}
+
+QString ArchiveAddress::driverName() const {
+    return isServer() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+}
+
+void ArchiveAddress::applyTo(QSqlDatabase& database) const {
+    if (!isServer()) {
+        database.setDatabaseName(path_);
+        return;
+    }
+    // Qt quotes these four itself.
+    database.setHostName(host_);
+    database.setDatabaseName(database_);
+    database.setUserName(user_);
+    database.setPassword(password_);
+    QStringList options;
+    bool ok = false;
+    const int port = port_.toInt(&ok);
+    if (ok) {
+        database.setPort(port);
+    } else if (!port_.isEmpty()) {
+        options << quotedOption(QStringLiteral("port"), port_);  // one port a host
+    }
+    bool timeoutGiven = false;
+    bool nameGiven = false;
+    for (const auto& [keyword, value] : options_) {
+        options << quotedOption(keyword, value);
+        timeoutGiven = timeoutGiven || keyword == QLatin1String("connect_timeout");
+        nameGiven = nameGiven || keyword == QLatin1String("application_name");
+    }
+    // A server that does not answer is reported in seconds, not after the system's TCP time-out.
+    if (!timeoutGiven) {
+        options << quotedOption(QStringLiteral("connect_timeout"), QStringLiteral("10"));
+    }
+    // The server's own lists (pg_stat_activity) show who is connected.
+    if (!nameGiven) {
+        options << quotedOption(QStringLiteral("application_name"), QStringLiteral("tessaran"));
+    }
+    database.setConnectOptions(options.join(';'));
+}
+
+}  // namespace tessaran::archive

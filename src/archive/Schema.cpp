@@ -1,0 +1,101 @@
+#include "archive/Schema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+#include "archive/Archive.h"
+#include "archive/ArchiveConnection.h"
+#include "archive/Sql.h"
+
+namespace tessaran::archive {
+
+namespace {
+
+const QString kInfoTable = QStringLiteral("archive_info");
+
+// Version 1: loggers, the downloads imported into each, and each logger's history in chunks.
+// A chunk is up to 1440 consecutive records of one stretch ("island") of the history, packed
+// (see Chunk.h); its columns repeat what queries select by.
+QStringList versionOne(const Dialect& dialect) {
+    return {
+        QStringLiteral("CREATE TABLE archive_info (name VARCHAR(64) PRIMARY KEY,"
+                       " value VARCHAR(200) NOT NULL)"),
+        QStringLiteral("CREATE TABLE loggers (id BIGINT PRIMARY KEY,"
+                       " name VARCHAR(400) NOT NULL UNIQUE)"),
+        QStringLiteral("CREATE TABLE downloads (id BIGINT PRIMARY KEY,"
+                       " logger_id BIGINT NOT NULL REFERENCES loggers (id),"
+                       " name VARCHAR(1000) NOT NULL, moment_ms BIGINT, price BIGINT NOT NULL,"
+                       " record_count BIGINT NOT NULL, new_records BIGINT NOT NULL,"
+                       " digest VARCHAR(64) NOT NULL, UNIQUE (logger_id, digest))"),
+        QStringLiteral("CREATE TABLE chunks (logger_id BIGINT NOT NULL REFERENCES loggers (id),"
+                       " seq BIGINT NOT NULL, island BIGINT NOT NULL,"
+                       " first_session BIGINT NOT NULL, last_session BIGINT NOT NULL, record_count "
+                       "INTEGER NOT NULL,"
+                       " dated_count INTEGER NOT NULL, first_ms BIGINT, last_ms BIGINT,"
+                       " body %1 NOT NULL, PRIMARY KEY (logger_id, seq))")
+            .arg(dialect.blobType),
+        QStringLiteral("CREATE INDEX chunks_by_time ON chunks (logger_id, first_ms)"),
+        QStringLiteral("INSERT INTO archive_info (name, value) VALUES ('schema_version', '0')"),
+    };
+}
+
+// The steps from each version to the next: step v brings version v to v + 1.
+std::vector<std::function<QStringList(const Dialect&)>> migrationSteps() {
+    return {versionOne};
+}
+
+}  // namespace
+
+int schemaVersion(QSqlDatabase& database) {
+    if (!database.tables().contains(kInfoTable)) {
+        if (!database.tables().isEmpty()) {
+            throw ArchiveError(ArchiveError::Kind::Open,
+                               displayLocation(database.databaseName()).toStdString() +
+                                   ": not an archive (it holds other tables)");
+        }
+        return 0;
+    }
+    Statement query(database, QStringLiteral("SELECT value FROM archive_info WHERE name = ?"));
+    query.bind(QStringLiteral("schema_version"));
+    query.run();
+    if (!query.next()) {
+        throw ArchiveError(ArchiveError::Kind::Open,
+                           displayLocation(database.databaseName()).toStdString() +
+                               ": not an archive (it has no schema version)");
+    }
+    return query.value(0).toInt();
+}
+
+void ensureSchema(QSqlDatabase& database) {
+    const int found = schemaVersion(database);
+    if (found > kSchemaVersion) {
+        throw ArchiveError(ArchiveError::Kind::Version,
+                           displayLocation(database.databaseName()).toStdString() +
+                               ": the archive was written by a newer version of the program"
+                               " (schema " +
+                               std::to_string(found) + "; this program reads up to " +
+                               std::to_string(kSchemaVersion) + ")");
+    }
+    if (found == kSchemaVersion) {
+        return;
+    }
+    Transaction transaction(database);
+    const Dialect dialect = dialectOf(database);
+    const auto steps = migrationSteps();
+    for (int version = found; version < kSchemaVersion; ++version) {
+        for (const QString& statement : steps[static_cast<std::size_t>(version)](dialect)) {
+            Statement(database, statement).run();
+        }
+    }
+    Statement update(database, QStringLiteral("UPDATE archive_info SET value = ? WHERE name = ?"));
+    update.bind(QString::number(kSchemaVersion));
+    update.bind(QStringLiteral("schema_version"));
+    update.run();
+    transaction.commit();
+}
+
+}  // namespace tessaran::archive

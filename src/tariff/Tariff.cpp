@@ -1,0 +1,316 @@
+#include "tariff/Tariff.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+namespace tessaran::tariff {
+
+namespace {
+
+// A tariff is a few hundred bytes; anything near this is not one.
+constexpr qint64 kLargestFile = 1 << 20;
+constexpr std::size_t kMostPeriods = 1000;
+constexpr std::size_t kMostRates = 1000;
+constexpr std::uint16_t kNoBand = 0xFFFF;
+constexpr std::array<const char*, 7> kDayNames{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+
+[[noreturn]] void refuse(const std::string& rule) {
+    throw Refusal(rule);
+}
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string clockText(int minute) {
+    const auto two = [](int n) { return std::string(1, char('0' + n / 10)) + char('0' + n % 10); };
+    return two(minute / 60) + ":" + two(minute % 60);
+}
+
+bool isInvisible(QChar c) {
+    return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+           c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// A text of the file shown in a refusal: a character that could break its one line is "?".
+std::string visible(QString text) {
+    std::replace_if(text.begin(), text.end(), isInvisible, QChar(u'?'));
+    return text.toStdString();
+}
+
+// A field that the file may not leave out or misspell: every key must be one of `known`.
+void checkKeys(const QJsonObject& object, const std::string& where,
+               std::initializer_list<const char*> known) {
+    for (const QString& key : object.keys()) {
+        if (std::none_of(known.begin(), known.end(),
+                         [&](const char* k) { return key == QLatin1String(k); })) {
+            refuse(where + " has an unknown field " + quoted(visible(key)));
+        }
+    }
+}
+
+const QJsonValue& required(const QJsonValue& value, const std::string& where) {
+    if (value.isUndefined()) {
+        refuse(where + " is missing");
+    }
+    return value;
+}
+
+// A name: a text of at least one character and no control characters, so that every line
+// that names it stays one line.
+std::string nameOf(const QJsonValue& value, const std::string& where) {
+    const QString text = required(value, where).toString();
+    const bool control = std::any_of(text.begin(), text.end(), isInvisible);
+    if (!value.isString() || text.trimmed().isEmpty() || control) {
+        refuse(where + " must be a text of visible characters");
+    }
+    return text.toStdString();
+}
+
+// A whole amount of money from 0 to kMoneyMax; absent gives `absent` when allowed.
+long long moneyOf(const QJsonValue& value, const std::string& where, bool optional) {
+    if (optional && value.isUndefined()) {
+        return 0;
+    }
+    const double amount = required(value, where).toDouble(-1.0);
+    if (!value.isDouble() || !(amount >= 0.0) || amount > static_cast<double>(kMoneyMax) ||
+        std::floor(amount) != amount) {
+        refuse(where + " must be a whole number from 0 to " + std::to_string(kMoneyMax) +
+               " (hundredths of the minor unit)");
+    }
+    return static_cast<long long>(amount);
+}
+
+// A tax from 0 to 100 percent with at most two decimals, in hundredths of a percent.
+long long taxOf(const QJsonValue& value, const std::string& where) {
+    if (value.isUndefined()) {
+        return 0;
+    }
+    const double percent = value.toDouble(-1.0);
+    const double basisPoints = std::round(percent * 100.0);
+    if (!value.isDouble() || !(percent >= 0.0) || percent > 100.0 ||
+        std::fabs(percent * 100.0 - basisPoints) > 1e-6) {
+        refuse(where + " must be a number from 0 to 100 with at most two decimals");
+    }
+    return static_cast<long long>(basisPoints);
+}
+
+QDate dateOf(const QJsonValue& value, const std::string& where) {
+    const QString text = required(value, where).toString();
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (!value.isString() || text.size() != 10 || !date.isValid()) {
+        refuse(where + " must be a date as YYYY-MM-DD");
+    }
+    return date;
+}
+
+// "HH:MM" on the 24-hour clock as a minute of the day; "24:00" is taken as the end of a day.
+int clockOf(const QJsonValue& value, const std::string& where, bool end) {
+    const QString text = required(value, where).toString();
+    const auto digit = [&](int i) { return text[i].isDigit() ? text[i].digitValue() : -100; };
+    const int hours = text.size() == 5 && text[2] == ':' ? digit(0) * 10 + digit(1) : -1;
+    const int minutes = text.size() == 5 ? digit(3) * 10 + digit(4) : -1;
+    const bool midnightEnd = end && hours == 24 && minutes == 0;
+    if (!value.isString() ||
+        ((hours < 0 || hours > 23 || minutes < 0 || minutes > 59) && !midnightEnd)) {
+        refuse(where + " must be a clock time as HH:MM, from 00:00 to 23:59");
+    }
+    return midnightEnd ? 0 : hours * 60 + minutes;
+}
+
+std::uint8_t daysOf(const QJsonValue& value, const std::string& where) {
+    if (value.isUndefined()) {
+        return kEveryDay;
+    }
+    const std::string rule =
+        where + " must be a list of days, each one of Mon Tue Wed Thu " + "Fri Sat Sun, none twice";
+    if (!value.isArray() || value.toArray().isEmpty()) {
+        refuse(rule);
+    }
+    std::uint8_t days = 0;
+    for (const QJsonValue& day : value.toArray()) {
+        const auto it = std::find_if(kDayNames.begin(), kDayNames.end(), [&](const char* name) {
+            return day.toString().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+        });
+        const auto bit = static_cast<std::uint8_t>(1U << (it - kDayNames.begin()));
+        if (!day.isString() || it == kDayNames.end() || (days & bit) != 0) {
+            refuse(rule);
+        }
+        days |= bit;
+    }
+    return days;
+}
+
+QJsonArray listOf(const QJsonValue& value, const std::string& where, std::size_t most) {
+    const QJsonArray list = required(value, where).toArray();
+    if (!value.isArray() || list.isEmpty() || static_cast<std::size_t>(list.size()) > most) {
+        refuse(where + " must be a list of 1 to " + std::to_string(most) + " entries");
+    }
+    return list;
+}
+
+QJsonObject objectOf(const QJsonValue& value, const std::string& where) {
+    if (!value.isObject()) {
+        refuse(where + " must be an object");
+    }
+    return value.toObject();
+}
+
+Rate rateOf(const QJsonValue& value, const std::string& where) {
+    const QJsonObject object = objectOf(value, where);
+    checkKeys(object, where, {"name", "from", "to", "per_kwh", "days"});
+    Rate rate;
+    rate.name = nameOf(object["name"], where + ".name");
+    rate.from = clockOf(object["from"], where + ".from", false);
+    rate.to = clockOf(object["to"], where + ".to", true);
+    rate.perKwh = moneyOf(object["per_kwh"], where + ".per_kwh", false);
+    rate.days = daysOf(object["days"], where + ".days");
+    return rate;
+}
+
+// The rates of one name are one band with one price.
+void collectBands(Period& period, const std::string& where) {
+    for (const Rate& rate : period.rates) {
+        const auto band = std::find_if(period.bands.begin(), period.bands.end(),
+                                       [&](const Band& b) { return b.name == rate.name; });
+        if (band == period.bands.end()) {
+            period.bands.push_back({rate.name, rate.perKwh});
+        } else if (band->perKwh != rate.perKwh) {
+            refuse(where + ": the rates named " + quoted(rate.name) + " must have one per_kwh");
+        }
+    }
+}
+
+Period periodOf(const QJsonValue& value, const std::string& where) {
+    const QJsonObject object = objectOf(value, where);
+    checkKeys(object, where, {"from", "tax_percent", "standing_charge_per_day", "rates"});
+    Period period;
+    period.from = dateOf(object["from"], where + ".from");
+    period.taxBasisPoints = taxOf(object["tax_percent"], where + ".tax_percent");
+    period.standingChargePerDay =
+        moneyOf(object["standing_charge_per_day"], where + ".standing_charge_per_day", true);
+    const QJsonArray rates = listOf(object["rates"], where + ".rates", kMostRates);
+    for (qsizetype r = 0; r < rates.size(); ++r) {
+        period.rates.push_back(rateOf(rates[r], where + ".rates[" + std::to_string(r) + "]"));
+    }
+    const std::string named =
+        where + " (from " + period.from.toString(Qt::ISODate).toStdString() + ")";
+    collectBands(period, named);
+    const std::string broken = period.assignBands(named);
+    if (!broken.empty()) {
+        refuse(broken);
+    }
+    return period;
+}
+
+}  // namespace
+
+std::string Period::assignBands(const std::string& where) {
+    for (int day = 1; day <= 7; ++day) {
+        auto& minutes = bandOfMinute_[static_cast<std::size_t>(day - 1)];
+        minutes.fill(kNoBand);
+        std::vector<const Rate*> owner(kMinutesPerDay, nullptr);
+        for (const Rate& rate : rates) {
+            if (!rate.appliesOn(day)) {
+                continue;
+            }
+            const auto band = static_cast<std::uint16_t>(
+                std::find_if(bands.begin(), bands.end(),
+                             [&](const Band& b) { return b.name == rate.name; }) -
+                bands.begin());
+            const int length = rate.from == rate.to
+                                   ? kMinutesPerDay
+                                   : (rate.to - rate.from + kMinutesPerDay) % kMinutesPerDay;
+            for (int i = 0; i < length; ++i) {
+                const int m = (rate.from + i) % kMinutesPerDay;
+                if (owner[static_cast<std::size_t>(m)] != nullptr) {
+                    return where + ": the rates " +
+                           quoted(owner[static_cast<std::size_t>(m)]->name) + " and " +
+                           quoted(rate.name) + " overlap on " +
+                           kDayNames[static_cast<std::size_t>(day - 1)] + " at " + clockText(m);
+                }
+                owner[static_cast<std::size_t>(m)] = &rate;
+                minutes[static_cast<std::size_t>(m)] = band;
+            }
+        }
+        const auto gap = std::find(minutes.begin(), minutes.end(), kNoBand);
+        if (gap != minutes.end()) {
+            return where + ": no rate covers " + kDayNames[static_cast<std::size_t>(day - 1)] +
+                   " at " + clockText(static_cast<int>(gap - minutes.begin()));
+        }
+    }
+    return {};
+}
+
+long long Period::withTax(long long amount) const {
+    // amount x (10000 + tax) / 10000, split so that it cannot overflow.
+    const long long factor = 10000 + taxBasisPoints;
+    return amount / 10000 * factor + (amount % 10000 * factor + 5000) / 10000;
+}
+
+const Period& Tariff::periodOn(const QDate& date) const {
+    auto later = std::upper_bound(periods.begin(), periods.end(), date,
+                                  [](const QDate& d, const Period& p) { return d < p.from; });
+    return later == periods.begin() ? periods.front() : *(later - 1);
+}
+
+long long energyCost(long long wattHours, long long perKwh) {
+    if (wattHours <= 0 || perKwh <= 0) {
+        return 0;
+    }
+    return perKwh * (wattHours / 1000) + (perKwh * (wattHours % 1000) + 500) / 1000;
+}
+
+Tariff parseTariff(const QByteArray& json) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError) {
+        refuse("is not JSON (" + error.errorString().toStdString() + " at byte " +
+               std::to_string(error.offset) + ")");
+    }
+    if (!document.isObject()) {
+        refuse("must be one JSON object, the tariff");
+    }
+    const QJsonObject object = document.object();
+    checkKeys(object, "the tariff", {"name", "periods"});
+    Tariff tariff;
+    tariff.name = nameOf(object["name"], "name");
+    const QJsonArray periods = listOf(object["periods"], "periods", kMostPeriods);
+    for (qsizetype p = 0; p < periods.size(); ++p) {
+        const std::string where = "periods[" + std::to_string(p) + "]";
+        tariff.periods.push_back(periodOf(periods[p], where));
+        if (p > 0 && !(tariff.periods[p - 1].from < tariff.periods[p].from)) {
+            refuse(where + ".from must come after periods[" + std::to_string(p - 1) + "].from");
+        }
+    }
+    return tariff;
+}
+
+Tariff readTariffFile(const QString& path) {
+    const std::string named = path.toStdString();
+    if (QFileInfo(path).exists() && !QFileInfo(path).isFile()) {
+        throw Refusal(named + ": is not a plain file");
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Refusal(named + ": cannot be read (" + file.errorString().toStdString() + ")");
+    }
+    const QByteArray bytes = file.read(kLargestFile + 1);
+    if (bytes.size() > kLargestFile) {
+        throw Refusal(named + ": is too large for a tariff file");
+    }
+    try {
+        return parseTariff(bytes);
+    } catch (const Refusal& refusal) {
+        throw Refusal(named + ": " + refusal.what());
+    }
+}
+
+}  // namespace tessaran::tariff

@@ -1,0 +1,77 @@
+#pragma once
+// The cost of a file's records under a tariff, by the one rule of the program:
+//
+// - each minute's energy (the display's energy rule) falls in the band of that record's local
+//   clock time, in the period of its local date;
+// - per calendar day, band and channel the watt-minutes are cut to whole watt-hours, priced at
+//   the band's rate and rounded to a whole hundredth; a channel's day is the sum over its bands
+//   plus the period's tax, rounded once;
+// - the standing charge, plus tax, is counted once for every calendar day with records, apart
+//   from the channels (they are circuits of one supply);
+// - records without clock time are not priced by the tariff: they are counted apart as undated
+//   minutes at the logger's price, so the totals still cover the whole record.
+//
+// Money is in hundredths of the minor unit with tax included; energy in whole watt-hours.
+
+#include <QDate>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datafile/ClockTime.h"
+#include "datafile/Records.h"
+#include "tariff/Tariff.h"
+
+namespace tessaran::tariff {
+
+struct BandCost {
+    std::string name;
+    std::array<long long, 2> wattHours{};  // channel 1, channel 2
+    // Each band's cost with tax, rounded on its own: the day's cost is taxed once on the sum,
+    // so the bands may add up to a hundredth or two away from it.
+    std::array<long long, 2> cost{};
+};
+
+struct DayCost {
+    QDate date;
+    std::size_t first = 0;  // its first record
+    std::size_t count = 0;  // its records
+    std::array<long long, 2> cost{};
+    long long standingCharge = 0;
+    std::vector<BandCost> bands;  // the bands of the day's period that apply on its weekday
+
+    long long total() const { return cost[0] + cost[1] + standingCharge; }
+};
+
+struct TariffCost {
+    std::string name;
+    // The whole record: the days' costs plus the undated minutes at the logger's price.
+    std::array<long long, 2> cost{};
+    long long standingCharge = 0;
+    std::size_t undatedMinutes = 0;
+    std::array<long long, 2> undatedWattHours{};
+    std::array<long long, 2> undatedCost{};  // at the logger's price, as the main window counts
+    std::vector<DayCost> days;               // the calendar days with records, oldest first
+
+    long long total() const { return cost[0] + cost[1] + standingCharge; }
+};
+
+// The cost of `records` under `tariff`, with their clock time (a file's, or a stretch's dated
+// runs; a clock counted for another number of records is taken as none) and the logger's
+// price for the undated minutes. A calendar day met by several dated runs is one day.
+TariffCost costUnder(const Tariff& tariff, const datafile::Records& records,
+                     const datafile::ClockTime& clock, long long loggerPrice);
+
+// What several prices would have cost, and which is cheapest:
+// "Night and day would have cost £1.23:45, Flat £1.40:00: Night and day is £0.16:55 cheaper
+// over these 4 days". `symbol` goes before each amount as given (its encoding is the caller's).
+struct PricedTotal {
+    std::string name;
+    long long total = 0;
+};
+std::string comparisonText(const std::vector<PricedTotal>& totals, std::string_view symbol,
+                           std::size_t days);
+
+}  // namespace tessaran::tariff

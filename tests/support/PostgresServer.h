@@ -1,0 +1,87 @@
+#pragma once
+// A PostgreSQL server of the tests' own: a cluster in a temporary folder, listening only on a
+// unix socket in that folder (no TCP), started on first use and shared by the tests of one
+// process, stopped and removed when the process ends (even when it crashes: a watchdog that
+// waits for the process's end does it). Each test takes a fresh database of its own.
+//
+// Where no server can start (no PostgreSQL 15 binaries, no postgres user) the tests that need
+// one skip and say why; with TESSARAN_REQUIRE_POSTGRES=1 in the environment (CI) they fail.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QString>
+#include <memory>
+
+namespace tessaran::testing {
+
+class PostgresServer {
+  public:
+    // The process's server, started on first use; nullptr when it cannot start.
+    static PostgresServer* shared();
+    // Why shared() gave nullptr.
+    static QString unavailableReason();
+    // True when the environment asks that a missing server fail the tests instead of skipping.
+    static bool required();
+
+    ~PostgresServer();
+    PostgresServer(const PostgresServer&) = delete;
+    PostgresServer& operator=(const PostgresServer&) = delete;
+
+    QString socketFolder() const { return folder_; }
+    // The role the tests log in as, with a password (the server asks for it).
+    static QString role() { return QStringLiteral("tessaran"); }
+    QString password() const { return password_; }
+
+    // Runs SQL as the server's superuser; throws std::runtime_error with the server's message.
+    void admin(const QString& sql, const QString& database = QStringLiteral("postgres")) const;
+
+    // Stops the server at once, as a crash or a pulled cable does (connections are cut), and
+    // starts it again on the same data.
+    void stopNow();
+    void start();
+    bool running() const { return running_; }
+
+  private:
+    PostgresServer() = default;
+    bool setUp(QString& reason);
+
+    QString folder_;    // the socket folder; the cluster is in data/ below it
+    QString password_;  // of role()
+    std::unique_ptr<QProcess> watchdog_;
+    bool running_ = false;
+};
+
+// A fresh, empty database owned by the test role, dropped at the end of the test.
+class PostgresDatabase {
+  public:
+    explicit PostgresDatabase(PostgresServer& server);
+    ~PostgresDatabase();
+    PostgresDatabase(const PostgresDatabase&) = delete;
+    PostgresDatabase& operator=(const PostgresDatabase&) = delete;
+
+    QString name() const { return name_; }
+    // postgresql://tessaran:PASSWORD@/NAME?host=SOCKET-FOLDER
+    QString uri() const;
+    // The same without the password (libpq then looks in PGPASSFILE or ~/.pgpass).
+    QString uriWithoutPassword() const;
+
+  private:
+    PostgresServer& server_;
+    QString name_;
+};
+
+}  // namespace tessaran::testing
+
+// In a test body or SetUp(): names `server` the process's server, or skips the test saying why
+// (fails instead when TESSARAN_REQUIRE_POSTGRES=1).
+#define TESSARAN_NEED_POSTGRES(server)                                                           \
+    ::tessaran::testing::PostgresServer* server = ::tessaran::testing::PostgresServer::shared(); \
+    if (server == nullptr) {                                                                     \
+        if (::tessaran::testing::PostgresServer::required()) {                                   \
+            FAIL() << "no PostgreSQL test server (TESSARAN_REQUIRE_POSTGRES=1): "                \
+                   << ::tessaran::testing::PostgresServer::unavailableReason().toStdString();    \
+        }                                                                                        \
+        GTEST_SKIP() << "no PostgreSQL test server: "                                            \
+                     << ::tessaran::testing::PostgresServer::unavailableReason().toStdString();  \
+    }

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include "display/Fixtures.h"
+#include "support/TimeZone.h"
+#include "tariff/TariffCost.h"
+
+namespace tessaran::tariff {
+namespace {
+
+using datafile::ClockTime;
+using datafile::SampleRecord;
+using testing::kLondon;
+using testing::LocalTimeZone;
+
+// 250 V, 4 A on channel 1 and 2 A on channel 2: 1 kWh and 0.5 kWh an hour, so 60 records are
+// 1000 Wh and 500 Wh. A record whose index is in `restarts` begins a new session.
+std::string steadyLoad(std::size_t records, std::vector<std::size_t> restarts = {}) {
+    return testing::dataLine(records, [&](std::size_t k) {
+        const bool restart = std::find(restarts.begin(), restarts.end(), k) != restarts.end();
+        return SampleRecord{k == 0 || restart ? 1 : 0, 250, 400, 200};
+    });
+}
+
+const char* const kNightAndDay = R"({ "name": "Night and day",
+  "periods": [
+    { "from": "2026-01-01", "tax_percent": 5, "standing_charge_per_day": 0,
+      "rates": [ { "name": "night", "from": "00:30", "to": "07:30", "per_kwh": 1350 },
+                 { "name": "day",   "from": "07:30", "to": "00:30", "per_kwh": 2703 } ] },
+    { "from": "2026-10-23", "tax_percent": 5, "standing_charge_per_day": 0,
+      "rates": [ { "name": "night", "from": "00:30", "to": "07:30", "per_kwh": 1500 },
+                 { "name": "day",   "from": "07:30", "to": "00:30", "per_kwh": 2900 } ] } ] })";
+
+// An hour from 01:00 to 02:00, the one the clocks skip or repeat; no tax.
+const char* const kSmallHours = R"({"name": "Small hours", "periods": [{"from": "2026-01-01",
+    "rates": [{"name": "small", "from": "01:00", "to": "02:00", "per_kwh": 1000},
+              {"name": "rest", "from": "02:00", "to": "01:00", "per_kwh": 2000}]}]})";
+
+const char* const kWeekend = R"({"name": "Weekend", "periods": [{"from": "2026-01-01",
+    "rates": [{"name": "weekday", "from": "00:00", "to": "00:00", "per_kwh": 2000,
+               "days": ["Mon", "Tue", "Wed", "Thu", "Fri"]},
+              {"name": "weekend", "from": "00:00", "to": "00:00", "per_kwh": 1000,
+               "days": ["Sat", "Sun"]}]}]})";
+
+const char* const kFlatWithCharge = R"({"name": "Flat", "periods": [{"from": "2026-01-01",
+    "tax_percent": 20, "standing_charge_per_day": 6000,
+    "rates": [{"name": "any", "from": "00:00", "to": "00:00", "per_kwh": 1000}]}]})";
+
+struct ExpectedBand {
+    std::string name;
+    long long wh1, wh2;
+};
+struct ExpectedDay {
+    QDate date;
+    std::size_t count;
+    long long cost1, cost2, standing;
+    std::vector<ExpectedBand> bands;
+};
+struct Case {
+    const char* what;
+    const char* tariff;
+    const char* fileName;  // its download moment dates the last session
+    std::size_t records;
+    std::vector<ExpectedDay> days;
+};
+
+// Costs worked out by hand; every amount in hundredths of a penny, tax included.
+const std::vector<Case> kCases{
+    // 22:00 to 02:00. 10 Mar: 2 h of day, 2000 Wh x 27.03 = 5406, + 5 % = 5676.3; 1000 Wh is
+    // 2703 and 2838.15. 11 Mar: 30 minutes of day (500 Wh: 1351.5, so 1352) and 90 of night
+    // (1500 Wh: 2025), 3377 + 5 % = 3545.85; channel 2 676 + 1013 = 1689, 1773.45.
+    {"a band that wraps midnight",
+     kNightAndDay,
+     "Tessaran 11Mar26 02-00-00.txt",
+     240,
+     {{QDate(2026, 3, 10), 120, 5676, 2838, 0, {{"night", 0, 0}, {"day", 2000, 1000}}},
+      {QDate(2026, 3, 11), 120, 3546, 1773, 0, {{"night", 1500, 750}, {"day", 500, 250}}}}},
+    // A whole day: the day band's two runs (00:00-00:30 and 07:30-24:00, 1020 minutes) are
+    // one band: 17000 Wh x 27.03 = 45951; night 7000 Wh = 9450; 55401 + 5 % = 58171.05.
+    {"a whole day with the wrapping band in two runs",
+     kNightAndDay,
+     "Tessaran 12Mar26 00-00-00.txt",
+     1440,
+     {{QDate(2026, 3, 11), 1440, 58171, 29086, 0, {{"night", 7000, 3500}, {"day", 17000, 8500}}}}},
+    // The price changes at midnight: 22 Oct at 27.03 (1000 Wh: 2838.15; 500 Wh: 1351.5 is
+    // 1352, 1419.6), 23 Oct at 29.00 and 15.00: 1450 + 750 = 2200, 2310; 725 + 375, 1155.
+    {"a period change at midnight",
+     kNightAndDay,
+     "Tessaran 23Oct26 01-00-00.txt",
+     120,
+     {{QDate(2026, 10, 22), 60, 2838, 1420, 0, {{"night", 0, 0}, {"day", 1000, 500}}},
+      {QDate(2026, 10, 23), 60, 2310, 1155, 0, {{"night", 500, 250}, {"day", 500, 250}}}}},
+    // Clocks back on 25 Oct: a 25-hour day in which 01:00-02:00 comes twice, two hours of
+    // "small" (2000 Wh at 10.00) and 23 of "rest" (23000 Wh at 20.00).
+    {"a 25-hour day",
+     kSmallHours,
+     "Tessaran 26Oct26 00-00-00.txt",
+     1500,
+     {{QDate(2026, 10, 25),
+       1500,
+       48000,
+       24000,
+       0,
+       {{"small", 2000, 1000}, {"rest", 23000, 11500}}}}},
+    // Clocks forward on 29 Mar: a 23-hour day without 01:00-02:00, all of it "rest".
+    {"a 23-hour day",
+     kSmallHours,
+     "Tessaran 30Mar26 00-00-00.txt",
+     1380,
+     {{QDate(2026, 3, 29), 1380, 46000, 23000, 0, {{"small", 0, 0}, {"rest", 23000, 11500}}}}},
+    // Friday 23:00 to Saturday 01:00: an hour at each day's own rate, only its band listed.
+    {"weekend rates",
+     kWeekend,
+     "Tessaran 14Mar26 01-00-00.txt",
+     120,
+     {{QDate(2026, 3, 13), 60, 2000, 1000, 0, {{"weekday", 1000, 500}}},
+      {QDate(2026, 3, 14), 60, 1000, 500, 0, {{"weekend", 1000, 500}}}}},
+    // Tax and the standing charge: 60.00p a day + 20 % = 7200 on each day with records, even
+    // the two minutes of 1 Apr; 1000 Wh at 10.00 is 1000, 1200 with tax; 33 Wh is 33, 39.6, and 16
+    // Wh 19.2.
+    {"tax and a standing charge",
+     kFlatWithCharge,
+     "Tessaran 01Apr26 00-02-00.txt",
+     62,
+     {{QDate(2026, 3, 31), 60, 1200, 600, 7200, {{"any", 1000, 500}}},
+      {QDate(2026, 4, 1), 2, 40, 19, 7200, {{"any", 33, 16}}}}},
+};
+
+TEST(TariffCost, CostsWorkedOutByHand) {
+    const LocalTimeZone zone(kLondon);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const Tariff tariff = parseTariff(c.tariff);
+        const datafile::Records records(steadyLoad(c.records));
+        const TariffCost cost = costUnder(tariff, records, ClockTime::of(c.fileName, records), 750);
+        EXPECT_EQ(cost.name, tariff.name);
+        EXPECT_EQ(cost.undatedMinutes, 0u);
+        ASSERT_EQ(cost.days.size(), c.days.size());
+        std::array<long long, 2> sum{};
+        long long standing = 0;
+        for (std::size_t d = 0; d < c.days.size(); ++d) {
+            const DayCost& day = cost.days[d];
+            const ExpectedDay& e = c.days[d];
+            EXPECT_EQ(day.date, e.date);
+            EXPECT_EQ(day.count, e.count);
+            EXPECT_EQ(day.cost[0], e.cost1) << e.date.toString().toStdString();
+            EXPECT_EQ(day.cost[1], e.cost2) << e.date.toString().toStdString();
+            EXPECT_EQ(day.standingCharge, e.standing);
+            ASSERT_EQ(day.bands.size(), e.bands.size());
+            for (std::size_t b = 0; b < e.bands.size(); ++b) {
+                EXPECT_EQ(day.bands[b].name, e.bands[b].name);
+                EXPECT_EQ(day.bands[b].wattHours[0], e.bands[b].wh1) << e.bands[b].name;
+                EXPECT_EQ(day.bands[b].wattHours[1], e.bands[b].wh2) << e.bands[b].name;
+            }
+            sum[0] += e.cost1, sum[1] += e.cost2, standing += e.standing;
+        }
+        EXPECT_EQ(cost.cost, sum);
+        EXPECT_EQ(cost.standingCharge, standing);
+        EXPECT_EQ(cost.total(), sum[0] + sum[1] + standing);
+    }
+}
+
+TEST(TariffCost, BandsCarryTheirOwnTaxedCost) {
+    const LocalTimeZone zone(kLondon);
+    const datafile::Records records(steadyLoad(120));
+    const TariffCost cost = costUnder(parseTariff(kNightAndDay), records,
+                                      ClockTime::of("Tessaran 11Mar26 01-00-00.txt", records), 750);
+    // 11 Mar 00:00-01:00: day 500 Wh is 1352, + 5 % = 1419.6; night 500 Wh is 675, 708.75.
+    // The day's channel is taxed once on 2027: 2128.35, a hundredth below the bands' 2129.
+    const DayCost& day = cost.days.back();
+    EXPECT_EQ(day.bands[0].cost[0], 709);
+    EXPECT_EQ(day.bands[1].cost[0], 1420);
+    EXPECT_EQ(day.cost[0], 2128);
+}
+
+TEST(TariffCost, UndatedMinutesArePricedApartAtTheLoggersPrice) {
+    const LocalTimeZone zone(kLondon);
+    const Tariff tariff = parseTariff(kFlatWithCharge);
+    // A restart at record 90: the first 90 minutes have no clock time (1500 Wh and 750 Wh at
+    // the logger's 7.50p: 1125 and 562 by the main window's rule), the last 60 are 31 Mar.
+    const datafile::Records records(steadyLoad(150, {90}));
+    const TariffCost dated =
+        costUnder(tariff, records, ClockTime::of("Tessaran 01Apr26 00-00-00.txt", records), 750);
+    EXPECT_EQ(dated.undatedMinutes, 90u);
+    EXPECT_EQ(dated.undatedWattHours, (std::array<long long, 2>{1500, 750}));
+    EXPECT_EQ(dated.undatedCost, (std::array<long long, 2>{1125, 562}));
+    ASSERT_EQ(dated.days.size(), 1u);
+    EXPECT_EQ(dated.cost, (std::array<long long, 2>{1125 + 1200, 562 + 600}));
+    EXPECT_EQ(dated.standingCharge, 7200);
+
+    // A file without a download name: every minute undated, no day and no standing charge.
+    const TariffCost undated = costUnder(tariff, records, ClockTime::of("load.txt", records), 750);
+    EXPECT_EQ(undated.undatedMinutes, 150u);
+    EXPECT_TRUE(undated.days.empty());
+    EXPECT_EQ(undated.cost, (std::array<long long, 2>{1875, 937}));
+    EXPECT_EQ(undated.standingCharge, 0);
+}
+
+TEST(TariffCost, ADayMetByTwoDatedRunsIsOneDayWithOneStandingCharge) {
+    const LocalTimeZone zone(kLondon);
+    // A stretch: an hour from 10:00 on 10 March, half an hour never dated, an hour from 20:00.
+    const qint64 ten = QDateTime(QDate(2026, 3, 10), QTime(10, 0)).toMSecsSinceEpoch();
+    const qint64 eight = QDateTime(QDate(2026, 3, 10), QTime(20, 0)).toMSecsSinceEpoch();
+    const datafile::Records records(steadyLoad(150));
+    const ClockTime clock = ClockTime::ofRuns(150, {{0, 60, ten}, {90, 60, eight}});
+    const TariffCost cost = costUnder(parseTariff(kFlatWithCharge), records, clock, 750);
+    // 2000 Wh and 1000 Wh at 10.00 + 20 %; the 30 undated minutes at 7.50p: 375 and 187.
+    ASSERT_EQ(cost.days.size(), 1u);
+    EXPECT_EQ(cost.days[0].count, 120u);
+    EXPECT_EQ(cost.days[0].cost, (std::array<long long, 2>{2400, 1200}));
+    EXPECT_EQ(cost.undatedMinutes, 30u);
+    EXPECT_EQ(cost.cost, (std::array<long long, 2>{2400 + 375, 1200 + 187}));
+    EXPECT_EQ(cost.standingCharge, 7200);
+}
+
+TEST(TariffCost, ComparisonNamesTheCheapest) {
+    const std::string pound = "\xA3";
+    EXPECT_EQ(comparisonText({{"Night and day", 123456}, {"Flat", 140000}}, pound, 4),
+              "Night and day would have cost \xA3"
+              "12.34:56, Flat \xA3"
+              "14.00:00: Night and day "
+              "is \xA3"
+              "1.65:44 cheaper over these 4 days");
+    EXPECT_EQ(comparisonText({{"A", 900}, {"B", 500}, {"C", 700}}, "$", 1),
+              "A would have cost $0.09:00, B $0.05:00, C $0.07:00: B is $0.02:00 cheaper than C "
+              "over this day");
+    EXPECT_EQ(comparisonText({{"A", 500}, {"B", 500}}, "", 2),
+              "A would have cost 0.05:00, B 0.05:00: A and B cost the same over these 2 days");
+    EXPECT_EQ(comparisonText({{"A", 500}}, "", 2), "");
+}
+
+}  // namespace
+}  // namespace tessaran::tariff

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "tariff/Tariff.h"
+
+namespace tessaran::tariff {
+namespace {
+
+constexpr const char* kNightAndDay = R"({ "name": "Night and day",
+  "periods": [
+    { "from": "2026-01-01", "tax_percent": 5, "standing_charge_per_day": 0,
+      "rates": [ { "name": "night", "from": "00:30", "to": "07:30", "per_kwh": 1350 },
+                 { "name": "day",   "from": "07:30", "to": "00:30", "per_kwh": 2703 } ] },
+    { "from": "2026-10-23", "tax_percent": 5, "standing_charge_per_day": 0,
+      "rates": [ { "name": "night", "from": "00:30", "to": "07:30", "per_kwh": 1500 },
+                 { "name": "day",   "from": "07:30", "to": "00:30", "per_kwh": 2900 } ] } ] })";
+
+TEST(TariffFile, ReadsPeriodsBandsAndPrices) {
+    const Tariff t = parseTariff(kNightAndDay);
+    EXPECT_EQ(t.name, "Night and day");
+    ASSERT_EQ(t.periods.size(), 2u);
+    const Period& first = t.periods[0];
+    EXPECT_EQ(first.from, QDate(2026, 1, 1));
+    EXPECT_EQ(first.taxBasisPoints, 500);
+    ASSERT_EQ(first.bands.size(), 2u);
+    EXPECT_EQ(first.bands[0].name, "night");
+    // The band of a minute, either side of each edge and across midnight.
+    const std::vector<std::pair<int, int>> minuteBand{{0, 1},   {29, 1},  {30, 0},
+                                                      {449, 0}, {450, 1}, {1439, 1}};
+    for (const auto& [minute, band] : minuteBand) {
+        EXPECT_EQ(first.bandAt(3, minute), band) << "minute " << minute;
+    }
+    EXPECT_EQ(t.periodOn(QDate(2025, 6, 1)).from, QDate(2026, 1, 1));  // before the first
+    EXPECT_EQ(t.periodOn(QDate(2026, 10, 22)).from, QDate(2026, 1, 1));
+    EXPECT_EQ(t.periodOn(QDate(2026, 10, 23)).from, QDate(2026, 10, 23));
+}
+
+TEST(TariffFile, WeekendRatesAllDayBandsAndTheEndOfTheDay) {
+    const Tariff t = parseTariff(R"({"name": "Weekend", "periods": [{"from": "2026-01-01",
+        "tax_percent": 17.5, "rates": [
+        {"name": "week", "from": "07:00", "to": "24:00", "per_kwh": 2000,
+         "days": ["Mon", "Tue", "wed", "Thu", "Fri"]},
+        {"name": "early", "from": "00:00", "to": "07:00", "per_kwh": 1000,
+         "days": ["Mon", "Tue", "Wed", "Thu", "Fri"]},
+        {"name": "weekend", "from": "00:00", "to": "00:00", "per_kwh": 900, "days": ["Sat", "Sun"]}]}]})");
+    const Period& p = t.periods[0];
+    EXPECT_EQ(p.taxBasisPoints, 1750);
+    EXPECT_EQ(p.standingChargePerDay, 0);
+    EXPECT_EQ(p.bandAt(1, 419), 1);
+    EXPECT_EQ(p.bandAt(5, 1439), 0);
+    EXPECT_EQ(p.bandAt(6, 0), 2);
+    EXPECT_EQ(p.bandAt(7, 1439), 2);
+}
+
+TEST(TariffFile, MoneyIsRoundedToWholeHundredthsHalfUp) {
+    EXPECT_EQ(energyCost(500, 2703), 1352);  // 1351.5
+    EXPECT_EQ(energyCost(250, 2703), 676);   // 675.75
+    EXPECT_EQ(energyCost(1, 1350), 1);       // 1.35
+    EXPECT_EQ(energyCost(0, 1350), 0);
+    EXPECT_EQ(energyCost(100'000'000'000, kMoneyMax), 99'999'999'900'000'000);  // no overflow
+    Period p;
+    p.taxBasisPoints = 500;
+    EXPECT_EQ(p.withTax(10), 11);  // 10.5
+    EXPECT_EQ(p.withTax(9), 9);    // 9.45
+    EXPECT_EQ(p.withTax(5406), 5676);
+    p.taxBasisPoints = 0;
+    EXPECT_EQ(p.withTax(5406), 5406);
+}
+
+// A one-period tariff around the given rates, for the refusals of a broken rate.
+std::string withRates(const std::string& rates, const std::string& extra = "") {
+    return R"({"name": "T", "periods": [{"from": "2026-01-01", )" + extra + R"("rates": [)" +
+           rates + "]}]}";
+}
+const std::string kAllDay = R"({"name": "all", "from": "00:00", "to": "00:00", "per_kwh": 1000})";
+
+TEST(TariffFile, RefusesEveryBrokenRuleWithOneLine) {
+    struct Case {
+        std::string json;
+        std::string rule;
+    };
+    const std::vector<Case> cases{
+        {"{\"name\": \"T\",", "is not JSON ("},
+        {"[1, 2]", "must be one JSON object, the tariff"},
+        {R"({"periods": []})", "name is missing"},
+        {R"({"name": " ", "periods": []})", "name must be a text of visible characters"},
+        {R"({"name": "A\nB", "periods": []})", "name must be a text of visible characters"},
+        {R"({"name": "T"})", "periods is missing"},
+        {R"({"name": "T", "periods": []})", "periods must be a list of 1 to 1000 entries"},
+        {R"({"name": "T", "periods": [], "tax": 5})", "the tariff has an unknown field \"tax\""},
+        {R"({"name": "T", "periods": [1]})", "periods[0] must be an object"},
+        {"{\"name\": \"T\", \"periods\": [], \"pe\nriods\": 1}",
+         "the tariff has an unknown field \"pe?riods\""},
+        {R"({"name": "T", "periods": [{"from": "2026-1-1", "rates": [1]}]})",
+         "periods[0].from must be a date as YYYY-MM-DD"},
+        {R"({"name": "T", "periods": [{"from": "2026-02-30", "rates": [1]}]})",
+         "periods[0].from must be a date as YYYY-MM-DD"},
+        {R"({"name": "T", "periods": [{"from": "2026-01-01", "rates": [ALL]},
+                                     {"from": "2026-01-01", "rates": [ALL]}]})",
+         "periods[1].from must come after periods[0].from"},
+        {withRates(kAllDay, R"("tax_percent": -1, )"),
+         "periods[0].tax_percent must be a number from 0 to 100 with at most two decimals"},
+        {withRates(kAllDay, R"("tax_percent": 5.125, )"), "periods[0].tax_percent must be"},
+        {withRates(kAllDay, R"("tax_percent": "5", )"), "periods[0].tax_percent must be"},
+        {withRates(kAllDay, R"("standing_charge_per_day": 60.5, )"),
+         "periods[0].standing_charge_per_day must be a whole number from 0 to 999999999 "
+         "(hundredths of the minor unit)"},
+        {withRates(""), "periods[0].rates must be a list of 1 to 1000 entries"},
+        {withRates(R"({"name": "x", "from": "00:00", "to": "00:00", "per_KWH": 1})"),
+         "periods[0].rates[0] has an unknown field \"per_KWH\""},
+        {withRates(R"({"name": "x", "from": "00:00", "to": "00:00"})"),
+         "periods[0].rates[0].per_kwh is missing"},
+        {withRates(R"({"name": "x", "from": "00:00", "to": "00:00", "per_kwh": -5})"),
+         "periods[0].rates[0].per_kwh must be a whole number"},
+        {withRates(R"({"name": "x", "from": "00:00", "to": "00:00", "per_kwh": 1e10})"),
+         "periods[0].rates[0].per_kwh must be a whole number"},
+        {withRates(R"({"name": "x", "from": "7:30", "to": "00:00", "per_kwh": 1})"),
+         "periods[0].rates[0].from must be a clock time as HH:MM, from 00:00 to 23:59"},
+        {withRates(R"({"name": "x", "from": "24:00", "to": "00:00", "per_kwh": 1})"),
+         "periods[0].rates[0].from must be a clock time"},
+        {withRates(R"({"name": "x", "from": "00:00", "to": "12:60", "per_kwh": 1})"),
+         "periods[0].rates[0].to must be a clock time"},
+        {withRates(
+             R"({"name": "x", "from": "00:00", "to": "00:00", "per_kwh": 1, "days": ["Sat", "sat"]})"),
+         "periods[0].rates[0].days must be a list of days, each one of Mon Tue Wed Thu Fri Sat "
+         "Sun, none twice"},
+        {withRates(
+             R"({"name": "x", "from": "00:00", "to": "00:00", "per_kwh": 1, "days": ["Sa"]})"),
+         "periods[0].rates[0].days must be a list of days"},
+        {withRates(R"({"name": "x", "from": "00:00", "to": "00:00", "per_kwh": 1, "days": []})"),
+         "periods[0].rates[0].days must be a list of days"},
+        // Coverage: a gap, an overlap, a weekday left without rates, one name with two prices.
+        {withRates(R"({"name": "a", "from": "00:30", "to": "07:30", "per_kwh": 1},
+                      {"name": "b", "from": "07:30", "to": "00:00", "per_kwh": 2})"),
+         "periods[0] (from 2026-01-01): no rate covers Mon at 00:00"},
+        {withRates(R"({"name": "a", "from": "00:30", "to": "07:31", "per_kwh": 1},
+                      {"name": "b", "from": "07:30", "to": "00:30", "per_kwh": 2})"),
+         "periods[0] (from 2026-01-01): the rates \"a\" and \"b\" overlap on Mon at 07:30"},
+        {withRates(R"({"name": "a", "from": "00:00", "to": "00:00", "per_kwh": 1,
+                       "days": ["Mon", "Tue", "Wed", "Thu", "Fri", "Sun"]})"),
+         "periods[0] (from 2026-01-01): no rate covers Sat at 00:00"},
+        {withRates(kAllDay + "," + kAllDay),
+         "periods[0] (from 2026-01-01): the rates \"all\" and \"all\" overlap on Mon at 00:00"},
+        {withRates(R"({"name": "peak", "from": "00:00", "to": "12:00", "per_kwh": 1},
+                      {"name": "peak", "from": "12:00", "to": "00:00", "per_kwh": 2})"),
+         "periods[0] (from 2026-01-01): the rates named \"peak\" must have one per_kwh"},
+    };
+    for (Case c : cases) {
+        for (std::size_t at; (at = c.json.find("ALL")) != std::string::npos;) {
+            c.json.replace(at, 3, kAllDay);
+        }
+        try {
+            parseTariff(QByteArray::fromStdString(c.json));
+            ADD_FAILURE() << "accepted: " << c.json;
+        } catch (const Refusal& refusal) {
+            const std::string message = refusal.what();
+            EXPECT_EQ(message.substr(0, c.rule.size()), c.rule) << c.json;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(TariffFile, ARateSplitInTwoUnderOneNameIsOneBand) {
+    const Tariff t = parseTariff(withRates(R"(
+        {"name": "peak", "from": "16:00", "to": "19:00", "per_kwh": 3000},
+        {"name": "off", "from": "19:00", "to": "08:00", "per_kwh": 1000},
+        {"name": "peak", "from": "08:00", "to": "11:00", "per_kwh": 3000},
+        {"name": "off", "from": "11:00", "to": "16:00", "per_kwh": 1000})")
+                                     .c_str());
+    ASSERT_EQ(t.periods[0].bands.size(), 2u);
+    EXPECT_EQ(t.periods[0].bandAt(2, 9 * 60), 0);
+    EXPECT_EQ(t.periods[0].bandAt(2, 12 * 60), 1);
+}
+
+TEST(TariffFile, AFileNamesItselfInItsRefusal) {
+    QTemporaryDir folder;
+    const QString broken = folder.filePath("broken.json");
+    std::ofstream(broken.toStdString()) << withRates(kAllDay, R"("tax_percent": 101, )");
+    const auto refusalOf = [](const QString& path) {
+        try {
+            readTariffFile(path);
+        } catch (const Refusal& refusal) {
+            return std::string(refusal.what());
+        }
+        return std::string("read");
+    };
+    const std::string named = broken.toStdString();
+    EXPECT_EQ(refusalOf(broken), named +
+                                     ": periods[0].tax_percent must be a number from 0 to 100 "
+                                     "with at most two decimals");
+    EXPECT_EQ(refusalOf(folder.filePath("none.json")),
+              folder.filePath("none.json").toStdString() +
+                  ": cannot be read (No such file or directory)");
+    EXPECT_EQ(refusalOf(folder.path()), folder.path().toStdString() + ": is not a plain file");
+    const QString good = folder.filePath("good.json");
+    std::ofstream(good.toStdString()) << kNightAndDay;
+    EXPECT_EQ(refusalOf(good), "read");
+}
+
+}  // namespace
+}  // namespace tessaran::tariff
+
+namespace tessaran::tariff {
+namespace {
+
+TEST(TariffFile, TheExampleFilesRead) {
+    for (const char* name : {"night-and-day.json", "flat.json", "weekend.json"}) {
+        EXPECT_NO_THROW(readTariffFile(QStringLiteral(TESSARAN_DOCS "/") + QLatin1String(name)))
+            << name;
+    }
+}
+
+}  // namespace
+}  // namespace tessaran::tariff
