@@ -16,6 +16,16 @@ std::optional<QString> QtDocumentDialogs::saveFileName(QWidget* parent, const QS
     return chosen;
 }
 
+std::optional<QString> QtDocumentDialogs::openFileName(QWidget* parent, const QString& caption,
+                                                       const QString& folder,
+                                                       const QString& filter) {
+    const QString chosen = QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    if (chosen.isEmpty()) {
+        return std::nullopt;
+    }
+    return chosen;
+}
+
 bool QtDocumentDialogs::choosePrinter(QWidget* parent, QPrinter& printer) {
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;

@@ -19,6 +19,9 @@ class DocumentDialogs {
                                                 const QString& filter) = 0;
     // Lets the user choose and set up `printer`; false when the user cancels.
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
+    // Asks for a file to open, starting in `folder`; none when the user cancels.
+    virtual std::optional<QString> openFileName(QWidget* parent, const QString& caption,
+                                                const QString& folder, const QString& filter) = 0;
 };
 
 // Qt's own file and print dialogs.
@@ -27,6 +30,8 @@ class QtDocumentDialogs final : public DocumentDialogs {
     std::optional<QString> saveFileName(QWidget* parent, const QString& caption,
                                         const QString& suggested, const QString& filter) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;
+    std::optional<QString> openFileName(QWidget* parent, const QString& caption,
+                                        const QString& folder, const QString& filter) override;
 };
 
 }  // namespace tessaran

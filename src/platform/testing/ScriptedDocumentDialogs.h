@@ -28,7 +28,14 @@ class ScriptedDocumentDialogs final : public DocumentDialogs {
         return true;
     }
 
+    std::optional<QString> openFileName(QWidget*, const QString& caption, const QString&,
+                                        const QString& filter) override {
+        captions << caption + " | " + filter;
+        return openAnswer;
+    }
+
     std::optional<QString> saveAnswer;   // none: the user cancels
+    std::optional<QString> openAnswer;   // none: the user cancels
     std::optional<QString> printAnswer;  // none: the user cancels
     QStringList offered;
     QStringList captions;
