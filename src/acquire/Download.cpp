@@ -79,9 +79,10 @@ std::string DownloadFailure::line() const {
     while (!text.empty() && text.back() == ' ') {
         text.pop_back();
     }
-    // A serial error's description may name its device already.
+    // A failure line names what failed first, then the cause; a serial error's description
+    // may name its device already.
     if (!path.empty() && message.find(path) == std::string::npos) {
-        text += ": " + path;
+        text = path + ": " + text;
     }
     return text;
 }

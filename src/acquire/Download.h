@@ -43,8 +43,8 @@ struct DownloadFailure {
     bool dataFile = false;
 
     FailureClass failureClass() const;
-    // One line for a terminal: the message, and the path when there is one and the message
-    // does not name it already.
+    // One line for a terminal: "PATH: message" when there is a path that the message does not
+    // name already, else the message.
     std::string line() const;
 };
 

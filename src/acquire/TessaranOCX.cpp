@@ -184,7 +184,8 @@ void TessaranOCX::download() {
     acquire::DownloadOptions options;
     options.comPort = state.ComPort;
     acquire::Download download(serialControl(), shell_.clock(), state.MonthNames, options);
-    portLabel_ = download.portLabel();
+    // The device the port stands for, after its label: which adapter is being waited on.
+    portLabel_ = download.portLabel() + " on " + download.device();
     std::optional<acquire::DownloadFailure> failure;
     {
         // The transfer and the conversion take no input; the closing steps below (the

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "datafile/ClockTime.h"
 #include "datafile/DataFile.h"
 
 namespace tessaran::archive {
@@ -101,6 +102,8 @@ struct Stretch {
 
     // The records as a data line (the data file's third line), for the loader and the export.
     std::string dataLine() const;
+    // The clock time of the records: their dated runs, for the loader and the figures.
+    datafile::ClockTime clock() const;
 };
 
 // A dated day of a logger. Its energy and cost, at each record's own price, are the figures of
@@ -140,6 +143,8 @@ class Archive {
     Stretch stretch(const std::string& logger, std::optional<QDate> from, std::optional<QDate> to);
     // Every undated record of the logger, in history order.
     std::vector<ArchivedRecord> undated(const std::string& logger);
+    // Every record of the logger, in history order.
+    std::vector<ArchivedRecord> history(const std::string& logger);
     // The dated days of the logger, oldest first.
     std::vector<DayIndex> days(const std::string& logger);
 

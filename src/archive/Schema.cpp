@@ -33,7 +33,8 @@ QStringList versionOne(const Dialect& dialect) {
                        " digest VARCHAR(64) NOT NULL, UNIQUE (logger_id, digest))"),
         QStringLiteral("CREATE TABLE chunks (logger_id BIGINT NOT NULL REFERENCES loggers (id),"
                        " seq BIGINT NOT NULL, island BIGINT NOT NULL,"
-                       " first_session BIGINT NOT NULL, record_count INTEGER NOT NULL,"
+                       " first_session BIGINT NOT NULL, last_session BIGINT NOT NULL, record_count "
+                       "INTEGER NOT NULL,"
                        " dated_count INTEGER NOT NULL, first_ms BIGINT, last_ms BIGINT,"
                        " body %1 NOT NULL, PRIMARY KEY (logger_id, seq))")
             .arg(dialect.blobType),

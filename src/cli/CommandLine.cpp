@@ -58,6 +58,74 @@ const QCommandLineOption kPrice(QStringLiteral("price"), QString(), QStringLiter
 const QCommandLineOption kCurrency(QStringLiteral("currency"), QString(), QStringLiteral("SYMBOL"));
 const QCommandLineOption kTariff(QStringLiteral("tariff"), QString(), QStringLiteral("T.json"));
 
+// The argument that holds an option `options` lack, as the user typed it, if there is one: a
+// "--name" (or "--name=value") of no option, or a "-abc" one of whose letters names none.
+// Values of the options that take one are skipped; "--" ends the options, and so does the first
+// positional argument when `optionsEndAtPositional`.
+std::optional<QString> unknownOption(const QStringList& arguments,
+                                     const QList<QCommandLineOption>& options,
+                                     bool optionsEndAtPositional) {
+    auto find = [&options](const QString& name) -> const QCommandLineOption* {
+        for (const QCommandLineOption& option : options) {
+            if (option.names().contains(name)) {
+                return &option;
+            }
+        }
+        return nullptr;
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--")) {
+            break;
+        }
+        if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-'))) {
+            if (optionsEndAtPositional) {
+                break;
+            }
+            continue;
+        }
+        if (argument.startsWith(QLatin1String("--"))) {
+            const QString name = argument.mid(2).section(QLatin1Char('='), 0, 0);
+            const QCommandLineOption* option = find(name);
+            if (option == nullptr) {
+                return argument;
+            }
+            i += !option->valueName().isEmpty() && !argument.contains(QLatin1Char('='));
+            continue;
+        }
+        for (qsizetype letter = 1; letter < argument.size(); ++letter) {
+            const QCommandLineOption* option = find(argument.mid(letter, 1));
+            if (option == nullptr) {
+                return argument;
+            }
+            if (!option->valueName().isEmpty()) {
+                i += letter + 1 == argument.size();  // the value is the next argument
+                break;                               // or the rest of this one
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// A failed parse: an unknown option named as typed (Qt names each letter of "-dash.txt"
+// apart), and for a subcommand that takes a file the way to name one that begins with '-'.
+UsageError parseFailure(const QCommandLineParser& parser, const QStringList& arguments,
+                        const QList<QCommandLineOption>& options, bool optionsEndAtPositional,
+                        std::optional<Action> subcommand = std::nullopt) {
+    if (const std::optional<QString> unknown =
+            unknownOption(arguments, options, optionsEndAtPositional)) {
+        const bool takesFile = subcommand && *subcommand != Action::Download;
+        const bool mayBeFile = !unknown->startsWith(QLatin1String("--"));
+        return usageError(QStringLiteral("unknown option %1%2")
+                              .arg(*unknown, takesFile && mayBeFile
+                                                 ? QStringLiteral("; use -- before a file name "
+                                                                  "that begins with -")
+                                                 : QString()),
+                          subcommand);
+    }
+    return usageError(trimmedMessage(parser.errorText()), subcommand);
+}
+
 // "1", "2" or a device; any other plain number is a mistake, not a device name.
 std::optional<QString> checkedPort(const QString& port) {
     if (port.isEmpty()) {
@@ -89,22 +157,23 @@ std::optional<long long> checkedPrice(const QString& text) {
 Parsed parseSubcommand(Action action, const QStringList& arguments, Command command) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    parser.addOption(kHelp);
+    QList<QCommandLineOption> options{kHelp};
     switch (action) {
         case Action::Download:
-            parser.addOptions({kPort, kWorkingFolder});
+            options << kPort << kWorkingFolder;
             break;
         case Action::Csv:
-            parser.addOption(kOutput);
+            options << kOutput;
             break;
         case Action::Summary:
-            parser.addOptions({kJson, kPrice, kCurrency, kTariff});
+            options << kJson << kPrice << kCurrency << kTariff;
             break;
         default:
             break;
     }
+    parser.addOptions(options);
     if (!parser.parse(QStringList{QStringLiteral("tessaran")} + arguments)) {
-        return usageError(trimmedMessage(parser.errorText()), action);
+        return parseFailure(parser, arguments, options, false, action);
     }
     if (parser.isSet(kHelp)) {
         return Command{.action = Action::ShowHelp, .helpTopic = action};
@@ -212,9 +281,10 @@ Parsed parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    parser.addOptions({kHelp, kVersionOption, kWorkingFolder, kFromMenu});
+    const QList<QCommandLineOption> options{kHelp, kVersionOption, kWorkingFolder, kFromMenu};
+    parser.addOptions(options);
     if (!parser.parse(QStringList{QStringLiteral("tessaran")} + arguments)) {
-        return usageError(trimmedMessage(parser.errorText()));
+        return parseFailure(parser, arguments, options, true);
     }
 
     Command command;

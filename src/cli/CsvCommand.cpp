@@ -1,56 +1,48 @@
 // tessaran csv FILE [-o OUT]: the records with clock times, for spreadsheets and scripts.
 
-#include <QFileInfo>
-
 #include "cli/DataInput.h"
+#include "cli/OutputPaths.h"
 #include "cli/Subcommands.h"
 #include "datafile/ClockTime.h"
 #include "export/CsvExport.h"
 #include "platform/Files.h"
+#include "platform/LocalPath.h"
 #include "platform/RunTimeError.h"
-#include "platform/Text.h"
 
 namespace tessaran::cli {
 
-namespace {
-
-bool sameFile(const QString& a, const QString& b) {
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    return first.exists() && second.exists() &&
-           first.canonicalFilePath() == second.canonicalFilePath();
-}
-
-}  // namespace
-
 int runCsv(const Command& command, Streams& streams) {
     const LoadedFile loaded = loadDataFile(command.file);
-    const std::string dataPath = toCp1252(command.file);
-    const datafile::ClockTime clock = datafile::ClockTime::of(dataPath, loaded.dataLine);
+    const datafile::ClockTime clock =
+        datafile::ClockTime::of(clockNameOf(command.file), loaded.dataLine);
 
     if (command.output == QLatin1String("-")) {
         writeCsv(loaded.dataLine, clock, [&streams](std::string_view bytes) {
-            streams.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            // A reader gone away stops the rows, however many are left.
+            if (!streams.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+                throw OutputFailed{};
+            }
         });
         streams.out.flush();
         return status::Success;
     }
 
-    const std::string outputPath =
-        command.output.isEmpty() ? csvPath(dataPath) : toCp1252(command.output);
-    if (sameFile(files::nativePath(outputPath), files::nativePath(dataPath))) {
+    const QString outputPath = command.output.isEmpty() ? csvPathOf(command.file) : command.output;
+    if (files::sameFile(LocalPath{outputPath}, LocalPath{command.file})) {
         throw Failure(status::Usage,
-                      utf8(outputPath) + ": the CSV would replace the data file it is made of");
+                      fileMessage(outputPath, "the CSV would replace the data file it is made of"));
     }
     // The CSV goes to a temporary file piece by piece and is then put in place, so a failed
     // write leaves any earlier CSV of that name as it was, and a long record's CSV is never
     // held whole.
     try {
-        writeCsvFile(outputPath, loaded.dataLine, clock);
+        files::AtomicWriter file(LocalPath{outputPath});
+        writeCsv(loaded.dataLine, clock, [&file](std::string_view piece) { file.write(piece); });
+        file.commit();
     } catch (const RunTimeError& error) {
-        throw Failure(status::FileFailed, fileMessage(toQString(outputPath), error.description()));
+        throw Failure(status::FileFailed, fileMessage(outputPath, error.description()));
     }
-    streams.out << utf8(outputPath) << '\n';
+    streams.out << shownText(outputPath) << '\n';
     return status::Success;
 }
 

@@ -5,6 +5,7 @@
 #include "cli/Run.h"
 #include "datafile/DataFile.h"
 #include "platform/Files.h"
+#include "platform/LocalPath.h"
 #include "platform/RunTimeError.h"
 #include "platform/Text.h"
 
@@ -19,13 +20,13 @@ bool isBinaryByte(unsigned char byte) {
 }  // namespace
 
 std::string fileMessage(const QString& path, const std::string& description) {
-    return path.toStdString() + ": " + description;
+    return shownText(path) + ": " + description;
 }
 
 std::vector<std::string> readTextLines(const QString& path) {
     std::string bytes;
     try {
-        bytes = files::readAll(toCp1252(path));
+        bytes = files::readAll(LocalPath{path});
     } catch (const RunTimeError& error) {
         throw Failure(status::FileFailed, fileMessage(path, error.description()));
     }

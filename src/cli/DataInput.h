@@ -20,7 +20,8 @@ struct LoadedFile {
 };
 LoadedFile loadDataFile(const QString& path);
 
-// "PATH: DESCRIPTION", the one line of a file's or a folder's failure.
+// "PATH: DESCRIPTION", the one line of a file's or a folder's failure; the path as a terminal
+// shows it (platform/LocalPath.h).
 std::string fileMessage(const QString& path, const std::string& description);
 
 }  // namespace tessaran::cli

@@ -3,6 +3,7 @@
 // window's closing steps make it.
 
 #include <QDir>
+#include <QFileInfo>
 #include <chrono>
 
 #include "acquire/Download.h"
@@ -13,6 +14,7 @@
 #include "datafile/DataFile.h"
 #include "persist/Settings.h"
 #include "platform/Files.h"
+#include "platform/LocalPath.h"
 #include "platform/SerialControl.h"
 
 namespace tessaran::cli {
@@ -68,6 +70,10 @@ acquire::DownloadOptions optionsFor(const Command& command, int storedPort) {
     return options;
 }
 
+int stopSignal(const Streams& streams) {
+    return streams.interrupted != nullptr ? streams.interrupted->load() : 0;
+}
+
 int exitStatusOf(const acquire::DownloadFailure& failure) {
     switch (failure.failureClass()) {
         case acquire::FailureClass::LoggerNotFound:
@@ -90,12 +96,14 @@ class TerminalObserver final : public acquire::DownloadObserver {
 
     void waitingForLogger() override {
         // A device named on the command line is no numbered port: its name alone says it.
-        line(acquire::waitingText(
-            deviceGiven_ ? download_.device() : download_.portLabel() + ", " + download_.device()));
+        line(acquire::waitingText(deviceGiven_
+                                      ? download_.device()
+                                      : download_.portLabel() + " on " + download_.device()));
         checkInterrupt();
     }
     void identified(const acquire::Identification& id, int /*blocks*/) override {
         line(acquire::chipsText(id.chipCount));
+        identified_ = true;
         started_ = std::chrono::steady_clock::now();
         checkInterrupt();
     }
@@ -121,6 +129,7 @@ class TerminalObserver final : public acquire::DownloadObserver {
     }
     void writingDataFile(const std::string& name) override { line(acquire::outputtingText(name)); }
     void failed(const acquire::DownloadFailure& /*failure*/) override { endBar(); }
+    bool identifiedOnce() const { return identified_; }
 
   private:
     void line(const std::string& text) {
@@ -134,7 +143,7 @@ class TerminalObserver final : public acquire::DownloadObserver {
         }
     }
     void checkInterrupt() {
-        if (streams_.interrupted != nullptr && streams_.interrupted->load()) {
+        if (stopSignal(streams_) != 0) {
             download_.stop();
         }
     }
@@ -145,7 +154,19 @@ class TerminalObserver final : public acquire::DownloadObserver {
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     int tenthsShown_ = 0;
     bool barShown_ = false;
+    bool identified_ = false;
 };
+
+// A transfer that failed once the logger had answered, on a device that is no longer there:
+// a USB adapter pulled out mid-transfer.
+bool deviceWentAway(const acquire::DownloadFailure& failure, const std::string& device,
+                    bool identified) {
+    const bool inTransfer = failure.kind == acquire::FailureKind::IncompleteBlock ||
+                            failure.kind == acquire::FailureKind::BadBlockEnd ||
+                            failure.kind == acquire::FailureKind::Serial;
+    return identified && inTransfer && !device.empty() &&
+           !QFileInfo::exists(QString::fromStdString(device));
+}
 
 }  // namespace
 
@@ -165,10 +186,16 @@ int runDownload(const Command& command, Streams& streams) {
     TerminalObserver observer(streams, download, !options.device.empty());
     if (const auto failure = download.run(observer)) {
         // Ctrl+C while the logger is awaited ends the wait as a failure; it is still a stop.
-        if (streams.interrupted != nullptr && streams.interrupted->load()) {
-            throw Failure(status::Interrupted, "Download stopped");
+        if (const int signalNumber = stopSignal(streams); signalNumber != 0) {
+            throw Failure(128 + signalNumber, "Download stopped");
         }
         // The texts are ASCII and the paths native (UTF-8): no conversion.
+        if (deviceWentAway(*failure, download.device(), observer.identifiedOnce())) {
+            printFailure(streams.err, failure->line());
+            throw Failure(exitStatusOf(*failure), "the device " + download.device() +
+                                                      " went away during the transfer: is the "
+                                                      "adapter still plugged in?");
+        }
         throw Failure(exitStatusOf(*failure), failure->line());
     }
 
@@ -176,13 +203,13 @@ int runDownload(const Command& command, Streams& streams) {
         storeCurrentFile(stored, download.dataName());
     } catch (const RunTimeError& error) {
         // The data file is whole; only the settings could not take it as the current file.
-        streams.out << download.dataPath() << '\n';
+        streams.out << shownText(QString::fromStdString(download.dataPath())) << '\n';
         throw Failure(
             status::FileFailed,
             fileMessage(QDir::toNativeSeparators(files::nativePath(persist::kSettingsFile)),
                         error.description()));
     }
-    streams.out << download.dataPath() << '\n';
+    streams.out << shownText(QString::fromStdString(download.dataPath())) << '\n';
     return status::Success;
 }
 

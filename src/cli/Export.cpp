@@ -1,11 +1,12 @@
 // tessaran export FILE: the spreadsheet copy, as the window's Excel Format button writes it.
 
 #include "cli/DataInput.h"
+#include "cli/OutputPaths.h"
 #include "cli/Subcommands.h"
 #include "export/SpreadsheetExport.h"
 #include "platform/Files.h"
+#include "platform/LocalPath.h"
 #include "platform/RunTimeError.h"
-#include "platform/Text.h"
 
 namespace tessaran::cli {
 
@@ -16,13 +17,13 @@ int runExport(const Command& command, Streams& streams) {
         throw Failure(status::FileFailed,
                       fileMessage(command.file, errorDescription(err::PastEndOfFile)));
     }
-    const std::string outputPath = exportPath(toCp1252(command.file));
+    const QString outputPath = exportPathOf(command.file);
     try {
-        files::writeAtomically(outputPath, exportText(lines[2]));
+        files::writeAtomically(LocalPath{outputPath}, exportText(lines[2]));
     } catch (const RunTimeError& error) {
-        throw Failure(status::FileFailed, fileMessage(toQString(outputPath), error.description()));
+        throw Failure(status::FileFailed, fileMessage(outputPath, error.description()));
     }
-    streams.out << utf8(outputPath) << '\n';
+    streams.out << shownText(outputPath) << '\n';
     return status::Success;
 }
 

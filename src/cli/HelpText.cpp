@@ -43,11 +43,17 @@ constexpr const char* kProgramHelp =
     "(C=/home/ann,D=/media/usb)\n"
     "  TESSARAN_VIEWER   the program that shows text files in place of the desktop's viewer\n";
 
+// Each help lists the statuses its own command can end with.
 constexpr const char* kExitStatus =
     "\n"
     "Exit status: 0 success, 2 usage error, 3 the logger was not found or did not identify,\n"
     "4 the transfer failed part way, 5 a file could not be read or written, 130 interrupted\n"
-    "(Ctrl+C).\n";
+    "(Ctrl+C), 143 and 129 stopped by SIGTERM and SIGHUP, 141 standard output was closed.\n";
+
+constexpr const char* kFileExitStatus =
+    "\n"
+    "Exit status: 0 success, 2 usage error, 5 a file could not be read or written, 141\n"
+    "standard output was closed.\n";
 
 constexpr const char* kDownloadUsage =
     "Usage: tessaran download [--port 1|2|DEVICE] [--working-folder DIR]\n";
@@ -62,7 +68,8 @@ constexpr const char* kDownloadHelp =
     "\n"
     "Progress goes to standard error: a bar with the blocks done, the bytes and the time left\n"
     "on a terminal, otherwise one line for each tenth of the transfer. Ctrl+C stops at the next\n"
-    "block, closes the port and leaves no data file.\n"
+    "block, closes the port and leaves no data file; SIGTERM and SIGHUP (timeout, systemctl\n"
+    "stop, a closed SSH session) stop it the same way.\n"
     "\n"
     "Options:\n"
     "  --port 1|2|DEVICE     port 1 or port 2 (TESSARAN_COM1, TESSARAN_COM2, else the USB\n"
@@ -163,6 +170,7 @@ constexpr const char* kHelpHelp =
 struct Texts {
     const char* usage;
     const char* details;
+    const char* exitStatus = kExitStatus;
 };
 
 Texts textsOf(std::optional<Action> topic) {
@@ -170,13 +178,13 @@ Texts textsOf(std::optional<Action> topic) {
         case Action::Download:
             return {kDownloadUsage, kDownloadHelp};
         case Action::Export:
-            return {kExportUsage, kExportHelp};
+            return {kExportUsage, kExportHelp, kFileExitStatus};
         case Action::Csv:
-            return {kCsvUsage, kCsvHelp};
+            return {kCsvUsage, kCsvHelp, kFileExitStatus};
         case Action::Summary:
-            return {kSummaryUsage, kSummaryHelp};
+            return {kSummaryUsage, kSummaryHelp, kFileExitStatus};
         case Action::ShowHelp:
-            return {kHelpHelp, ""};
+            return {kHelpHelp, "", ""};
         default:
             return {kProgramUsage, kProgramHelp};
     }
@@ -186,11 +194,7 @@ Texts textsOf(std::optional<Action> topic) {
 
 std::string helpText(std::optional<Action> topic) {
     const Texts texts = textsOf(topic);
-    std::string text = std::string(texts.usage) + texts.details;
-    if (topic != Action::ShowHelp) {
-        text += kExitStatus;
-    }
-    return text;
+    return std::string(texts.usage) + texts.details + texts.exitStatus;
 }
 
 std::string usageText(std::optional<Action> topic) {

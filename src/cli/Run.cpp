@@ -1,6 +1,7 @@
 #include "cli/Run.h"
 
 #include <QCoreApplication>
+#include <array>
 #include <csignal>
 #include <iostream>
 #include <variant>
@@ -8,6 +9,7 @@
 #include "cli/DataInput.h"
 #include "cli/Subcommands.h"
 #include "cli/WorkingFolder.h"
+#include "platform/LocalPath.h"
 #include "platform/RunTimeError.h"
 #include "platform/Text.h"
 
@@ -17,19 +19,29 @@
 #else
 #include <unistd.h>
 #endif
+#include <cerrno>
 
 namespace tessaran::cli {
 
 namespace {
 
-std::atomic<bool> interruptRequested{false};
+std::atomic<int> interruptRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // The first Ctrl+C asks the download to stop at its next block; a second one ends the
-// program at once, as Ctrl+C usually does.
-extern "C" void onInterrupt(int) {
-    interruptRequested = true;
-    std::signal(SIGINT, SIG_DFL);
+// program at once, as Ctrl+C usually does. SIGTERM and SIGHUP (timeout, systemctl stop, a
+// closed SSH session) stop it the same way, so the port is closed and no data file is left.
+extern "C" void onInterrupt(int signalNumber) {
+    int none = 0;
+    interruptRequested.compare_exchange_strong(none, signalNumber);
+    std::signal(signalNumber, SIG_DFL);
 }
+
+constexpr std::array kStoppingSignals{SIGINT, SIGTERM,
+#ifdef SIGHUP
+                                      SIGHUP
+#endif
+};
 
 int dispatch(const Command& command, Streams& streams) {
     switch (command.action) {
@@ -53,15 +65,75 @@ int dispatch(const Command& command, Streams& streams) {
     throw Failure(status::Usage, "the window is not opened from here");
 }
 
-void printFailure(std::ostream& err, const std::string& text) {
-    err << "tessaran: " << oneLine(text) << '\n';
+// Standard output through the system's write(), keeping the error number of a failed write,
+// which std::cout forgets: a full disk and a closed pipe end a subcommand differently.
+class DescriptorOutput final : public std::streambuf {
+  public:
+    explicit DescriptorOutput(int descriptor) : descriptor_(descriptor) {
+        setp(buffer_, buffer_ + sizeof buffer_);
+    }
+    ~DescriptorOutput() override { sync(); }
+    DescriptorOutput(const DescriptorOutput&) = delete;
+    DescriptorOutput& operator=(const DescriptorOutput&) = delete;
+    const int* error() const { return &error_; }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (sync() != 0) {
+            return traits_type::eof();
+        }
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override {
+        const char* next = pbase();
+        while (next < pptr() && error_ == 0) {
+            const auto left = static_cast<unsigned>(pptr() - next);
+#ifdef _WIN32
+            const auto written = ::_write(descriptor_, next, left);
+#else
+            const auto written = ::write(descriptor_, next, left);
+#endif
+            if (written < 0 && errno != EINTR) {
+                error_ = errno;
+            } else if (written > 0) {
+                next += written;
+            }
+        }
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return error_ == 0 ? 0 : -1;
+    }
+
+  private:
+    int descriptor_;
+    int error_ = 0;
+    char buffer_[65536];
+};
+
+// A failed write on standard output: a closed pipe (the reader had enough, as `| head` does)
+// ends quietly with the status a SIGPIPE gives; anything else is a failure line.
+int outputFailure(Streams& streams) {
+    const int cause = streams.outError != nullptr ? *streams.outError : 0;
+    if (cause == EPIPE) {
+        return status::BrokenPipe;
+    }
+    const int number = cause != 0 ? errorNumberForErrno(cause, true) : err::DeviceIo;
+    printFailure(streams.err, "standard output: " + errorDescription(number));
+    return status::FileFailed;
 }
 
 void printUsageError(const UsageError& error, std::ostream& err) {
-    err << "tessaran: " << error.message.toStdString() << '\n' << usageText(error.subcommand);
+    err << "tessaran: " << shownText(error.message) << '\n' << usageText(error.subcommand);
 }
 
 }  // namespace
+
+void printFailure(std::ostream& err, const std::string& text) {
+    err << "tessaran: " << oneLine(text) << '\n';
+}
 
 std::string utf8(std::string_view cp1252) {
     return toQString(cp1252).toStdString();
@@ -73,10 +145,11 @@ int runCommand(const Command& command, Streams& streams) {
         // A full disk or a closed pipe behind standard output is a failed write like any other.
         streams.out.flush();
         if (!streams.out) {
-            throw Failure(status::FileFailed,
-                          "standard output: " + errorDescription(err::DeviceIo));
+            return outputFailure(streams);
         }
         return exitStatus;
+    } catch (const OutputFailed&) {
+        return outputFailure(streams);
     } catch (const Failure& failure) {
         printFailure(streams.err, failure.what());
         return failure.exitStatus();
@@ -95,7 +168,7 @@ int runCommand(const Command& command, Streams& streams) {
 std::optional<int> commandLineMain(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << decodeLocalPath(argv[i]);  // a path keeps its very bytes
     }
     const Parsed parsed = parseCommandLine(arguments);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
@@ -115,18 +188,20 @@ std::optional<int> commandLineMain(int argc, char** argv) {
         return std::nullopt;
     }
 
-    Streams streams{std::cout, std::cerr, isatty(2) != 0, &interruptRequested};
+    DescriptorOutput standardOutput(1);
+    std::ostream out(&standardOutput);
+    Streams streams{out, std::cerr, isatty(2) != 0, &interruptRequested, standardOutput.error()};
     if (command.action == Action::ShowHelp || command.action == Action::ShowVersion) {
         return runCommand(command, streams);  // no application: they work without a display
     }
     int qtArgc = 1;
     QCoreApplication application(qtArgc, argv);
     if (command.action == Action::Download) {
-        std::signal(SIGINT, onInterrupt);  // the others end at Ctrl+C as any program does
+        for (const int signalNumber : kStoppingSignals) {
+            std::signal(signalNumber, onInterrupt);  // the others end at Ctrl+C as any program does
+        }
     }
-    const int exitStatus = runCommand(command, streams);
-    std::cout.flush();
-    return exitStatus;
+    return runCommand(command, streams);
 }
 
 }  // namespace tessaran::cli

@@ -21,7 +21,8 @@ inline constexpr int Usage = 2;
 inline constexpr int NoLogger = 3;        // not found, or it did not identify
 inline constexpr int TransferFailed = 4;  // part way through the blocks
 inline constexpr int FileFailed = 5;      // a file could not be read or written
-inline constexpr int Interrupted = 130;   // Ctrl+C
+inline constexpr int Interrupted = 130;   // Ctrl+C: 128 + SIGINT, as for every stopping signal
+inline constexpr int BrokenPipe = 141;    // standard output was closed (128 + SIGPIPE)
 }  // namespace status
 
 // A subcommand's failure: its exit status and the one line the user reads.
@@ -40,9 +41,18 @@ struct Streams {
     std::ostream& out;
     std::ostream& err;
     bool errIsTerminal = false;
-    // Set (by the SIGINT handler) when the user asks a download to stop.
-    const std::atomic<bool>* interrupted = nullptr;
+    // The signal that asks a download to stop (SIGINT, SIGTERM, SIGHUP), set by its handler;
+    // 0 until one comes.
+    const std::atomic<int>* interrupted = nullptr;
+    // The system's error number of a failed write on `out`, where it is known.
+    const int* outError = nullptr;
 };
+
+// Thrown where a subcommand finds `out` failed; runCommand reports it by its cause.
+struct OutputFailed {};
+
+// Prints a failure's line, "tessaran: " and the text, on one line.
+void printFailure(std::ostream& err, const std::string& text);
 
 // A Windows-1252 text as UTF-8, for the terminal.
 std::string utf8(std::string_view cp1252);

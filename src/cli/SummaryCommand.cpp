@@ -1,10 +1,12 @@
 // tessaran summary FILE: the figures of the whole record and of each day, and under tariffs.
 
 #include "cli/DataInput.h"
+#include "cli/OutputPaths.h"
 #include "cli/Subcommands.h"
 #include "cli/SummaryOutput.h"
 #include "datafile/ClockTime.h"
 #include "persist/Settings.h"
+#include "platform/LocalPath.h"
 #include "platform/Text.h"
 #include "tariff/Tariff.h"
 
@@ -35,7 +37,7 @@ int runSummary(const Command& command, Streams& streams) {
     if (records.empty()) {
         throw Failure(status::FileFailed, fileMessage(command.file, "holds no records"));
     }
-    const datafile::ClockTime clock = datafile::ClockTime::of(toCp1252(command.file), records);
+    const datafile::ClockTime clock = datafile::ClockTime::of(clockNameOf(command.file), records);
     const long long price = command.price.value_or(loaded.price);
     const display::Summary summary = display::summarize(records, price, clock);
     std::vector<tariff::TariffCost> costs;
@@ -43,7 +45,7 @@ int runSummary(const Command& command, Streams& streams) {
         costs.push_back(tariff::costUnder(tariff, records, clock, price));
     }
     const SummaryLabels labels{
-        command.file.toStdString(),
+        shownText(command.file),
         command.currency ? command.currency->toStdString() : utf8(persist::kDefaultCurrencySymbol)};
     streams.out << (command.json
                         ? summaryJson(summary, labels, costs)

@@ -1,6 +1,8 @@
 #include "datafile/ClockTime.h"
 
+#include <QTimeZone>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
@@ -16,6 +18,7 @@ constexpr std::string_view kPrefix = "Tessaran ";
 constexpr std::string_view kExtension = ".txt";
 constexpr std::size_t kNameLength = 29;
 constexpr qint64 kMSecsPerMinute = 60'000;
+constexpr qint64 kMSecsPerWeek = 7 * 24 * 60 * kMSecsPerMinute;
 constexpr std::size_t kDayAt = 9, kMonthAt = 11, kYearAt = 14, kHourAt = 17, kMinuteAt = 20,
                       kSecondAt = 23, kExtensionAt = 25;
 
@@ -105,6 +108,61 @@ std::vector<Session> recordingSessions(std::string_view dataLine) {
     });
 }
 
+namespace {
+
+int localOffsetAt(qint64 utcMSecs) {
+    return QDateTime::fromMSecsSinceEpoch(utcMSecs, Qt::LocalTime).offsetFromUtc();
+}
+
+}  // namespace
+
+ZoneOffsets::ZoneOffsets(qint64 fromUtcMSecs, qint64 toUtcMSecs) {
+    toUtcMSecs = std::max(toUtcMSecs, fromUtcMSecs);
+    changes_.push_back({fromUtcMSecs, localOffsetAt(fromUtcMSecs)});
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (zone.isValid()) {
+        const auto transitions =
+            zone.transitions(QDateTime::fromMSecsSinceEpoch(fromUtcMSecs, Qt::UTC),
+                             QDateTime::fromMSecsSinceEpoch(toUtcMSecs, Qt::UTC));
+        for (const QTimeZone::OffsetData& transition : transitions) {
+            const qint64 at = transition.atUtc.toMSecsSinceEpoch();
+            if (at > changes_.back().fromUtcMSecs &&
+                transition.offsetFromUtc != changes_.back().offsetSeconds) {
+                changes_.push_back({at, transition.offsetFromUtc});
+            }
+        }
+    }
+    askEach_ = !zone.isValid() || !agreesWithLocalTime(fromUtcMSecs, toUtcMSecs);
+}
+
+bool ZoneOffsets::agreesWithLocalTime(qint64 fromUtcMSecs, qint64 toUtcMSecs) const {
+    for (std::size_t i = 1; i < changes_.size(); ++i) {
+        const Change& change = changes_[i];
+        if (localOffsetAt(change.fromUtcMSecs) != change.offsetSeconds ||
+            localOffsetAt(change.fromUtcMSecs - 1) != changes_[i - 1].offsetSeconds) {
+            return false;
+        }
+    }
+    for (qint64 at = fromUtcMSecs + kMSecsPerWeek; at < toUtcMSecs; at += kMSecsPerWeek) {
+        if (localOffsetAt(at) != offsetIn(at)) {
+            return false;
+        }
+    }
+    return localOffsetAt(toUtcMSecs) == offsetIn(toUtcMSecs);
+}
+
+int ZoneOffsets::offsetIn(qint64 utcMSecs) const {
+    const auto after =
+        std::upper_bound(changes_.begin(), changes_.end(), utcMSecs,
+                         [](qint64 at, const Change& change) { return at < change.fromUtcMSecs; });
+    return after == changes_.begin() ? changes_.front().offsetSeconds
+                                     : std::prev(after)->offsetSeconds;
+}
+
+int ZoneOffsets::at(qint64 utcMSecs) const {
+    return askEach_ ? localOffsetAt(utcMSecs) : offsetIn(utcMSecs);
+}
+
 ClockTime::ClockTime(std::optional<QDateTime> moment, std::size_t recordCount,
                      std::size_t lastSessionFirst)
     : moment_(std::move(moment)), recordCount_(recordCount) {
@@ -114,6 +172,20 @@ ClockTime::ClockTime(std::optional<QDateTime> moment, std::size_t recordCount,
         runs_.push_back({lastSessionFirst, recordCount - lastSessionFirst,
                          moment_->toMSecsSinceEpoch() - minutesBefore * kMSecsPerMinute});
     }
+    spanOffsets();
+}
+
+void ClockTime::spanOffsets() {
+    if (runs_.empty()) {
+        return;
+    }
+    qint64 from = runs_.front().firstMSecs;
+    qint64 to = from;
+    for (const DatedRun& run : runs_) {
+        from = std::min(from, run.firstMSecs);
+        to = std::max(to, run.firstMSecs + static_cast<qint64>(run.count - 1) * kMSecsPerMinute);
+    }
+    offsets_ = std::make_shared<const ZoneOffsets>(from, to);
 }
 
 ClockTime ClockTime::of(std::string_view path, const Records& records) {
@@ -147,10 +219,11 @@ ClockTime ClockTime::ofRuns(std::size_t recordCount, std::vector<DatedRun> runs)
         clock.runs_.push_back(run);
         free = run.first + run.count;
     }
+    clock.spanOffsets();
     return clock;
 }
 
-std::optional<QDateTime> ClockTime::at(std::size_t k) const {
+std::optional<qint64> ClockTime::utcAt(std::size_t k) const {
     // The run with the last first record at or before k.
     auto after = std::upper_bound(runs_.begin(), runs_.end(), k,
                                   [](std::size_t r, const DatedRun& run) { return r < run.first; });
@@ -161,20 +234,45 @@ std::optional<QDateTime> ClockTime::at(std::size_t k) const {
     if (k - run.first >= run.count) {
         return std::nullopt;
     }
-    const auto minutesAfter = static_cast<qint64>(k - run.first);
-    return QDateTime::fromMSecsSinceEpoch(run.firstMSecs + minutesAfter * kMSecsPerMinute,
-                                          Qt::LocalTime);
+    return run.firstMSecs + static_cast<qint64>(k - run.first) * kMSecsPerMinute;
+}
+
+std::optional<QDateTime> ClockTime::at(std::size_t k) const {
+    const std::optional<qint64> utc = utcAt(k);
+    if (!utc) {
+        return std::nullopt;
+    }
+    return QDateTime::fromMSecsSinceEpoch(*utc, Qt::LocalTime);
+}
+
+std::optional<LocalMoment> ClockTime::localAt(std::size_t k) const {
+    const std::optional<qint64> utc = utcAt(k);
+    if (!utc) {
+        return std::nullopt;
+    }
+    return LocalMoment{*utc, offsets_->at(*utc)};
 }
 
 std::string isoLocalText(const QDateTime& time) {
-    const QDate date = time.date();
-    const QTime clock = time.time();
-    const int offset = time.offsetFromUtc();
+    return isoLocalText(LocalMoment{time.toMSecsSinceEpoch(), time.offsetFromUtc()});
+}
+
+std::string isoLocalText(const LocalMoment& moment) {
+    using namespace std::chrono;
+    const sys_time<milliseconds> local{milliseconds(moment.utcMSecs) +
+                                       seconds(moment.offsetSeconds)};
+    const sys_days day = floor<days>(local);
+    const year_month_day date(day);
+    const hh_mm_ss clock(floor<seconds>(local - day));
+    const int offset = moment.offsetSeconds;
     const int magnitude = offset < 0 ? -offset : offset;
     char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", date.year(),
-                  date.month(), date.day(), clock.hour(), clock.minute(), clock.second(),
-                  offset < 0 ? '-' : '+', magnitude / 3600, magnitude / 60 % 60);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d%c%02d:%02d",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
+                  static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()), offset < 0 ? '-' : '+',
+                  magnitude / 3600, magnitude / 60 % 60);
     return text;
 }
 

@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,36 @@ inline bool startsSession(std::size_t record, double startFlag) {
 std::vector<Session> recordingSessions(const Records& records);
 // The same for the records of a data line, without reading the other fields.
 std::vector<Session> recordingSessions(std::string_view dataLine);
+
+// A moment and the local zone's offset from UTC at it: all a clock time's text needs, without
+// asking the system's zone again.
+struct LocalMoment {
+    qint64 utcMSecs = 0;
+    int offsetSeconds = 0;  // east of UTC
+};
+
+// The local zone's offset from UTC over a span of UTC time, worked out once from the zone's
+// transitions in the span (QTimeZone), so that dating a million records costs no call to the C
+// library each. It reads what Qt's local time reads: where the system zone Qt names disagrees
+// with Qt's local time at any transition, at either end or at a weekly check in between, every
+// offset is asked of Qt's local time instead.
+class ZoneOffsets {
+  public:
+    ZoneOffsets(qint64 fromUtcMSecs, qint64 toUtcMSecs);
+    // The offset at a moment of the span, in seconds east of UTC.
+    int at(qint64 utcMSecs) const;
+
+  private:
+    struct Change {
+        qint64 fromUtcMSecs;
+        int offsetSeconds;
+    };
+    bool agreesWithLocalTime(qint64 fromUtcMSecs, qint64 toUtcMSecs) const;
+    int offsetIn(qint64 utcMSecs) const;
+
+    std::vector<Change> changes_;  // by time; the first from the span's start
+    bool askEach_ = false;
+};
 
 // A run of consecutive records with clock time, one minute apart: `count` records from record
 // `first`, the first of them at `firstMSecs` (milliseconds since the epoch, UTC).
@@ -102,16 +133,25 @@ class ClockTime {
     // restart of a file, undated in a stretch), past the end, or of a file without a download
     // name.
     std::optional<QDateTime> at(std::size_t k) const;
+    // The same moment with its offset, from the zone's offsets over the dated runs' span: what
+    // a text of many records' clock times (the CSV) reads.
+    std::optional<LocalMoment> localAt(std::size_t k) const;
 
   private:
     std::optional<QDateTime> moment_;
     std::size_t recordCount_ = 0;
+    // Record k's moment as UTC milliseconds, or none.
+    std::optional<qint64> utcAt(std::size_t k) const;
+    void spanOffsets();
+
     std::vector<DatedRun> runs_;
     Origin origin_ = Origin::FileName;
+    std::shared_ptr<const ZoneOffsets> offsets_;  // over the dated runs' span
 };
 
 // A local time as ISO 8601 with its offset from UTC: "2004-06-07T08:12:00+01:00" (and "+00:00",
 // never "Z", at UTC), as spreadsheets and scripts read it.
 std::string isoLocalText(const QDateTime& time);
+std::string isoLocalText(const LocalMoment& moment);
 
 }  // namespace tessaran::datafile

@@ -87,17 +87,29 @@ double valueAt(std::string_view line, std::size_t position, std::size_t length) 
 }
 
 std::string amperesText(double hundredths) {
+    std::string text;
+    appendAmperesText(text, hundredths);
+    return text;
+}
+
+void appendAmperesText(std::string& out, double hundredths) {
     constexpr double kExactWhole = 1e15;  // below this a double holds every whole number exactly
-    char text[400];                       // room for the widest double in fixed notation
     if (std::isfinite(hundredths) && std::fabs(hundredths) < kExactWhole) {
         const long long whole = std::llround(hundredths);
         const long long magnitude = whole < 0 ? -whole : whole;
-        std::snprintf(text, sizeof text, "%s%lld.%02lld", whole < 0 ? "-" : "", magnitude / 100,
-                      magnitude % 100);
-    } else {
-        std::snprintf(text, sizeof text, "%.2f", hundredths / 100.0);
+        if (whole < 0) {
+            out += '-';
+        }
+        appendWholeText(out, magnitude / 100);
+        const long long cents = magnitude % 100;
+        out += '.';
+        out += static_cast<char>('0' + cents / 10);
+        out += static_cast<char>('0' + cents % 10);
+        return;
     }
-    return text;
+    char text[400];  // room for the widest double in fixed notation
+    std::snprintf(text, sizeof text, "%.2f", hundredths / 100.0);
+    out += text;
 }
 
 long long priceValue(std::string_view priceLine) {

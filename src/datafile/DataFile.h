@@ -59,6 +59,8 @@ double valueAt(std::string_view line, std::size_t position, std::size_t length =
 // 435 reads 4.35, 5 reads 0.05, -435 reads -4.35; a fraction of a hundredth (a hand-edited
 // field) is rounded to the nearest.
 std::string amperesText(double hundredths);
+// The same text added to `out`, for writers of a million currents.
+void appendAmperesText(std::string& out, double hundredths);
 
 // The highest price per kWh a data file may carry: 999,999,999 hundredths of the minor unit
 // (99,999.99 pounds, or the major unit of any currency, a kWh). The logger stores at most 65535.

@@ -1,6 +1,7 @@
 #include "display/InputSamples.h"
 
 #include <QLabel>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -98,93 +99,127 @@ void drawLoaded(Shell& shell, DisplayControls& controls, datafile::ClockTime clo
     shell.dialogs().setBusyPointer(false);
 }
 
+// No file in the slot: the name says so, and the settings are saved as after any load.
+void showNoFile(Shell& shell, DisplayControls& controls) {
+    show(controls.Label9, kNoFileSelected);
+    try {
+        shell.saveDefaults();
+    } catch (const RunTimeError& error) {
+        shell.reportError(error);
+    }
+}
+
+// Whether the file holds anything; an empty one is taken out of the slot with a message.
+bool holdsAnything(Shell& shell, DisplayControls& controls, std::string& slotPath,
+                   std::int64_t length) {
+    if (length != 0) {
+        return true;
+    }
+    Dialogs& dialogs = shell.dialogs();
+    dialogs.beep();
+    dialogs.setBusyPointer(false);
+    show(controls.Label9, kNoFileSelected);
+    slotPath = kNoFileSelected;
+    dialogs.messageBox("This file seems to be empty and input has been aborted", box::Exclamation);
+    return false;
+}
+
+// The previous data line and its records go before the new one is read, so that a reload never
+// holds two copies of a long file.
+void forgetLoaded(AppState& state, DisplayControls& controls) {
+    std::string().swap(state.LoadedData);
+    controls.plot.records = datafile::Records();
+    controls.plot.clock = datafile::ClockTime();
+    showClockTimes(controls, 0, 0, 0, 0);
+}
+
+// The records always follow the line last read, however the load ends.
+class RecordsFollowTheLine {
+  public:
+    RecordsFollowTheLine(display::Plot& plot, const std::string& line, const std::string& path)
+        : plot_(plot), line_(line), path_(path) {}
+    ~RecordsFollowTheLine() {
+        if (plot_.records.empty()) {
+            plot_.records = datafile::Records(line_);
+            plot_.clock = datafile::ClockTime::of(path_, plot_.records);
+        }
+    }
+    RecordsFollowTheLine(const RecordsFollowTheLine&) = delete;
+    RecordsFollowTheLine& operator=(const RecordsFollowTheLine&) = delete;
+
+  private:
+    display::Plot& plot_;
+    const std::string& line_;
+    const std::string& path_;
+};
+
+// Line 2, the price, read by its numeric value and shown; line 1 is for people only.
+bool readPrice(Shell& shell, DisplayControls& controls, files::LineReader& reader) {
+    AppState& state = shell.state();
+    const auto price = attempt(shell, [&] {
+        state.LoadedData = reader.readLine();
+        state.LoadedData = reader.readLine();
+        return datafile::priceValue(state.LoadedData);
+    });
+    if (!price) {
+        return false;
+    }
+    state.KwhPrice = *price;
+    show(controls.UnitCost, display::UnitCostCaption(state.KwhPrice, controls.currencySymbol()));
+    return true;
+}
+
+// From here the file is the loaded one, also when it holds no records; a different file starts
+// whole, a reload keeps the view.
+void takeAsLoaded(display::Plot& plot, const std::string& path) {
+    if (plot.path != path) {
+        plot.view = display::View{};
+        plot.path = path;
+    }
+}
+
+// The data line: the first later line long enough to hold a record. A file that ends before it
+// shows its price and draws nothing.
+bool readDataLine(AppState& state, files::LineReader& reader) {
+    while (!reader.atEnd()) {
+        state.LoadedData = reader.readLine();
+        if (state.LoadedData.size() >= datafile::kShortestDataLine) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void load(Shell& shell, DisplayControls& controls) {
     AppState& state = shell.state();
-    Dialogs& dialogs = shell.dialogs();
-    const int slot = state.CurrentSlot;
-    std::string& slotPath = checkedAt(state.SlotPath, slot);
-
+    std::string& slotPath = checkedAt(state.SlotPath, state.CurrentSlot);
     if (slotPath == kNoFileSelected) {
-        show(controls.Label9, kNoFileSelected);
-        try {
-            shell.saveDefaults();
-        } catch (const RunTimeError& error) {
-            shell.reportError(error);
-        }
+        showNoFile(shell, controls);
         return;
     }
-
-    startLoad(shell, controls, checkedAt(state.SlotName, slot));
-    display::Plot& plot = controls.plot;
-
+    startLoad(shell, controls, checkedAt(state.SlotName, state.CurrentSlot));
     state.OperationText = slotPath;
     const std::string path = slotPath;
     const auto length = attempt(shell, [&] { return files::length(path); });
-    if (!length) {
+    if (!length || !holdsAnything(shell, controls, slotPath, *length)) {
         return;
     }
-    if (*length == 0) {
-        dialogs.beep();
-        dialogs.setBusyPointer(false);
-        show(controls.Label9, kNoFileSelected);
-        slotPath = kNoFileSelected;
-        dialogs.messageBox("This file seems to be empty and input has been aborted",
-                           box::Exclamation);
-        return;
-    }
-
     auto reader = attempt(shell, [&] { return files::LineReader(path); });
     if (!reader) {
         return;
     }
-    // The previous data line and its records go before the new one is read, so that a reload
-    // never holds two copies of a long file.
-    std::string().swap(state.LoadedData);
-    plot.records = datafile::Records();
-    plot.clock = datafile::ClockTime();
-    showClockTimes(controls, 0, 0, 0, 0);
-    // The records always follow the line last read, however the load ends.
-    struct RecordsOfLoadedData {
-        display::Plot& plot;
-        const std::string& line;
-        const std::string& path;
-        ~RecordsOfLoadedData() {
-            if (plot.records.empty()) {
-                plot.records = datafile::Records(line);
-                plot.clock = datafile::ClockTime::of(path, plot.records);
-            }
-        }
-    } follow{plot, state.LoadedData, path};
-    const auto price = attempt(shell, [&] {
-        state.LoadedData = reader->readLine();  // the rate line, for people only
-        state.LoadedData = reader->readLine();
-        return datafile::priceValue(state.LoadedData);
-    });
-    if (!price) {
+    display::Plot& plot = controls.plot;
+    forgetLoaded(state, controls);
+    const RecordsFollowTheLine follow(plot, state.LoadedData, path);
+    if (!readPrice(shell, controls, *reader)) {
         return;
     }
-    state.KwhPrice = *price;
-    const std::string symbol = controls.currencySymbol();
-    show(controls.UnitCost, display::UnitCostCaption(state.KwhPrice, symbol));
-    // From here the file is the loaded one, also when it holds no records.
-    if (plot.path != path) {
-        plot.view = display::View{};  // a different file starts whole; a reload keeps the view
-        plot.path = path;
-    }
-
-    // A file that ends before its data line shows its price and draws nothing.
-    for (;;) {
-        if (reader->atEnd()) {
-            dialogs.setBusyPointer(false);
-            return;
-        }
-        state.LoadedData = reader->readLine();
-        if (state.LoadedData.size() >= datafile::kShortestDataLine) {
-            break;
-        }
+    takeAsLoaded(plot, path);
+    if (!readDataLine(state, *reader)) {
+        shell.dialogs().setBusyPointer(false);
+        return;
     }
     reader.reset();
-
     plot.records = datafile::Records(state.LoadedData);
     drawLoaded(shell, controls, datafile::ClockTime::of(path, plot.records));
 }

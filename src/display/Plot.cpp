@@ -22,16 +22,6 @@ datafile::Field fieldOf(int panel) {
     }
 }
 
-// The first record of a view of `count` records with `record` at `column` of `half`.
-std::size_t firstFor(std::size_t count, std::size_t record, int half, int column) {
-    const std::size_t first = (count + 1) / 2;
-    const std::size_t inHalf = half == 0 ? first : count - first;
-    const auto offset = static_cast<std::size_t>(
-        std::lround(column * static_cast<double>(inHalf - 1) / (kAreaColumns - 1)));
-    const std::size_t before = (half == 0 ? 0 : first) + offset;
-    return record > before ? record - before : 0;
-}
-
 View held(std::size_t records, std::size_t first, std::size_t count) {
     return View{std::min(first, records - count), count};
 }
@@ -72,9 +62,11 @@ View zoomedView(const RecordLayout& layout, int half, int column, int notches) {
             return layout.whole() && !layout.compressed() ? View{0, records} : unchanged;
         }
     }
+    // The new view keeps the record under the pointer under it: its own layout says which of
+    // its records that column reads, and the view starts that many records before.
     const std::size_t record = layout.recordAtColumn(half, column);
-    return held(records, firstFor(count, record, half, std::clamp(column, 0, kAreaColumns - 1)),
-                count);
+    const std::size_t before = RecordLayout(count, View{0, count}).recordAtColumn(half, column);
+    return held(records, record > before ? record - before : 0, count);
 }
 
 View pannedView(const RecordLayout& layout, int notches) {

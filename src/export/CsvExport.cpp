@@ -21,20 +21,20 @@ bool endsWithCsv(std::string_view name) {
 void appendRow(std::string& out, std::string_view dataLine, const datafile::ClockTime& clock,
                std::size_t record, long long session) {
     using namespace datafile;
-    if (const auto time = clock.at(record)) {
+    if (const auto time = clock.localAt(record)) {
         out += isoLocalText(*time);
     }
     out += ',';
-    out += std::to_string(record);
+    appendWholeText(out, static_cast<long long>(record));
     out += ',';
-    out += std::to_string(session);
+    appendWholeText(out, session);
     out += ',';
     const std::size_t base = record * kRecordLength;
-    out += numberText(valueAt(dataLine, base + kVoltsOffset));
+    appendNumberText(out, valueAt(dataLine, base + kVoltsOffset));
     out += ',';
-    out += amperesText(valueAt(dataLine, base + kAmpsC1Offset));
+    appendAmperesText(out, valueAt(dataLine, base + kAmpsC1Offset));
     out += ',';
-    out += amperesText(valueAt(dataLine, base + kAmpsC2Offset));
+    appendAmperesText(out, valueAt(dataLine, base + kAmpsC2Offset));
     out += "\r\n";
 }
 
@@ -43,12 +43,15 @@ void appendRow(std::string& out, std::string_view dataLine, const datafile::Cloc
 std::string csvPath(std::string_view dataPath) {
     const std::size_t slash = dataPath.find_last_of("/\\");
     const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
-    const std::string_view name = dataPath.substr(nameStart);
+    return std::string(dataPath.substr(0, nameStart)) + csvName(dataPath.substr(nameStart));
+}
+
+std::string csvName(std::string_view name) {
     const std::size_t dot = name.find_last_of('.');
     if (dot == std::string_view::npos || dot == 0 || endsWithCsv(name)) {
-        return std::string(dataPath) + ".csv";
+        return std::string(name) + ".csv";
     }
-    return std::string(dataPath.substr(0, nameStart + dot)) + ".csv";
+    return std::string(name.substr(0, dot)) + ".csv";
 }
 
 void writeCsv(std::string_view dataLine, const datafile::ClockTime& clock, const CsvSink& sink) {

@@ -28,6 +28,8 @@ inline constexpr std::string_view kCsvHeader = "time,minute,session,volts,amps_c
 // never takes the data file's place: "Tessaran 07Jun04 09-05-03.txt" gives
 // "Tessaran 07Jun04 09-05-03.csv", "C:\DATA\LOG" gives "C:\DATA\LOG.csv".
 std::string csvPath(std::string_view dataPath);
+// The same rule on a file name alone (no folder), for paths whose folders are cut otherwise.
+std::string csvName(std::string_view name);
 
 // Receives the CSV piece by piece, in order. It may throw (a failed write) to stop the writing.
 using CsvSink = std::function<void(std::string_view bytes)>;

@@ -13,8 +13,6 @@ namespace tessaran {
 
 namespace {
 
-constexpr std::size_t kNameSplit = 8;  // "XCL" goes after this many characters of the name
-
 // Lengths of a piece up to the end of each field: flag, volts, amps C1, amps C2.
 constexpr std::size_t kFlagEnd = 4;
 constexpr std::size_t kVoltsEnd = 9;
@@ -32,7 +30,7 @@ std::string exportPath(std::string_view dataPath) {
     } else {
         nameStart = 0;
     }
-    const std::size_t split = std::min(dataPath.size(), nameStart + kNameSplit);
+    const std::size_t split = std::min(dataPath.size(), nameStart + kExportNameSplit);
     std::string path(dataPath.substr(0, split));
     path += "XCL";
     path += dataPath.substr(split);

@@ -15,6 +15,8 @@ inline constexpr const char* kExportHeader = "Start Flag,Volts AC,Amps C1,Amps C
 // lies beside the data file. "C:\DATA\TESSARAN 21MAY04 10-20-30.TXT" gives
 // "C:\DATA\TESSARANXCL 21MAY04 10-20-30.TXT".
 std::string exportPath(std::string_view dataPath);
+// "XCL" goes after this many characters of the file name.
+inline constexpr std::size_t kExportNameSplit = 8;
 
 // A current field of four characters, a number of hundredths of an ampere, as amperes with two
 // decimals right-aligned in five characters: " 987" gives " 9.87", "   5" gives " 0.05".

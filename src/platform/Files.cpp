@@ -36,9 +36,41 @@ void checkFault(Operation operation, const QString& native) {
     }
 }
 
+// The system's name of a native path: its own bytes (see LocalPath.h).
+QByteArray systemName(const QString& native) {
+    return encodeLocalPath(native);
+}
+
+#ifdef Q_OS_UNIX
+bool isFolder(const QString& native) {
+    struct stat status {};
+    return ::stat(systemName(native).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool folderExists(const QString& native) {
+    const qsizetype slash = native.lastIndexOf(QLatin1Char('/'));
+    return isFolder(slash < 0    ? QStringLiteral(".")
+                    : slash == 0 ? QStringLiteral("/")
+                                 : native.left(slash));
+}
+
+bool exists(const QString& native) {
+    struct stat status {};
+    return ::stat(systemName(native).constData(), &status) == 0;
+}
+#else
+bool isFolder(const QString& native) {
+    return QFileInfo(native).isDir();
+}
+
 bool folderExists(const QString& native) {
     return QFileInfo(native).absoluteDir().exists();
 }
+
+bool exists(const QString& native) {
+    return QFileInfo::exists(native);
+}
+#endif
 
 [[noreturn]] void throwFor(const QFileDevice& file, const QString& native, int savedErrno) {
     if (savedErrno != 0) {
@@ -56,7 +88,7 @@ bool folderExists(const QString& native) {
         default:
             break;
     }
-    if (!QFileInfo::exists(native)) {
+    if (!exists(native)) {
         throw RunTimeError(folderExists(native) ? err::FileNotFound : err::PathNotFound);
     }
     throw RunTimeError(err::PathFileAccess);
@@ -65,13 +97,26 @@ bool folderExists(const QString& native) {
 std::unique_ptr<QFile> openForReading(const QString& native) {
     checkFault(Operation::OpenRead, native);
     auto file = std::make_unique<QFile>(native);
-    if (QFileInfo(native).isDir()) {
+    if (isFolder(native)) {
         throw RunTimeError(err::PathFileAccess);
     }
+#ifdef Q_OS_UNIX
+    // By the name's own bytes, which QFile cannot spell when they are no UTF-8.
+    errno = 0;
+    const int fd = ::open(systemName(native).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throwFor(*file, native, errno);
+    }
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throwFor(*file, native, 0);
+    }
+#else
     errno = 0;
     if (!file->open(QIODevice::ReadOnly)) {
         throwFor(*file, native, errno);
     }
+#endif
     return file;
 }
 
@@ -138,6 +183,31 @@ std::string readAll(std::string_view path) {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+std::string readAll(const LocalPath& path) {
+    auto file = openForReading(path.path);
+    errno = 0;
+    const QByteArray bytes = file->readAll();
+    if (file->error() != QFileDevice::NoError) {
+        throwFor(*file, path.path, errno);
+    }
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+bool sameFile(const LocalPath& a, const LocalPath& b) {
+#ifdef Q_OS_UNIX
+    struct stat first {};
+    struct stat second {};
+    return ::stat(systemName(a.path).constData(), &first) == 0 &&
+           ::stat(systemName(b.path).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+#else
+    const QFileInfo first(a.path);
+    const QFileInfo second(b.path);
+    return first.exists() && second.exists() &&
+           first.canonicalFilePath() == second.canonicalFilePath();
+#endif
+}
+
 std::vector<std::string> splitLines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -160,6 +230,9 @@ std::vector<std::string> splitLines(std::string_view text) {
 
 LineReader::LineReader(std::string_view path)
     : native_(nativePath(path)), file_(openForReading(native_)), size_(file_->size()) {}
+
+LineReader::LineReader(const LocalPath& path)
+    : native_(path.path), file_(openForReading(native_)), size_(file_->size()) {}
 
 LineReader::~LineReader() = default;
 LineReader::LineReader(LineReader&&) noexcept = default;
@@ -225,11 +298,54 @@ void writeAtomically(std::string_view path, std::string_view bytes) {
     writer.commit();
 }
 
-AtomicWriter::AtomicWriter(std::string_view path) : AtomicWriter(Native{nativePath(path)}) {}
+void writeAtomically(const LocalPath& path, std::string_view bytes) {
+    AtomicWriter writer(path);
+    writer.write(bytes);
+    writer.commit();
+}
 
-AtomicWriter::AtomicWriter(Native path)
-    : nativePath_(std::move(path.path)), file_(std::make_unique<QSaveFile>(nativePath_)) {
+AtomicWriter::AtomicWriter(std::string_view path) : nativePath_(nativePath(path)) {
+    open();
+}
+
+AtomicWriter::AtomicWriter(const Native& path) : nativePath_(path.path) {
+    open();
+}
+
+void AtomicWriter::open() {
     checkFault(Operation::Create, nativePath_);
+#ifdef Q_OS_UNIX
+    if (QFile::encodeName(nativePath_) != systemName(nativePath_)) {
+        // What QSaveFile does, by the name's bytes: a new file beside the target, with the
+        // target's permissions (or the usual ones), renamed over it once written and synced.
+        target_ = systemName(nativePath_);
+        temporary_ = target_ + ".XXXXXX";
+        errno = 0;
+        const int fd = ::mkostemp(temporary_.data(), O_CLOEXEC);
+        if (fd < 0) {
+            temporary_.clear();
+            throwFor(QFile(), nativePath_, errno);
+        }
+        struct stat status {};
+        mode_t mode = 0;
+        if (::stat(target_.constData(), &status) == 0) {
+            mode = status.st_mode & 07777;
+        } else {
+            mode = ::umask(0);
+            ::umask(mode);
+            mode = 0666 & ~mode;
+        }
+        byBytes_ = std::make_unique<QFile>();
+        if (::fchmod(fd, mode) != 0 ||
+            !byBytes_->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            const int savedErrno = errno;
+            ::close(fd);
+            throwFor(*byBytes_, nativePath_, savedErrno);
+        }
+        return;
+    }
+#endif
+    file_ = std::make_unique<QSaveFile>(nativePath_);
     // Never let QSaveFile write in place when it cannot make its temporary file.
     file_->setDirectWriteFallback(false);
     errno = 0;
@@ -238,24 +354,43 @@ AtomicWriter::AtomicWriter(Native path)
     }
 }
 
-AtomicWriter::~AtomicWriter() = default;
+AtomicWriter::~AtomicWriter() {
+#ifdef Q_OS_UNIX
+    if (!temporary_.isEmpty()) {
+        byBytes_.reset();
+        ::unlink(temporary_.constData());
+    }
+#endif
+}
+
+QFileDevice& AtomicWriter::output() {
+    return file_ ? static_cast<QFileDevice&>(*file_) : *byBytes_;
+}
 
 void AtomicWriter::write(std::string_view bytes) {
-    writeChecked(*file_, nativePath_, bytes);
+    writeChecked(output(), nativePath_, bytes);
 }
 
 void AtomicWriter::checkWritten() {
-    if (file_->error() != QFileDevice::NoError) {
-        throwFor(*file_, nativePath_, errno);
+    if (output().error() != QFileDevice::NoError) {
+        throwFor(output(), nativePath_, errno);
     }
 }
 
 void AtomicWriter::commit() {
     // Qt 6.4's commit() can put a truncated file in place when its last buffered write fails,
     // so everything is flushed and synced, and checked, first.
-    flushAndSync(*file_, nativePath_);
+    flushAndSync(output(), nativePath_);
     checkFault(Operation::Commit, nativePath_);
     errno = 0;
+    if (!file_) {
+        byBytes_->close();
+        if (::rename(temporary_.constData(), target_.constData()) != 0) {
+            throwFor(*byBytes_, nativePath_, errno);
+        }
+        temporary_.clear();
+        return;
+    }
     if (!file_->commit()) {
         throwFor(*file_, nativePath_, errno);
     }

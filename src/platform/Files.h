@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/LocalPath.h"
+
 namespace tessaran::files {
 
 // The native path of a Windows path or bare name (see DriveMap::toNative).
@@ -25,6 +27,11 @@ bool canRead(std::string_view path);
 
 std::int64_t length(std::string_view path);
 std::string readAll(std::string_view path);
+// The same for a path the command line names, opened by its own bytes.
+std::string readAll(const LocalPath& path);
+
+// Whether the two paths name one existing file (through links and other names).
+bool sameFile(const LocalPath& a, const LocalPath& b);
 
 // Lines of a text: CR LF, a bare LF or a bare CR ends a line; the ends are dropped. A last
 // line without an end counts; an end at the very end adds no empty line.
@@ -35,6 +42,7 @@ std::vector<std::string> splitLines(std::string_view text);
 class LineReader {
   public:
     explicit LineReader(std::string_view path);
+    explicit LineReader(const LocalPath& path);
     ~LineReader();
     LineReader(LineReader&&) noexcept;
     LineReader& operator=(LineReader&&) noexcept;
@@ -54,6 +62,7 @@ class LineReader {
 
 // Replaces the file at `path` with `bytes` atomically: a failure leaves the previous file whole.
 void writeAtomically(std::string_view path, std::string_view bytes);
+void writeAtomically(const LocalPath& path, std::string_view bytes);
 
 // writeAtomically in pieces, for output too large to hold whole (a CSV of a long record): the
 // pieces go to a temporary file beside `path`, and commit() puts it in place. Until commit()
@@ -61,13 +70,12 @@ void writeAtomically(std::string_view path, std::string_view bytes);
 // file. Every failure throws RunTimeError, with the numbers writeAtomically gives.
 class AtomicWriter {
   public:
-    // A native path, for a file the user names in a dialog (a saved report), not a Windows one.
-    struct Native {
-        QString path;
-    };
+    // A native path, for a file the user names in a dialog (a saved report) or on the command
+    // line, not a Windows one.
+    using Native = LocalPath;
 
     explicit AtomicWriter(std::string_view path);
-    explicit AtomicWriter(Native path);
+    explicit AtomicWriter(const Native& path);
     ~AtomicWriter();
     AtomicWriter(const AtomicWriter&) = delete;
     AtomicWriter& operator=(const AtomicWriter&) = delete;
@@ -75,12 +83,19 @@ class AtomicWriter {
     void commit();  // flushes and syncs, then replaces the file
     // The file being written, for a writer that takes a device (the PDF writer). Check what it
     // wrote with checkWritten() before commit().
-    QIODevice& device() { return *file_; }
+    QIODevice& device() { return output(); }
     void checkWritten();  // throws when a write to device() failed
 
   private:
+    void open();
+    QFileDevice& output();
+
     QString nativePath_;
     std::unique_ptr<QSaveFile> file_;
+    // A name that is no UTF-8, which QSaveFile cannot name: the same replacement by hand.
+    std::unique_ptr<QFile> byBytes_;
+    QByteArray target_;
+    QByteArray temporary_;
 };
 
 // A file created afresh and written directly, for the working files of a download. A symbolic

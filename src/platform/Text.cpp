@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +123,20 @@ std::string upperCase(std::string_view text) {
         }
     }
     return out;
+}
+
+void appendWholeText(std::string& out, long long value) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void appendNumberText(std::string& out, double value) {
+    // A whole number of up to 15 digits, as "%.15g" writes it, without formatting it.
+    if (value != 0.0 && std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        appendWholeText(out, static_cast<long long>(value));
+    } else {
+        out += numberText(value);
+    }
 }
 
 std::string numberText(double value) {

@@ -27,6 +27,10 @@ std::string upperCase(std::string_view text);
 // A number in plain decimal with at most 15 significant digits, no leading blank and no
 // trailing zeros: 231, 1.23, 0.05, 0, 60.029.
 std::string numberText(double value);
+// The same text added to `out`, for writers of a million numbers.
+void appendNumberText(std::string& out, double value);
+// A whole number's decimal text added to `out`.
+void appendWholeText(std::string& out, long long value);
 
 // `text` with its first `count` characters, or all of it when shorter.
 inline std::string leftOf(std::string_view text, std::size_t count) {

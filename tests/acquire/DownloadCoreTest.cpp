@@ -221,9 +221,9 @@ TEST_F(DownloadCore, FailuresAreToldApartInTheWindowsWords) {
         {"bad block end", [](auto& o) { o.badEndBlock = 3; }, 0, FailureKind::BadBlockEnd,
          FailureClass::TransferFailed, "We didn't get the <CR> + <LF> at the end of the packet"},
         {"store.txt cannot be created", [](auto&) {}, 1, FailureKind::File,
-         FailureClass::FileFailed, "Disk full: " + store},
+         FailureClass::FileFailed, store + ": Disk full"},
         {"the data file cannot be written", [](auto&) {}, 2, FailureKind::File,
-         FailureClass::FileFailed, "Disk full: " + data},
+         FailureClass::FileFailed, data + ": Disk full"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

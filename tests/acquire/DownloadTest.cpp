@@ -9,6 +9,7 @@
 #include "Reference.h"
 #include "acquire/TessaranOCX.h"
 #include "platform/Files.h"
+#include "platform/SerialDevice.h"
 #include "support/FakeShell.h"
 #include "support/FaultHook.h"
 #include "support/SimulatedLogger.h"
@@ -227,8 +228,10 @@ TEST_F(Download, FailuresLeaveAClearMessageAndTheEarlierFile) {
         screen.show();
         loggersim::Options options = oneChip();
         c.fault(options);
+        std::string device;
         {
             SimulatedLogger logger(options);
+            device = logger.path();
             screen.CmdStart_Click();
         }
         ASSERT_EQ(shell.dialogs_.shown.size(), 1u);
@@ -239,7 +242,8 @@ TEST_F(Download, FailuresLeaveAClearMessageAndTheEarlierFile) {
         // The two handshake failures put the normal pointer back before their box.
         EXPECT_EQ(shell.dialogs_.shown[0].busyPointer, c.beeps == 0);
         EXPECT_EQ(screen.isHidden(), c.hidden);
-        EXPECT_EQ(status(), c.status);
+        // The status line names the device after the port's label.
+        EXPECT_EQ(status(), c.status + (" on " + device));
         const std::string kept =
             c.blocksKept < 0 ? "" : options.memory.substr(0, 256 * c.blocksKept) + "\r\n";
         EXPECT_EQ(work.read("store.txt"), kept);
@@ -360,7 +364,8 @@ TEST(DownloadSettings, AreWrittenInOrderBeforeTheHandshakeAndTheBlocks) {
     }
     want.emplace_back("6803010E i32 0");
     EXPECT_EQ(serial.calls, want);
-    EXPECT_EQ(seenStatus, "Inputting data from PIC via serial port h278 (COM2)");
+    EXPECT_EQ(seenStatus.toStdString(),
+              "Inputting data from PIC via serial port h278 (COM2) on " + serialDeviceName(2));
     EXPECT_EQ(shell.state_.SlotPath[0], kDataName);
     EXPECT_EQ(work.read("store.txt").size(), 32770u);
     EXPECT_EQ(shell.state_.KwhPrice, 1);
@@ -387,11 +392,13 @@ TEST_F(Download, TheScreenLooksAsDesignedAndClosingItStartsAfresh) {
 
     loggersim::Options options = oneChip();
     options.badEndBlock = 2;
+    std::string device;
     {
         SimulatedLogger logger(options);
+        device = logger.path();
         screen.CmdStart_Click();
     }
-    EXPECT_EQ(status(), kInputting);
+    EXPECT_EQ(status(), kInputting + (" on " + device));
     EXPECT_EQ(screen.Label2->text(), "Memory chips detected = 1");
     screen.close();
     screen.show();

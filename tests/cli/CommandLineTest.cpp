@@ -58,6 +58,9 @@ TEST(ParseCommandLine, ReadsTheWindowsOptionsHelpVersionAndEachSubcommand) {
          {.action = Action::Export, .file = "Tessaran 21May04 10-20-30.txt"}},
         {words({"csv", "a.txt", "-o", "-"}),
          {.action = Action::Csv, .file = "a.txt", .output = "-"}},
+        {words({"csv", "--", "-dash.txt"}), {.action = Action::Csv, .file = "-dash.txt"}},
+        {words({"csv", "-o", "-x.csv", "a.txt"}),
+         {.action = Action::Csv, .file = "a.txt", .output = "-x.csv"}},
         {words({"csv", "--output=b.csv", "a.txt"}),
          {.action = Action::Csv, .file = "a.txt", .output = "b.csv"}},
         // A file whose name begins with a dash, after the end of the options.
@@ -93,8 +96,8 @@ TEST(ParseCommandLine, RefusesWhatItCannotRunWithOneLineAndTheRightUsage) {
         std::optional<Action> usage;
     };
     const Case cases[] = {
-        {words({"--bogus"}), "Unknown option 'bogus'", std::nullopt},
-        {words({"-x"}), "Unknown option 'x'", std::nullopt},
+        {words({"--bogus"}), "unknown option --bogus", std::nullopt},
+        {words({"-x"}), "unknown option -x", std::nullopt},
         {words({"--working-folder"}), "Missing value after '--working-folder'", std::nullopt},
         {words({"--working-folder", ""}), "--working-folder needs a folder", std::nullopt},
         {words({"Tessaran 21May04 10-20-30.txt"}), "no subcommand 'Tessaran 21May04", std::nullopt},
@@ -102,7 +105,14 @@ TEST(ParseCommandLine, RefusesWhatItCannotRunWithOneLineAndTheRightUsage) {
         {words({"help", "csv", "export"}), "one subcommand at a time", std::nullopt},
         {words({"csv"}), "csv needs a data file", Action::Csv},
         {words({"export", "a.txt", "b.txt"}), "export takes one data file, not 2", Action::Export},
-        {words({"export", "a.txt", "--json"}), "Unknown option 'json'", Action::Export},
+        {words({"export", "a.txt", "--json"}), "unknown option --json", Action::Export},
+        // A name that begins with '-' is named whole, with the way to give it as a file.
+        {words({"csv", "-dash.txt"}),
+         "unknown option -dash.txt; use -- before a file name that begins with -", Action::Csv},
+        {words({"summary", "--json", "-hj.txt"}), "unknown option -hj.txt; use --",
+         Action::Summary},
+        {words({"csv", "-o", "out.csv", "-x", "a.txt"}), "unknown option -x;", Action::Csv},
+        {words({"download", "-p"}), "unknown option -p", Action::Download},
         {words({"csv", "a.txt", "-o"}), "Missing value after '-o'", Action::Csv},
         {words({"csv", "a.txt", "-o", ""}), "-o needs a file name", Action::Csv},
         {words({"summary", "a.txt", "--price", "7.50"}), "not '7.50'", Action::Summary},
@@ -111,7 +121,7 @@ TEST(ParseCommandLine, RefusesWhatItCannotRunWithOneLineAndTheRightUsage) {
         {words({"summary", "a.txt", "--price", "1000000000"}), "0 to 999999999", Action::Summary},
         {words({"summary", "a.txt", "--tariff", ""}), "--tariff needs a tariff file",
          Action::Summary},
-        {words({"csv", "a.txt", "--tariff", "t.json"}), "Unknown option 'tariff'", Action::Csv},
+        {words({"csv", "a.txt", "--tariff", "t.json"}), "unknown option --tariff", Action::Csv},
         {words({"download", "--port", "3"}), "--port takes 1, 2 or a serial device",
          Action::Download},
         {words({"download", "--port", ""}), "--port takes 1, 2", Action::Download},
@@ -120,7 +130,7 @@ TEST(ParseCommandLine, RefusesWhatItCannotRunWithOneLineAndTheRightUsage) {
         {words({"--from-menu", "summary", "a.txt"}), "takes no working folder", Action::Summary},
         // What the user typed is quoted on the one line, its control characters shown as '?'.
         {words({"csv\nx"}), "no subcommand 'csv?x'", std::nullopt},
-        {words({"--port\r"}), "Unknown option 'port?'", std::nullopt},
+        {words({"--port\r"}), "unknown option --port?", std::nullopt},
     };
     for (const Case& c : cases) {
         const Parsed parsed = parseCommandLine(c.arguments);
@@ -156,6 +166,22 @@ TEST(HelpText, ExplainsEveryOptionItsSubcommandTakes) {
         // The usage a usage error shows is the head of the help.
         const std::string usage = usageText(c.topic);
         EXPECT_EQ(text.substr(0, text.find('\n')), usage.substr(0, usage.find('\n')));
+    }
+}
+
+TEST(HelpText, ListsOnlyTheExitStatusesItsCommandCanGive) {
+    for (const Action fileCommand : {Action::Export, Action::Csv, Action::Summary}) {
+        const std::string text = helpText(fileCommand);
+        const std::string statuses = text.substr(text.find("Exit status:"));
+        EXPECT_NE(statuses.find("5 a file could not be read or written"), std::string::npos);
+        EXPECT_NE(statuses.find("141"), std::string::npos);
+        for (const char* foreign : {"logger", "transfer", "130", "143", "SIGTERM"}) {
+            EXPECT_EQ(statuses.find(foreign), std::string::npos) << foreign << " in " << statuses;
+        }
+    }
+    const std::string download = helpText(Action::Download);
+    for (const char* status : {"3 the logger", "4 the transfer", "130", "143", "129"}) {
+        EXPECT_NE(download.find(status), std::string::npos) << status;
     }
 }
 

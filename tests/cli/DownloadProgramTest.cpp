@@ -107,6 +107,7 @@ TEST_F(DownloadProgram, FailuresExitWithTheirStatusAndTheWindowsWordsAndWriteNoD
         loggersim::Options options;
         int exitStatus;
         std::string lastLine;
+        bool deviceGone = false;  // the pseudo-terminal closed, as a pulled adapter goes
     } cases[] = {
         {"silent",
          [] {
@@ -132,6 +133,13 @@ TEST_F(DownloadProgram, FailuresExitWithTheirStatusAndTheWindowsWordsAndWriteNoD
              o.dropAtBlock = 40;
              return o;
          }(),
+         4, "tessaran: For some reason, we didn't receive a complete block of data", true},
+        {"silent from block 2, the line up",
+         [] {
+             auto o = oneChip();
+             o.muteFromBlock = 2;
+             return o;
+         }(),
          4, "tessaran: For some reason, we didn't receive a complete block of data"},
         {"bad block end",
          [] {
@@ -147,7 +155,13 @@ TEST_F(DownloadProgram, FailuresExitWithTheirStatusAndTheWindowsWordsAndWriteNoD
         EXPECT_EQ(run.exitStatus, c.exitStatus) << c.name;
         EXPECT_FALSE(run.crashed);
         EXPECT_EQ(run.out, "") << c.name;
-        EXPECT_TRUE(run.err.ends_with("\n" + c.lastLine + "\n")) << c.name << ": " << run.err;
+        const std::string tail =
+            c.lastLine + "\n" +
+            (c.deviceGone ? "tessaran: the device " + logger.path() +
+                                " went away during the transfer: is the adapter still plugged "
+                                "in?\n"
+                          : "");
+        EXPECT_TRUE(run.err.ends_with("\n" + tail)) << c.name << ": " << run.err;
         EXPECT_TRUE(dataFilesIn(folder()).isEmpty()) << c.name;
         EXPECT_EQ(readFile(folder(kSettings)), kEarlierSettings) << c.name;
     }
@@ -176,7 +190,8 @@ TEST_F(DownloadProgram, AMissingDeviceIsLoggerNotFound) {
     EXPECT_TRUE(dataFilesIn(folder()).isEmpty());
 }
 
-// Ctrl+C once `shown` is on standard error; gives what the program printed and its status.
+// Ctrl+C (or another signal) once `shown` is on standard error; gives what the program printed
+// and its status.
 struct Interrupted {
     int exitStatus = -1;
     std::string err;
@@ -185,7 +200,8 @@ struct Interrupted {
 };
 
 Interrupted interruptOnceShown(const SimulatedLogger& logger, const QString& workFolder,
-                               const QString& startFolder, const QByteArray& shown) {
+                               const QString& startFolder, const QByteArray& shown,
+                               int signalNumber = SIGINT) {
     QProcess process;
     process.setProcessEnvironment(testing::noDisplayEnvironment());
     process.setWorkingDirectory(startFolder);
@@ -205,7 +221,7 @@ Interrupted interruptOnceShown(const SimulatedLogger& logger, const QString& wor
         err += process.readAllStandardError();
     }
     result.blocksAtInterrupt = logger.blocksServed();
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ::kill(static_cast<pid_t>(process.processId()), signalNumber);
     if (!process.waitForFinished(30000)) {
         process.kill();
         process.waitForFinished();
@@ -232,6 +248,26 @@ TEST_F(DownloadProgram, CtrlCStopsAtTheNextBlockAndLeavesNoDataFile) {
     // It stopped at the next block, long before the last.
     EXPECT_LE(logger.blocksServed(), got.blocksAtInterrupt + 2);
     EXPECT_LT(logger.blocksServed(), 64);
+}
+
+// timeout, systemctl stop and a closed SSH session stop a download as Ctrl+C does, and the
+// status tells which signal it was.
+TEST_F(DownloadProgram, TermAndHangUpStopAsCtrlCDoesWithTheirOwnStatus) {
+    for (const auto& [signalNumber, exitStatus] : {std::pair{SIGTERM, 143}, {SIGHUP, 129}}) {
+        SCOPED_TRACE(signalNumber);
+        loggersim::Options options = oneChip();
+        options.pace = true;
+        SimulatedLogger logger(options, false);
+
+        const Interrupted got =
+            interruptOnceShown(logger, working, start.path(), "Received 10%", signalNumber);
+        EXPECT_EQ(got.exitStatus, exitStatus);
+        EXPECT_TRUE(got.err.ends_with("\ntessaran: Download stopped\n")) << got.err;
+        EXPECT_EQ(got.out, "");
+        EXPECT_TRUE(dataFilesIn(folder()).isEmpty());
+        EXPECT_EQ(readFile(folder(kSettings)), kEarlierSettings);
+        EXPECT_LE(logger.blocksServed(), got.blocksAtInterrupt + 2);
+    }
 }
 
 TEST_F(DownloadProgram, CtrlCWhileWaitingForASilentLoggerIsAStopToo) {

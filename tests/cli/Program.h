@@ -27,13 +27,15 @@ inline QProcessEnvironment noDisplayEnvironment() {
 }
 
 // Runs the program with `arguments` in `folder` and waits for it to end.
+// (`program` runs in its place: a shell that starts it.)
 inline ProgramRun runProgram(const QStringList& arguments, const QString& folder,
                              const QProcessEnvironment& environment = noDisplayEnvironment(),
-                             const QByteArray& input = {}) {
+                             const QByteArray& input = {},
+                             const QString& program = QStringLiteral(TESSARAN_PROGRAM)) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(TESSARAN_PROGRAM), arguments);
+    process.start(program, arguments);
     process.waitForStarted();
     if (!input.isEmpty()) {
         process.write(input);

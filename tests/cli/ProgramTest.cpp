@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <fstream>
+#include <iterator>
 
 #include "Program.h"
 #include "app/ExcelCommand.h"
@@ -78,7 +80,10 @@ TEST(Program, AUsageErrorExitsTwoWithOneLineAndTheUsage) {
         QStringList arguments;
         std::string err;
     } cases[] = {
-        {words({"--bogus"}), "tessaran: Unknown option 'bogus'\n" + cli::usageText(std::nullopt)},
+        {words({"--bogus"}), "tessaran: unknown option --bogus\n" + cli::usageText(std::nullopt)},
+        {words({"csv", "-dash.txt"}),
+         "tessaran: unknown option -dash.txt; use -- before a file name that begins with -\n" +
+             cli::usageText(cli::Action::Csv)},
         {words({"frobnicate"}),
          "tessaran: no subcommand 'frobnicate'\n" + cli::usageText(std::nullopt)},
         {words({"summary", "x.txt", "--price", "lots"}),
@@ -96,7 +101,7 @@ TEST(Program, AUsageErrorExitsTwoWithOneLineAndTheUsage) {
     }
 }
 
-TEST(Program, AFailedWriteToStandardOutputIsExitFive) {
+TEST(Program, AFullDiskBehindStandardOutputIsExitFiveAndSaysSo) {
     QTemporaryDir empty;
     QProcess process;
     process.setProcessEnvironment(noDisplayEnvironment());
@@ -106,7 +111,29 @@ TEST(Program, AFailedWriteToStandardOutputIsExitFive) {
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 5);
     EXPECT_EQ(process.readAllStandardError().toStdString(),
-              "tessaran: standard output: Device I/O error\n");
+              "tessaran: standard output: Disk full\n");
+}
+
+// `| head` closes the pipe early: the program ends quietly with 141, whether SIGPIPE ends it
+// or, ignored (as some service managers and languages leave it), the write fails.
+TEST(Program, AClosedPipeEndsQuietlyWithStatus141) {
+    QTemporaryDir folder;
+    std::string line;
+    for (int k = 0; k < 20000; ++k) {
+        line += datafile::recordText({0, 230, 435, 5});
+    }
+    testing::writeNative(folder.filePath("long.txt"),
+                         "Rate = 1m   Chips = 1\r\n 750 \r\n" + line + "\r\n");
+    for (const char* sigpipe : {"", "trap '' PIPE; "}) {
+        const ProgramRun run =
+            runProgram({"-c",
+                        QString(sigpipe) + "\"$0\" csv long.txt -o - | head -c 10 >/dev/null; echo "
+                                           "\"${PIPESTATUS[0]}\"",
+                        TESSARAN_PROGRAM},
+                       folder.path(), noDisplayEnvironment(), {}, "/bin/bash");
+        EXPECT_EQ(run.out, "141\n") << sigpipe;
+        EXPECT_EQ(run.err, "") << sigpipe;
+    }
 }
 
 // A window start, stopped once start-up has written its settings into some folder.
@@ -241,6 +268,89 @@ TEST_F(FileSubcommand, BadInputIsOneLineAndExitFiveAndWritesNothing) {
             EXPECT_EQ(entriesOf(work.path()), before) << what;
         }
     }
+}
+
+// The program's arguments as a shell gives them, byte for byte, UTF-8 or not: bash spells
+// each one with printf's octal escapes.
+ProgramRun runWithBytes(const std::vector<std::string>& arguments, const QString& folder) {
+    QString script = "exec \"$0\"";
+    for (const std::string& argument : arguments) {
+        script += " \"$(printf '";
+        for (const unsigned char c : argument) {
+            script += QString::asprintf("\\%03o", c);
+        }
+        script += "')\"";
+    }
+    return runProgram({"-c", script, TESSARAN_PROGRAM}, folder, noDisplayEnvironment(), {},
+                      "/bin/bash");
+}
+
+// Files named by bytes, which QFile cannot spell when they are no UTF-8.
+void writeBytesNamed(const QString& folder, const std::string& name, const std::string& bytes) {
+    std::ofstream(folder.toStdString() + "/" + name, std::ios::binary) << bytes;
+}
+std::string readBytesNamed(const QString& folder, const std::string& name) {
+    std::ifstream file(folder.toStdString() + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(FileSubcommand, PathsAreTheShellsBytesAndOutputsAreNamedAsTypedOrDerived) {
+    const struct {
+        std::string data;                    // the data file's name, as bytes
+        std::vector<std::string> arguments;  // after the subcommand; {} for the name alone
+        const char* subcommand;
+        std::string written;  // the output's name on disk
+        std::string shown;    // the line on standard output
+    } cases[] = {
+        {"Привет.txt", {}, "csv", "Привет.csv", "Привет.csv"},
+        {"Привет.txt", {}, "export", "Привет.tXCLxt", "Привет.tXCLxt"},
+        // Characters a code page lacks keep two outputs apart.
+        {"Привет.txt", {"Привет.txt", "-o", "日本.csv"}, "csv", "日本.csv", "日本.csv"},
+        {"Привет.txt", {"Привет.txt", "-o", "中国.csv"}, "csv", "中国.csv", "中国.csv"},
+        // A backslash is a character of a name, not a folder's end.
+        {"a\\b.txt", {}, "csv", "a\\b.csv", "a\\b.csv"},
+        {"x.y\\z", {}, "csv", "x.csv", "x.csv"},
+        // A Latin-1 name, no UTF-8: its bytes reach the system as they are.
+        {"caf\xe9.txt", {}, "csv", "caf\xe9.csv", "caf?.csv"},
+        {"caf\xe9.txt", {}, "export", "caf\xe9.txtXCL", "caf?.txtXCL"},
+        {"-dash.txt", {"--", "-dash.txt"}, "csv", "-dash.csv", "-dash.csv"},
+        {"x\x01y.txt", {}, "csv", "x\x01y.csv", "x?y.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data + " " + c.subcommand + " " + c.written);
+        writeBytesNamed(work.path(), c.data, kDataFile);
+        std::vector<std::string> arguments{c.subcommand};
+        if (c.arguments.empty()) {
+            arguments.push_back(c.data);
+        }
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun got = runWithBytes(arguments, work.path());
+        EXPECT_EQ(got.exitStatus, 0) << got.err;
+        EXPECT_EQ(got.err, "");
+        EXPECT_EQ(got.out, c.shown + "\n");
+        const std::string written = readBytesNamed(work.path(), c.written);
+        EXPECT_TRUE(written.starts_with(c.subcommand == std::string("csv") ? "time,minute"
+                                                                           : "Start Flag,Volts AC"))
+            << written;
+    }
+    EXPECT_EQ(readBytesNamed(work.path(), "Привет.txt"), kDataFile);  // never replaced
+}
+
+TEST_F(FileSubcommand, NamesThatDifferOnlyInLettersTheCodePageLacksAreTwoFiles) {
+    writeBytesNamed(work.path(), "данные.txt", "Rate = 1m   Chips = 1\r\n 100 \r\n" + kDataLine);
+    writeBytesNamed(work.path(), "ыыыыыы.txt", "Rate = 1m   Chips = 1\r\n 200 \r\n" + kDataLine);
+    const ProgramRun first = runWithBytes({"summary", "данные.txt", "--json"}, work.path());
+    const ProgramRun second = runWithBytes({"summary", "ыыыыыы.txt", "--json"}, work.path());
+    EXPECT_NE(first.out.find("\"file\": \"данные.txt\",\n"), std::string::npos) << first.err;
+    EXPECT_NE(first.out.find("\"price\": 100,"), std::string::npos) << first.out;
+    EXPECT_NE(second.out.find("\"price\": 200,"), std::string::npos) << second.out;
+}
+
+TEST_F(FileSubcommand, TheSummarysFileLineShowsAControlCharacterAsAQuestionMark) {
+    writeBytesNamed(work.path(), "x\x1b[2Jy.txt", kDataFile);
+    const ProgramRun got = runWithBytes({"summary", "x\x1b[2Jy.txt"}, work.path());
+    EXPECT_EQ(got.exitStatus, 0) << got.err;
+    EXPECT_TRUE(got.out.starts_with("File        x?[2Jy.txt\n")) << got.out;
 }
 
 // 100 records downloaded at 00:30 on 8 June 2004 (BST), the logger restarted at record 10:

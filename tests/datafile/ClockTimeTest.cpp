@@ -111,6 +111,46 @@ TEST(ClockTime, LastSessionCountsBackFromTheDownloadAcrossADaylightSavingChange)
     EXPECT_EQ(iso(fromLine.at(80)), "2004-10-31T01:00:00+00:00");
 }
 
+// The offsets worked out once over the dated records' span read as Qt's local time reads each
+// record, across every change of a year in zones of whole, half-hour and negative offsets: for a
+// file's last session and for a stretch whose later records were dated earlier.
+TEST(ClockTime, OffsetsOverTheSpanAgreeWithLocalTimeAtEveryChange) {
+    constexpr std::size_t kRecords = 400 * 24 * 60;
+    constexpr qint64 kMinute = 60'000;
+    for (const char* name : {kLondon, "Australia/Lord_Howe", "America/St_Johns", "UTC"}) {
+        const LocalTimeZone zone(name);
+        const auto moment = downloadMoment("Tessaran 07Jun05 09-05-03.txt");
+        ASSERT_TRUE(moment);
+        const qint64 t = moment->toMSecsSinceEpoch();
+        const ClockTime file(moment, kRecords, 10);
+        const ClockTime stretch = ClockTime::ofRuns(
+            kRecords,
+            {{0, kRecords / 2, t}, {kRecords / 2 + 5, kRecords / 2 - 5, t - 500'000 * kMinute}});
+        for (const ClockTime* clock : {&file, &stretch}) {
+            auto agree = [&](std::size_t k) {
+                const auto local = clock->localAt(k);
+                EXPECT_EQ(local ? isoLocalText(*local) : "none", iso(clock->at(k)))
+                    << name << " " << k;
+            };
+            // Every 97th minute, and each minute between two samples that differ in offset.
+            constexpr std::size_t kStep = 97;
+            int previous = 0;
+            for (std::size_t k = 0; k < kRecords; k += kStep) {
+                agree(k);
+                const auto time = clock->at(k);
+                const int offset = time ? time->offsetFromUtc() : previous;
+                for (std::size_t j = k - std::min(k, kStep); offset != previous && j < k; ++j) {
+                    agree(j);
+                }
+                previous = offset;
+            }
+            agree(kRecords - 1);
+        }
+        EXPECT_FALSE(file.localAt(9));
+        EXPECT_FALSE(stretch.localAt(kRecords / 2 + 2));
+    }
+}
+
 TEST(ClockTime, NoneWithoutADownloadNameOrWithoutRecords) {
     const std::string line = lineOfFlags({1, 0, 0});
     const ClockTime other = ClockTime::of("survey.txt", Records(line));

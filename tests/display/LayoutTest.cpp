@@ -114,13 +114,15 @@ TEST(View, TheWheelZoomsAboutTheRecordUnderThePointer) {
     const std::size_t pointed = layout.recordAtColumn(1, 300);
     View view = zoomedView(layout, 1, 300, 1);
     EXPECT_EQ(view.count, n / 2);
-    // The record under the pointer stays under it, give or take the rounding of a column.
-    const RecordLayout zoomed(n, view);
-    EXPECT_NEAR(static_cast<double>(zoomed.recordAtColumn(1, 300)), static_cast<double>(pointed),
-                static_cast<double>(view.count) / 2 / kAreaColumns + 1);
+    // The record under the pointer stays the one that column reads, at every step in.
+    for (int notches = 1; notches <= 5; ++notches) {
+        SCOPED_TRACE(notches);
+        const View in = zoomedView(layout, 1, 300, notches);
+        EXPECT_EQ(RecordLayout(n, in).recordAtColumn(1, 300), pointed);
+    }
 
     // Down to the closest zoom, and no closer; back out to the whole record.
-    view = zoomedView(zoomed, 0, 10, 20);
+    view = zoomedView(RecordLayout(n, view), 0, 10, 20);
     EXPECT_EQ(view.count, kClosestView);
     EXPECT_EQ(zoomedView(RecordLayout(n, view), 0, 10, 1), view);
     EXPECT_EQ(zoomedView(RecordLayout(n, view), 0, 10, -20), View{});

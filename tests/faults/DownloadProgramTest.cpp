@@ -36,15 +36,15 @@ TEST_F(FaultedDownloadProgram, ExitsWithAFileFailureAndKeepsTheEarlierFiles) {
     const struct {
         const char* name;
         std::function<void(FaultWorkFolder&)> fault;
-        const char* line;
+        const char* cause;
         bool earlierDownload;  // a data file of an earlier run lies in the folder
     } cases[] = {
-        {"full disk", [](FaultWorkFolder& work) { work.fill(); }, "Disk full: ", false},
+        {"full disk", [](FaultWorkFolder& work) { work.fill(); }, "Disk full", false},
         {"read-only folder", [](FaultWorkFolder& work) { work.makeReadOnly(); },
-         "Permission denied: ", false},
+         "Permission denied", false},
         // The working files take the room of the earlier ones; the data file finds none.
-        {"full disk after a download", [](FaultWorkFolder& work) { work.fill(); },
-         "Disk full: ", true},
+        {"full disk after a download", [](FaultWorkFolder& work) { work.fill(); }, "Disk full",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,8 +67,11 @@ TEST_F(FaultedDownloadProgram, ExitsWithAFileFailureAndKeepsTheEarlierFiles) {
         EXPECT_EQ(run.exitStatus, 5);
         EXPECT_FALSE(run.crashed);
         EXPECT_EQ(run.out, "");
-        const std::string last = "tessaran: " + std::string(c.line) + work.path().toStdString();
-        EXPECT_NE(run.err.find("\n" + last), std::string::npos) << run.err;
+        // "tessaran: PATH: cause", the file in the working folder.
+        const std::size_t last = run.err.find("\ntessaran: " + work.path().toStdString() + "/");
+        ASSERT_NE(last, std::string::npos) << run.err;
+        const std::string line = run.err.substr(last + 1, run.err.find('\n', last + 1) - last - 1);
+        EXPECT_TRUE(line.ends_with(std::string(": ") + c.cause)) << line;
         EXPECT_EQ(dataFilesIn(work), earlier);
         if (!earlier.isEmpty()) {
             EXPECT_EQ(work.read(earlier.first()), earlierData);

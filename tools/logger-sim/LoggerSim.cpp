@@ -159,7 +159,7 @@ Simulator::~Simulator() {
 }
 
 std::string Simulator::openPseudoTerminal() {
-    masterFd_ = posix_openpt(O_RDWR | O_NOCTTY);
+    masterFd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (masterFd_ < 0) {
         fail("posix_openpt");
     }
@@ -177,7 +177,7 @@ std::string Simulator::openPseudoTerminal() {
         // Noise must never block the simulator when the terminal's buffer is full.
         ::fcntl(masterFd_, F_SETFL, ::fcntl(masterFd_, F_GETFL) | O_NONBLOCK);
     }
-    slaveKeepFd_ = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+    slaveKeepFd_ = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slaveKeepFd_ < 0) {
         fail("open " + slave);
     }
@@ -186,7 +186,7 @@ std::string Simulator::openPseudoTerminal() {
 }
 
 void Simulator::openDevice(const std::string& path) {
-    masterFd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    masterFd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (masterFd_ < 0) {
         fail("open " + path);
     }

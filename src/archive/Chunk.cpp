@@ -1,0 +1,158 @@
+#include "archive/Chunk.h"
+
+#include <cstring>
+
+#include "archive/Archive.h"
+
+namespace tessaran::archive {
+
+namespace {
+
+constexpr char kFormat = 1;
+
+template <typename T>
+void put(QByteArray& out, T value) {
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));  // little-endian, as every platform we build on
+    out.append(bytes, sizeof(T));
+}
+
+class Reader {
+  public:
+    explicit Reader(const QByteArray& bytes) : bytes_(bytes) {}
+    template <typename T>
+    T take() {
+        if (at_ + static_cast<qsizetype>(sizeof(T)) > bytes_.size()) {
+            throw ArchiveError(ArchiveError::Kind::Database, "the archive holds a damaged chunk");
+        }
+        T value;
+        std::memcpy(&value, bytes_.constData() + at_, sizeof(T));
+        at_ += sizeof(T);
+        return value;
+    }
+    bool done() const { return at_ == bytes_.size(); }
+
+  private:
+    const QByteArray& bytes_;
+    qsizetype at_ = 0;
+};
+
+[[noreturn]] void damaged() {
+    throw ArchiveError(ArchiveError::Kind::Database, "the archive holds a damaged chunk");
+}
+
+}  // namespace
+
+QByteArray packChunk(const HistoryRecord* records, std::size_t count) {
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(count * 8 + 64));
+    out.append(kFormat);
+    put<std::uint16_t>(out, static_cast<std::uint16_t>(count));
+    for (std::size_t f = 0; f < 4; ++f) {
+        for (std::size_t i = 0; i < count; ++i) {
+            put<std::uint16_t>(out, records[i].fields.values[f]);
+        }
+    }
+    // Runs of dated records on one time line.
+    QByteArray runs;
+    std::uint16_t runCount = 0;
+    for (std::size_t i = 0; i < count;) {
+        if (!records[i].dated) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < count && records[end].dated &&
+               records[end].timeSource == records[i].timeSource &&
+               records[end].timeMs ==
+                   records[i].timeMs + static_cast<std::int64_t>(end - i) * kMinuteMs) {
+            ++end;
+        }
+        put<std::uint16_t>(runs, static_cast<std::uint16_t>(i));
+        put<std::uint16_t>(runs, static_cast<std::uint16_t>(end - i));
+        put<std::int64_t>(runs, records[i].timeMs);
+        put<std::int64_t>(runs, records[i].timeSource);
+        ++runCount;
+        i = end;
+    }
+    put<std::uint16_t>(out, runCount);
+    out += runs;
+    // Runs of one price from one download.
+    runs.clear();
+    runCount = 0;
+    for (std::size_t i = 0; i < count;) {
+        std::size_t end = i + 1;
+        while (end < count && records[end].price == records[i].price &&
+               records[end].priceSource == records[i].priceSource) {
+            ++end;
+        }
+        put<std::uint16_t>(runs, static_cast<std::uint16_t>(end - i));
+        put<std::int64_t>(runs, records[i].price);
+        put<std::int64_t>(runs, records[i].priceSource);
+        ++runCount;
+        i = end;
+    }
+    put<std::uint16_t>(out, runCount);
+    out += runs;
+    return out;
+}
+
+QByteArray compressChunk(const QByteArray& packed) {
+    return qCompress(packed, 6);
+}
+
+QByteArray unpackChunk(const QByteArray& stored, Island& island) {
+    QByteArray packed = qUncompress(stored);
+    Reader in(packed);
+    if (in.take<char>() != kFormat) {
+        damaged();
+    }
+    const std::size_t count = in.take<std::uint16_t>();
+    if (count == 0 || count > kChunkRecords) {
+        damaged();
+    }
+    const std::size_t first = island.size();
+    island.resize(first + count);
+    HistoryRecord* records = island.data() + first;
+    for (std::size_t f = 0; f < 4; ++f) {
+        for (std::size_t i = 0; i < count; ++i) {
+            records[i].fields.values[f] = in.take<std::uint16_t>();
+        }
+    }
+    const std::size_t timeRuns = in.take<std::uint16_t>();
+    for (std::size_t r = 0; r < timeRuns; ++r) {
+        const std::size_t start = in.take<std::uint16_t>();
+        const std::size_t length = in.take<std::uint16_t>();
+        const auto timeMs = in.take<std::int64_t>();
+        const auto source = in.take<std::int64_t>();
+        if (start + length > count) {
+            damaged();
+        }
+        for (std::size_t i = 0; i < length; ++i) {
+            HistoryRecord& record = records[start + i];
+            record.dated = true;
+            record.timeMs = timeMs + static_cast<std::int64_t>(i) * kMinuteMs;
+            record.timeSource = source;
+        }
+    }
+    const std::size_t priceRuns = in.take<std::uint16_t>();
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < priceRuns; ++r) {
+        const std::size_t length = in.take<std::uint16_t>();
+        const auto price = in.take<std::int64_t>();
+        const auto source = in.take<std::int64_t>();
+        if (at + length > count) {
+            damaged();
+        }
+        for (std::size_t i = 0; i < length; ++i, ++at) {
+            records[at].price = price;
+            records[at].priceSource = source;
+        }
+    }
+    if (at != count || !in.done()) {
+        damaged();
+    }
+    return packed;
+}
+
+}  // namespace tessaran::archive
