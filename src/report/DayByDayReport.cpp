@@ -274,11 +274,11 @@ void DayByDayReport::fillTariffMenu() {
 void DayByDayReport::TariffOpen_Click() {
     const QString folder =
         tariffFile_.isEmpty() ? QFileInfo(pdfSuggestion_).path() : QFileInfo(tariffFile_).path();
-    const std::optional<QString> path =
-        documents_.openFileName(this, QStringLiteral("Tariff file"), folder,
-                                QStringLiteral("Tariff files (*.json);;All files (*)"));
-    if (path) {
-        Tariff_Choose(*path);
+    const QStringList paths =
+        documents_.openFileNames(this, QStringLiteral("Tariff file"), folder,
+                                 QStringLiteral("Tariff files (*.json);;All files (*)"));
+    if (!paths.isEmpty()) {
+        Tariff_Choose(paths.front());  // one tariff at a time
     }
 }
 

@@ -119,7 +119,7 @@ TEST_F(TariffChooser, AChosenFileIsRememberedAndPutsTheReportUnderItsTariff) {
     const int columns = window.Table->columnCount();
     EXPECT_TRUE(window.TariffTable->isHidden());
 
-    documents.openAnswer = work.pathOf("dn.json");
+    documents.openAnswer = QStringList{work.pathOf("dn.json")};
     trigger("Open a tariff file" + ellipsis);
     EXPECT_EQ(window.tariffFile(), work.pathOf("dn.json"));
     EXPECT_EQ(window.Table->columnCount(), columns);
