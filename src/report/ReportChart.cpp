@@ -89,7 +89,7 @@ QChart* makeChart(const DayReport& report) {
                         ? QStringLiteral("Energy per day of both channels, by band of ") +
                               toQString(report.tariff->name)
                         : QStringLiteral("Energy per day at ") + toQString(report.priceText) +
-                              QStringLiteral(" (pale bars: days of fewer than 24 hours)"));
+                              QStringLiteral(" (pale bars: days the record covers only in part)"));
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
 
