@@ -101,7 +101,8 @@ std::string summaryText(const display::Summary& summary, const SummaryLabels& la
         {
             {"File", labels.file},
             {"Duration", display::DurationText(minutes)},
-            {"Downloaded", timeText(summary.downloadMoment)},
+            {"Downloaded", summary.downloadTimeSkipped ? datafile::kSkippedTimeText
+                                                       : timeText(summary.downloadMoment)},
             {"Price", money(summary.price, labels) + " per kWh"},
         },
         {});

@@ -108,8 +108,10 @@ std::string downloadedText(const ReportInput& input, const display::Summary& sum
     if (input.clock && input.clock->origin() == datafile::ClockTime::Origin::Stretch) {
         return kFromTheArchive;
     }
-    return summary.downloadMoment ? clockText(*summary.downloadMoment, "yyyy-MM-dd HH:mm:ss")
-                                  : kNotADownloadName;
+    if (summary.downloadMoment) {
+        return clockText(*summary.downloadMoment, "yyyy-MM-dd HH:mm:ss");
+    }
+    return summary.downloadTimeSkipped ? datafile::kSkippedTimeText : kNotADownloadName;
 }
 
 std::vector<HeaderLine> headerOf(const ReportInput& input, const display::Summary& summary,
