@@ -34,7 +34,7 @@ std::string money(long long cost, const SummaryLabels& labels) {
 }
 
 std::string energy(long long wattHours) {
-    return display::EnergyText(wattHours) + " kWh";
+    return display::EnergyColumnText(wattHours) + " kWh";
 }
 
 std::string volts(double value) {
