@@ -72,6 +72,10 @@ class DayByDayReport : public QWidget {
     DayReport report_;
     QString pdfSuggestion_;
     ReportInput input_;  // what the report was last refreshed with
+    // The records and clock time the figures were last made of, to know a refresh that would
+    // make them again as they are (a reload of an unchanged file).
+    datafile::Records shownRecords_;
+    datafile::ClockTime shownClock_;
     bool refreshed_ = false;
     std::optional<tariff::Tariff> tariff_;
     QString tariffFile_;
