@@ -13,7 +13,9 @@ report::DayByDayReport* Tessaran::reportWindow() const {
 }
 
 void Tessaran::DayByDay_Click() {
-    const std::optional<std::string> selected = selectedPathOrSayNone();
+    // A stretch of the archive is drawn whenever it is shown.
+    const std::optional<std::string> selected =
+        stretch_ ? std::optional(display_.plot.path) : selectedPathOrSayNone();
     if (!selected) {
         return;
     }
@@ -27,8 +29,7 @@ void Tessaran::DayByDay_Click() {
         }
     }
     if (!report_) {
-        documents_ = std::make_unique<QtDocumentDialogs>();
-        report_ = new report::DayByDayReport(dialogs(), *documents_, this);
+        report_ = new report::DayByDayReport(dialogs(), documents(), this);
     }
     report_->show();  // before the refresh, which draws only a report that is shown
     refreshReport();
@@ -40,18 +41,24 @@ void Tessaran::refreshReport() {
     if (!report_ || !report_->isVisible()) {
         return;
     }
-    const std::string& path = checkedAt(state_.SlotPath, state_.CurrentSlot);
-    if (path == kNoFileSelected) {
-        report_->hide();  // the load found nothing to show (an empty file)
-        return;
-    }
     report::ReportInput input;
-    input.path = path;
-    input.name = checkedAt(state_.SlotName, state_.CurrentSlot);
+    if (stretch_) {
+        input.path = history::stretchFileName(*stretch_);
+        input.name = "Archive: " + toCp1252(QString::fromStdString(stretch_->logger)) + ", " +
+                     history::rangeText(*stretch_);
+    } else {
+        input.path = checkedAt(state_.SlotPath, state_.CurrentSlot);
+        if (input.path == kNoFileSelected) {
+            report_->hide();  // the load found nothing to show (an empty file)
+            return;
+        }
+        input.name = checkedAt(state_.SlotName, state_.CurrentSlot);
+    }
+    input.clock = &display_.plot.clock;
     input.records = &display_.plot.records;
     input.price = state_.KwhPrice;
     input.symbol = display_.currencySymbol();
-    report_->refresh(input, files::nativePath(path));
+    report_->refresh(input, files::nativePath(input.path));
 }
 
 }  // namespace tessaran

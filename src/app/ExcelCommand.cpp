@@ -10,9 +10,12 @@
 namespace tessaran {
 
 void ExcelIt(Shell& shell) {
+    ExcelIt(shell, checkedAt(shell.state().SlotPath, shell.state().CurrentSlot));
+}
+
+void ExcelIt(Shell& shell, const std::string& slotPath) {
     AppState& state = shell.state();
     try {
-        const std::string slotPath = checkedAt(state.SlotPath, state.CurrentSlot);
         if (slotPath.empty() || slotPath == kNoFileSelected) {
             shell.dialogs().beep();
             shell.dialogs().messageBox(kNoFileSelected, box::Exclamation);

@@ -9,5 +9,7 @@ namespace tessaran {
 // own failures on the error screen; a failed export leaves the data file and any earlier copy
 // whole.
 void ExcelIt(Shell& shell);
+// The same for the data file at `dataPath` (a stretch of the archive written as one).
+void ExcelIt(Shell& shell, const std::string& dataPath);
 
 }  // namespace tessaran

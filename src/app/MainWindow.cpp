@@ -5,13 +5,14 @@
 #include <QScreen>
 
 #include "acquire/TessaranOCX.h"
+#include "app/ExcelCommand.h"
 #include "browse/TessaranDIR.h"
 #include "display/Cursors.h"
 #include "display/InputSamples.h"
 #include "display/Panels.h"
 #include "errors/ErrorReport.h"
 #include "errors/TessaranShowError.h"
-#include "app/ExcelCommand.h"
+#include "history/HistoryWindow.h"
 #include "persist/Settings.h"
 #include "platform/Colours.h"
 #include "platform/DocumentDialogs.h"
@@ -79,6 +80,7 @@ Tessaran::~Tessaran() {
     detachHandlers(*this);
     // The screens reach this window's state and services, which go before QWidget deletes
     // its children: the screens go first.
+    delete history_;
     delete report_;
     delete errorScreen_;
     delete downloader_;
@@ -135,6 +137,8 @@ void Tessaran::buildControls() {
     }
     DayByDay = new CommandButton("Day by Day", kCyan, this);
     place(DayByDay, 680, 540, 97, 21);
+    History = new CommandButton("History", kCyan, this);
+    place(History, 578, 540, 97, 21);
 
     UnitCost = makeLabel(this,
                          " Cost per kWh  \xA3"
@@ -236,6 +240,7 @@ void Tessaran::setToolTips() {
     tip(SerialInput, "Calls up PIC data download screen");
     tip(Directory, "Calls up file selection screen");
     tip(DayByDay, "Energy and cost of each day of the loaded file");
+    tip(History, "The archive of every download: days, months, and any stretch in the graphs");
     const char* chan1 =
         "Shows Channel 1 kilowatt hours and cost (e.g. pounds, pence, fractions) for selected "
         "period between red & blue vertical lines";
@@ -299,6 +304,7 @@ void Tessaran::connectControls() {
     connect(Directory, &QPushButton::clicked, this,
             [this] { guarded([&] { Directory_Click(); }); });
     connect(DayByDay, &QPushButton::clicked, this, [this] { guarded([&] { DayByDay_Click(); }); });
+    connect(History, &QPushButton::clicked, this, [this] { guarded([&] { History_Click(); }); });
     for (GraphPanel* panel : Picture1) {
         connect(panel, &GraphPanel::mousePressed, this,
                 [this](int index, int button, double x, double) {
@@ -360,6 +366,7 @@ void Tessaran::saveDefaults() {
 }
 
 void Tessaran::inputSamples() {
+    returnToFiles();
     InputSamples(*this, display_);
     refreshReport();
 }
@@ -446,7 +453,7 @@ bool Tessaran::selectOption(const std::array<QRadioButton*, 2>& group, int index
 
 void Tessaran::Slider1_Change() {
     state_.AmpsGain = display::ampsGainAt(Slider1->value());
-    inputSamples();
+    redraw();
 }
 
 void Tessaran::Text1_Click() {
@@ -463,7 +470,7 @@ void Tessaran::SaveIt_Click() {
 }
 
 void Tessaran::Replot_Click() {
-    inputSamples();
+    redraw();
 }
 
 void Tessaran::SerialInput_Click() {
@@ -484,7 +491,7 @@ std::optional<std::string> Tessaran::selectedPathOrSayNone() {
 }
 
 void Tessaran::ViewData_Click() {
-    const std::optional<std::string> selected = selectedPathOrSayNone();
+    const std::optional<std::string> selected = loadedDataPath();
     if (!selected) {
         return;
     }
@@ -513,7 +520,9 @@ void Tessaran::Notes_Click() {
 }
 
 void Tessaran::ExcelIt_Click() {
-    tessaran::ExcelIt(*this);
+    if (const std::optional<std::string> path = loadedDataPath()) {
+        tessaran::ExcelIt(*this, *path);
+    }
 }
 
 void Tessaran::Directory_Click() {
@@ -533,6 +542,7 @@ void Tessaran::closeEvent(QCloseEvent* event) {
     // nothing is saved.
     delete browser_;
     delete downloader_;
+    delete history_;
     delete report_;
     if (errorScreen_) {
         errorScreen_->close();

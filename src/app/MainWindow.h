@@ -16,6 +16,7 @@
 
 #include "display/DisplayControls.h"
 #include "display/GraphPanel.h"
+#include "history/HistoryStretch.h"
 #include "platform/Widgets.h"
 #include "state/AppState.h"
 #include "state/Shell.h"
@@ -28,6 +29,9 @@ class TessaranShowError;
 class DocumentDialogs;
 namespace report {
 class DayByDayReport;
+}
+namespace history {
+class HistoryWindow;
 }
 
 // The platform services the window uses; tests pass doubles.
@@ -82,9 +86,21 @@ class Tessaran : public QWidget, public Shell {
     void ExcelIt_Click();
     void Directory_Click();
     void DayByDay_Click();
+    void History_Click();
 
     // The day-by-day report window, once it has been opened.
     report::DayByDayReport* reportWindow() const;
+    // The history window, once it has been opened.
+    history::HistoryWindow* historyWindow() const;
+    // Draws a stretch of the archive in the panels, in place of the current slot's file, until
+    // a file is loaded again (the file selection screen, a download). Refresh and the slider
+    // reload it.
+    void showStretch(const history::StretchChoice& choice);
+    // The stretch the panels show; none while they show a file.
+    const std::optional<history::StretchChoice>& shownStretch() const { return stretch_; }
+    // The archive the history window and the stretches read: TESSARAN_ARCHIVE, or its file in
+    // the working folder.
+    static QString archiveLocation();
 
     // The notes message, exactly as shown.
     static std::string notesText();
@@ -103,6 +119,7 @@ class Tessaran : public QWidget, public Shell {
     CommandButton* ExcelIt;
     CommandButton* Directory;
     CommandButton* DayByDay;
+    CommandButton* History;
     QLabel* UnitCost;
     QFrame* Frame1;
     std::array<QRadioButton*, 2> Option2;
@@ -139,6 +156,14 @@ class Tessaran : public QWidget, public Shell {
     void applyVoltsRange();
     // The current slot's path; none after telling the user, with a beep, that none is selected.
     std::optional<std::string> selectedPathOrSayNone();
+    // The data file of what the panels show: the current slot's, or a stretch written as one
+    // in the working folder; none after telling the user that none is selected.
+    std::optional<std::string> loadedDataPath();
+    // Reloads what the panels show: the stretch, or the current slot's file.
+    void redraw();
+    // Forgets the stretch, if one is shown: the panels show files again.
+    void returnToFiles();
+    DocumentDialogs& documents();
 
     // Start-up phases.
     void startUpDefaults();
@@ -162,6 +187,8 @@ class Tessaran : public QWidget, public Shell {
     QPointer<TessaranShowError> errorScreen_;
     std::unique_ptr<DocumentDialogs> documents_;
     QPointer<report::DayByDayReport> report_;
+    QPointer<history::HistoryWindow> history_;
+    std::optional<history::StretchChoice> stretch_;
     bool startingUp_ = false;
     bool startUpWriteFailed_ = false;
 };

@@ -34,7 +34,7 @@ std::string money(long long cost, const SummaryLabels& labels) {
 }
 
 std::string energy(long long wattHours) {
-    return display::EnergyText(wattHours) + " kWh";
+    return display::EnergyColumnText(wattHours) + " kWh";
 }
 
 std::string volts(double value) {
@@ -101,7 +101,8 @@ std::string summaryText(const display::Summary& summary, const SummaryLabels& la
         {
             {"File", labels.file},
             {"Duration", display::DurationText(minutes)},
-            {"Downloaded", timeText(summary.downloadMoment)},
+            {"Downloaded", summary.downloadTimeSkipped ? datafile::kSkippedTimeText
+                                                       : timeText(summary.downloadMoment)},
             {"Price", money(summary.price, labels) + " per kWh"},
         },
         {});

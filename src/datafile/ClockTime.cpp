@@ -70,7 +70,15 @@ std::size_t lastSessionFirst(const std::vector<Session>& sessions) {
 
 }  // namespace
 
-std::optional<QDateTime> downloadMoment(std::string_view path) {
+namespace {
+
+struct WallTime {
+    QDate date;
+    QTime time;
+};
+
+// The wall time a download name carries, whether or not the local zone has it.
+std::optional<WallTime> wallTimeOf(std::string_view path) {
     const std::string_view name = fileNameOf(path);
     if (name.size() != kNameLength || !sameIgnoringCase(name.substr(0, kPrefix.size()), kPrefix) ||
         !sameIgnoringCase(name.substr(kExtensionAt), kExtension) || name[kYearAt + 2] != ' ' ||
@@ -86,16 +94,30 @@ std::optional<QDateTime> downloadMoment(std::string_view path) {
     if (day < 0 || month == 0 || year < 0 || hour < 0 || minute < 0 || second < 0) {
         return std::nullopt;
     }
-    const QDate date(2000 + year, month, day);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid()) {
+    const WallTime wall{QDate(2000 + year, month, day), QTime(hour, minute, second)};
+    if (!wall.date.isValid() || !wall.time.isValid()) {
         return std::nullopt;
     }
-    const QDateTime moment(date, time, Qt::LocalTime);
+    return wall;
+}
+
+}  // namespace
+
+std::optional<QDateTime> downloadMoment(std::string_view path) {
+    const std::optional<WallTime> wall = wallTimeOf(path);
+    if (!wall) {
+        return std::nullopt;
+    }
+    const QDateTime moment(wall->date, wall->time, Qt::LocalTime);
     if (!moment.isValid()) {
         return std::nullopt;
     }
     return moment;
+}
+
+bool namesASkippedTime(std::string_view path) {
+    const std::optional<WallTime> wall = wallTimeOf(path);
+    return wall && !QDateTime(wall->date, wall->time, Qt::LocalTime).isValid();
 }
 
 std::vector<Session> recordingSessions(const Records& records) {
@@ -189,13 +211,24 @@ void ClockTime::spanOffsets() {
 }
 
 ClockTime ClockTime::of(std::string_view path, const Records& records) {
-    return ClockTime(datafile::downloadMoment(path), records.size(),
-                     lastSessionFirst(recordingSessions(records)));
+    ClockTime clock(datafile::downloadMoment(path), records.size(),
+                    lastSessionFirst(recordingSessions(records)));
+    clock.skippedTime_ = datafile::namesASkippedTime(path);
+    return clock;
 }
 
 ClockTime ClockTime::of(std::string_view path, std::string_view dataLine) {
-    return ClockTime(datafile::downloadMoment(path), datafile::recordCount(dataLine),
-                     lastSessionFirst(recordingSessions(dataLine)));
+    ClockTime clock(datafile::downloadMoment(path), datafile::recordCount(dataLine),
+                    lastSessionFirst(recordingSessions(dataLine)));
+    clock.skippedTime_ = datafile::namesASkippedTime(path);
+    return clock;
+}
+
+std::string ClockTime::whyNoDownloadMoment() const {
+    if (moment_) {
+        return {};
+    }
+    return skippedTime_ ? kSkippedTimeText : kNotADownloadNameText;
 }
 
 ClockTime ClockTime::ofRuns(std::size_t recordCount, std::vector<DatedRun> runs) {

@@ -35,6 +35,15 @@ namespace tessaran::datafile {
 // name holds no offset, so a download in the earlier of the two hours then reads an hour late.
 std::optional<QDateTime> downloadMoment(std::string_view path);
 
+// Whether the file's name is a download name whose wall time the local zone skips, so that it
+// gives no download moment for that reason alone.
+bool namesASkippedTime(std::string_view path);
+
+// Why a file gives no clock time, in the words every screen and the command line use.
+inline constexpr const char* kNotADownloadNameText = "the file's name is not a download name";
+inline constexpr const char* kSkippedTimeText =
+    "the time in the file's name does not exist in this time zone";
+
 // A recording session of the logger: a run of records from a record whose start flag is 1 (or
 // from the first record) up to the next such record.
 struct Session {
@@ -121,6 +130,11 @@ class ClockTime {
     // The download moment of the file's name, even when the file holds no records; none for
     // a stretch.
     const std::optional<QDateTime>& downloadMoment() const { return moment_; }
+    // Why a file has no download moment: its name is no download name, or names a wall time
+    // the local zone skips (kNotADownloadNameText or kSkippedTimeText). Empty where there is one.
+    std::string whyNoDownloadMoment() const;
+    // Whether the file's name is a download name whose wall time the local zone skips.
+    bool namesASkippedTime() const { return skippedTime_; }
     // Whether any record has clock time.
     bool known() const { return !runs_.empty(); }
     // The first record that has clock time; recordCount when no record has.
@@ -139,6 +153,7 @@ class ClockTime {
 
   private:
     std::optional<QDateTime> moment_;
+    bool skippedTime_ = false;  // the name's wall time does not exist in the local zone
     std::size_t recordCount_ = 0;
     // Record k's moment as UTC milliseconds, or none.
     std::optional<qint64> utcAt(std::size_t k) const;

@@ -72,6 +72,17 @@ std::string MoneyText(long long amount) {
     return m;
 }
 
+std::string DecimalMoneyText(long long amount) {
+    amount = std::max(amount, 0LL);
+    return std::to_string(amount / 10000) + "." + std::to_string(10000 + amount % 10000).substr(1);
+}
+
+std::string EnergyColumnText(long long wattHours) {
+    wattHours = std::max(wattHours, 0LL);
+    return std::to_string(wattHours / 1000) + "." +
+           std::to_string(1000 + wattHours % 1000).substr(1);
+}
+
 std::string EnergyText(long long wattHours) {
     std::string text = std::to_string(wattHours / 1000);
     std::string fraction = std::to_string(1000 + wattHours % 1000).substr(1);

@@ -44,8 +44,14 @@ long long ChannelCost(long long wattHours, long long price);
 // every digit (12345678 reads 1234.56:78).
 std::string MoneyText(long long amount);
 
+// An amount of hundredths of the minor unit as a plain decimal number of the major unit, which
+// a spreadsheet can sum: 8364 reads 0.8364, 12345678 reads 1234.5678, 5 reads 0.0005.
+std::string DecimalMoneyText(long long amount);
+
 // Whole watt-hours as kWh without trailing zeros: 68284 reads 68.284, 1000 reads 1, 0 reads 0.
 std::string EnergyText(long long wattHours);
+// The same with three decimals always, for columns that line up: 11040 reads 11.040.
+std::string EnergyColumnText(long long wattHours);
 
 // The caption of a channel's energy and cost: "68.284kWh = £5.12:13".
 std::string ChannelCaption(double S, long long price, std::string_view symbol);

@@ -93,7 +93,6 @@ std::string clockText(const QDateTime& time) {
 
 namespace {
 const char* const kBeforeRestart = "before the logger's last restart";
-const char* const kNoDownloadName = "No clock time: the file's name is not a download name";
 const char* const kUndated = "no download dated";
 
 // Why a stretch's record has no clock time, or the time.
@@ -111,7 +110,7 @@ std::string cursorClockText(const datafile::ClockTime& clock, std::size_t record
         return time ? clockText(*time) : "No clock time: " + std::string(kUndated) + " this record";
     }
     if (!clock.downloadMoment()) {
-        return kNoDownloadName;
+        return "No clock time: " + clock.whyNoDownloadMoment();
     }
     if (time) {
         return clockText(*time);
@@ -132,7 +131,7 @@ std::string periodClockText(const datafile::ClockTime& clock, std::size_t first,
         return "From " + stretchTimeText(from) + " to " + stretchTimeText(to);
     }
     if (!clock.downloadMoment()) {
-        return kNoDownloadName;
+        return "No clock time: " + clock.whyNoDownloadMoment();
     }
     if (!to) {
         return "No clock time: the period lies " + std::string(kBeforeRestart);
@@ -148,6 +147,11 @@ std::string pointerText(const Plot& plot, int panel, int column) {
     }
     const RecordLayout layout = plot.layout();
     const int half = panel % 2;
+    // Past the trace of a short record the panel is blank, and so is its tooltip.
+    const std::size_t drawn = layout.countOf(half);
+    if (drawn == 0 || column > layout.columnOf(layout.firstOf(half) + drawn - 1)) {
+        return {};
+    }
     const std::size_t record = layout.recordAtColumn(half, column);
     const datafile::Field field = fieldOf(panel);
     std::string text = TimeText(static_cast<long long>(record)) + "\n";

@@ -118,6 +118,7 @@ Summary summarize(const datafile::Records& records, long long price,
     summary.records = records.size();
     summary.price = price;
     summary.downloadMoment = fileClock.downloadMoment();
+    summary.downloadTimeSkipped = fileClock.namesASkippedTime();
     for (const datafile::Session& session : datafile::recordingSessions(records)) {
         summary.sessions.push_back({session.first, session.count, clock.at(session.first)});
     }

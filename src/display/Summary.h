@@ -75,6 +75,7 @@ struct Summary {
     std::size_t records = 0;                  // the duration in minutes
     long long price = 0;                      // per kWh, hundredths of the minor unit
     std::optional<QDateTime> downloadMoment;  // from the file's name
+    bool downloadTimeSkipped = false;         // a download name whose time the zone skips
     std::vector<SessionFigures> sessions;
     // The whole record. Its energy and cost are the main window's whole-record figures, the
     // same functions on the same records, so they agree on every file (they are not the sum

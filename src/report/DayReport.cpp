@@ -47,7 +47,7 @@ std::vector<std::string> figureCells(const RunFigures& run, const std::string& s
                                      bool withDate) {
     std::vector<std::string> cells{display::TimeText(static_cast<long long>(run.count))};
     for (const display::ChannelFigures& channel : run.channels) {
-        cells.push_back(display::EnergyText(channel.wattHours));
+        cells.push_back(display::EnergyColumnText(channel.wattHours));
         cells.push_back(moneyText(channel.cost, symbol));
         cells.push_back(datafile::amperesText(channel.peakAmps.value));
         cells.push_back(whenText(channel.peakAmps, withDate));
@@ -57,6 +57,10 @@ std::vector<std::string> figureCells(const RunFigures& run, const std::string& s
     cells.push_back(numberText(run.highVolts.value));
     cells.push_back(whenText(run.highVolts, withDate));
     return cells;
+}
+
+std::array<long long, 2> costsOf(const RunFigures& run) {
+    return {run.channels[0].cost, run.channels[1].cost};
 }
 
 std::vector<std::string> dayRow(const DayFigures& day, const std::string& symbol) {
@@ -117,8 +121,10 @@ std::string downloadedText(const ReportInput& input, const display::Summary& sum
     if (input.clock && input.clock->origin() == datafile::ClockTime::Origin::Stretch) {
         return kFromTheArchive;
     }
-    return summary.downloadMoment ? clockText(*summary.downloadMoment, "yyyy-MM-dd HH:mm:ss")
-                                  : kNotADownloadName;
+    if (summary.downloadMoment) {
+        return clockText(*summary.downloadMoment, "yyyy-MM-dd HH:mm:ss");
+    }
+    return summary.downloadTimeSkipped ? datafile::kSkippedTimeText : kNotADownloadName;
 }
 
 std::vector<HeaderLine> headerOf(const ReportInput& input, const display::Summary& summary,
@@ -161,14 +167,17 @@ DayReport buildReport(const ReportInput& input) {
     report.priceText = moneyText(input.price, input.symbol) + " per kWh";
     report.header = headerOf(input, summary, report.priceText);
     report.columns = kColumns;
+    report.symbol = input.symbol;
     report.allDated = !summary.days.empty();
     for (const DayFigures& day : summary.days) {
         report.allDated = report.allDated && day.date.has_value();
         report.chart.push_back(chartDay(day, input.symbol));
         report.rows.push_back(dayRow(day, input.symbol));
+        report.costs.push_back(costsOf(day));
         report.partialRows.push_back(day.partial);
     }
     report.rows.push_back(totalRow(summary.whole, input.symbol));
+    report.costs.push_back(costsOf(summary.whole));
     report.partialRows.push_back(false);
     return report;
 }
@@ -193,9 +202,23 @@ std::string tabSeparated(const DayReport& report) {
         }
         out += '\n';
     };
-    addLine(report.columns);
-    for (const auto& row : report.rows) {
-        addLine(row);
+    // A spreadsheet sums plain numbers: each cost in the major unit, its currency in the title.
+    std::vector<std::string> columns = report.columns;
+    for (const std::size_t c : kCostColumns) {
+        if (c < columns.size() && !report.symbol.empty()) {
+            columns[c] += " (" + report.symbol + ")";
+        }
+    }
+    addLine(columns);
+    for (std::size_t r = 0; r < report.rows.size(); ++r) {
+        std::vector<std::string> cells = report.rows[r];
+        for (std::size_t channel = 0; channel < kCostColumns.size(); ++channel) {
+            const std::size_t c = kCostColumns[channel];
+            if (c < cells.size() && r < report.costs.size()) {
+                cells[c] = display::DecimalMoneyText(report.costs[r][channel]);
+            }
+        }
+        addLine(cells);
     }
     return out;
 }

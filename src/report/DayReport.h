@@ -49,6 +49,10 @@ struct DayReport {
     std::vector<std::string> columns;
     // One row a day, oldest first, then the total row of the whole record.
     std::vector<std::vector<std::string>> rows;
+    // Beside rows: each channel's cost in hundredths of the minor unit, which the copied table
+    // writes as plain numbers.
+    std::vector<std::array<long long, 2>> costs;
+    std::string symbol;             // the currency symbol of the costs
     std::vector<bool> partialRows;  // beside rows; the total row is never partial
 
     std::size_t totalRow() const { return rows.size() - 1; }
@@ -58,6 +62,8 @@ inline constexpr const char* kNotADownloadName = "not a download name";
 inline constexpr const char* kFromTheArchive = "several downloads, merged in the archive";
 inline constexpr const char* kPartialMark = " (partial)";
 inline constexpr const char* kTotalLabel = "Whole record";
+// The columns of channel 1's and channel 2's cost.
+inline constexpr std::array<std::size_t, 2> kCostColumns{3, 7};
 
 DayReport buildReport(const ReportInput& input);
 
@@ -65,6 +71,7 @@ DayReport buildReport(const ReportInput& input);
 QString pdfPathBeside(const QString& dataFile);
 
 // The columns and rows, one line each, cells split by tabs: a spreadsheet pastes it as cells.
+// Each cost is a plain decimal number of the major unit, the currency in its column's title.
 std::string tabSeparated(const DayReport& report);
 
 }  // namespace tessaran::report

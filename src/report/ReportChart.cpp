@@ -40,7 +40,7 @@ double highestKWh(const DayReport& report) {
 QChart* makeChart(const DayReport& report) {
     auto* chart = new QChart;
     chart->setTitle(QStringLiteral("Energy per day at ") + toQString(report.priceText) +
-                    QStringLiteral(" (pale bars: days of fewer than 24 hours)"));
+                    QStringLiteral(" (pale bars: days the record covers only in part)"));
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
 

@@ -72,7 +72,7 @@ TEST_F(DayByDay, AFileThatHoldsNoRecordsShowsAReportOfNoDays) {
         ASSERT_EQ(w.reportWindow()->Table->rowCount(), 1) << line;
         EXPECT_EQ(cell(0, 0), "Whole record") << line;
         EXPECT_EQ(cell(0, 1), "0h 0m") << line;
-        EXPECT_EQ(cell(0, 2) + " " + cell(0, 3), "0 \xA3 00.00:00") << line;
+        EXPECT_EQ(cell(0, 2) + " " + cell(0, 3), "0.000 \xA3 00.00:00") << line;
         w.reportWindow()->hide();
     }
     EXPECT_TRUE(dialogs.shown.empty());

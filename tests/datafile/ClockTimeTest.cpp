@@ -29,14 +29,15 @@ TEST(DownloadMoment, OnlyADownloadNameInAnyFolderAndCaseCarriesIt) {
     const LocalTimeZone zone(kLondon);
     const struct {
         const char* path;
-        const char* moment;  // local time, or "none"
+        const char* moment;    // local time, or "none"
+        bool skipped = false;  // a download name whose time the zone skips
     } cases[] = {
         {"Tessaran 07Jun04 09-05-03.txt", "2004-06-07T09:05:03+01:00"},
         {"C:\\DATA\\TESSARAN 07JUN04 09-05-03.TXT", "2004-06-07T09:05:03+01:00"},
         {"/home/ann/Tessaran/tessaran 01jan04 00-00-00.Txt", "2004-01-01T00:00:00+00:00"},
         {"Tessaran 29Feb04 23-59-59.txt", "2004-02-29T23:59:59+00:00"},
-        {"Tessaran 29Feb05 12-00-00.txt", "none"},  // no such day
-        {"Tessaran 28Mar04 01-30-00.txt", "none"},  // the hour lost to summer time
+        {"Tessaran 29Feb05 12-00-00.txt", "none"},        // no such day
+        {"Tessaran 28Mar04 01-30-00.txt", "none", true},  // the hour lost to summer time
         {"Tessaran 07Jux04 09-05-03.txt", "none"},
         {"Tessaran 07Jun04 24-05-03.txt", "none"},
         {"Tessaran 07Jun04 09-60-03.txt", "none"},
@@ -51,6 +52,10 @@ TEST(DownloadMoment, OnlyADownloadNameInAnyFolderAndCaseCarriesIt) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(iso(downloadMoment(c.path)), c.moment) << c.path;
+        const std::string why = std::string(c.moment) != "none" ? ""
+                                : c.skipped                     ? kSkippedTimeText
+                                                                : kNotADownloadNameText;
+        EXPECT_EQ(ClockTime::of(c.path, Records()).whyNoDownloadMoment(), why) << c.path;
     }
 }
 

@@ -110,6 +110,25 @@ TEST(Money, SevenDigitsWithLeadingZerosCutAndLongerAmountsWhole) {
     }
 }
 
+TEST(Money, PlainDecimalsAndFixedKilowattHoursForColumns) {
+    const struct {
+        long long amount;
+        const char* money;   // major units, four decimals
+        const char* energy;  // the amount read as watt-hours, in kWh
+    } cases[] = {
+        {0, "0.0000", "0.000"},
+        {5, "0.0005", "0.005"},
+        {8364, "0.8364", "8.364"},
+        {11040, "1.1040", "11.040"},
+        {12345678, "1234.5678", "12345.678"},
+        {-5, "0.0000", "0.000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecimalMoneyText(c.amount), c.money) << c.amount;
+        EXPECT_EQ(EnergyColumnText(c.amount), c.energy) << c.amount;
+    }
+}
+
 TEST(Money, CaptionsWithAnyCurrencySymbol) {
     EXPECT_EQ(UnitCostCaption(750, kPound), "Cost per kWh " + kPound + "0.07:50");
     EXPECT_EQ(UnitCostCaption(0, "$"), "Cost per kWh $ 00.00:00");

@@ -5,6 +5,7 @@
 #include "display/Fixtures.h"
 #include "display/Plot.h"
 #include "display/RecordLayout.h"
+#include "support/TimeZone.h"
 
 namespace tessaran::display {
 namespace {
@@ -173,6 +174,19 @@ TEST(PointerText, NamesTheRecordOrTheExtremesOfTheColumn) {
     const int spike = plot.layout().columnOf(20000);
     EXPECT_EQ(pointerText(plot, 2, spike), "333h 20m\n9.87 A");
     EXPECT_EQ(pointerText(Plot{}, 0, 10), "");
+}
+
+TEST(PointerText, NoneOverTheBlankColumnsPastAShortTrace) {
+    const testing::LocalTimeZone zone(testing::kLondon);
+    Plot plot;
+    plot.records = datafile::Records(testing::steadyLine(100));  // records 0 to 99 on graph 1
+    plot.clock = datafile::ClockTime::of("Tessaran 08Jun04 11-47-30.txt", plot.records);
+    EXPECT_EQ(pointerText(plot, 0, 0), "0h 0m\nTue 08 Jun 2004 10:07\n230 V");
+    const int last = plot.layout().columnOf(99);  // records 98 and 99
+    EXPECT_EQ(pointerText(plot, 0, last), "1h 38m\nTue 08 Jun 2004 11:45\n230 V");
+    EXPECT_EQ(pointerText(plot, 0, last + 1), "");
+    EXPECT_EQ(pointerText(plot, 2, kAreaColumns - 1), "");
+    EXPECT_EQ(pointerText(plot, 1, 0), "");  // graph 2 holds none of them
 }
 
 // A hand-edited current may hold a fraction of a hundredth: the tooltip rounds it to the nearest

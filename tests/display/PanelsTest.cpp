@@ -251,8 +251,9 @@ TEST_F(Panels, ClockTimesAtTheCursorsAndUnderThePointer) {
     EXPECT_EQ(window.text(window.controls.Timing[1]), "0h 1m");
     EXPECT_EQ(tip(window.controls.Timing[1]), "Tue 08 Jun 2004 11:46");
     EXPECT_EQ(tip(window.controls.Timing[0]), "Timing at red vertical line\n" + before);
-    EXPECT_EQ(Picture1_ToolTip(window.controls, 0, 1).toStdString(),
-              "0h 1m\nTue 08 Jun 2004 11:46\n231 V");
+    EXPECT_EQ(Picture1_ToolTip(window.controls, 0, 0).toStdString(),
+              "0h 0m\nlowest 230 V, highest 231 V");
+    EXPECT_EQ(Picture1_ToolTip(window.controls, 0, 1).toStdString(), "");  // past the trace
     EXPECT_EQ(Picture1_ToolTip(window.controls, 2, 0).toStdString(), "0h 0m\n1.00 A");
     window.press(0, 5, Qt::LeftButton);
     EXPECT_EQ(tip(window.controls.Label6), "From Tue 08 Jun 2004 11:46 to Tue 08 Jun 2004 11:46");
@@ -264,7 +265,8 @@ TEST_F(Panels, ClockTimesAtTheCursorsAndUnderThePointer) {
               "No clock time: the file's name is not a download name");
     EXPECT_EQ(tip(window.controls.Timing[0]),
               "Timing at red vertical line\nNo clock time: the file's name is not a download name");
-    EXPECT_EQ(Picture1_ToolTip(window.controls, 0, 1).toStdString(), "0h 1m\n201 V");
+    EXPECT_EQ(Picture1_ToolTip(window.controls, 0, 0).toStdString(),
+              "0h 0m\nlowest 200 V, highest 201 V");
 }
 
 TEST_F(Panels, AStretchIsDrawnAsItsFileAndReadsItsOwnClockTimes) {

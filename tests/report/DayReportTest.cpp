@@ -31,14 +31,14 @@ TEST(DayReport, DownloadAcrossTwoMidnightsWithARestart) {
     const std::string p = testing::kPound;
     // clang-format off
     const std::vector<std::vector<std::string>> expected{
-        {"Day 1 (partial)",      "0h 10m",  "0.23",   p + "0.03:45", "6.00",  "0h 0m",
+        {"Day 1 (partial)",      "0h 10m",  "0.230",  p + "0.03:45", "6.00",  "0h 0m",
                                             "0.038",  p + "0.00:57", "1.00",  "0h 0m",
                                             "230", "0h 0m", "230", "0h 0m"},
         {"2004-06-07 (partial)", "0h 20m",  "0.462",  p + "0.06:93", "6.00",  "23:40",
                                             "0.077",  p + "0.01:15", "1.00",  "23:40",
                                             "230", "23:40", "250", "23:45"},
         {"2004-06-08",           "24h 0m",  "33.135", p + "4.97:02", "10.00", "01:10",
-                                            "5.52",   p + "0.82:80", "1.00",  "00:00",
+                                            "5.520",  p + "0.82:80", "1.00",  "00:00",
                                             "230", "00:00", "230", "00:00"},
         {"2004-06-09 (partial)", "0h 30m",  "0.688",  p + "0.10:32", "6.00",  "00:00",
                                             "0.122",  p + "0.01:83", "3.00",  "00:10",
@@ -126,7 +126,7 @@ TEST(DayReport, ALineWithoutWholeRecordsGivesOnlyAZeroTotal) {
     EXPECT_TRUE(r.chart.empty());
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(r.rows[0][0], "Whole record");
-    EXPECT_EQ(r.rows[0][2], "0");
+    EXPECT_EQ(r.rows[0][2], "0.000");
     EXPECT_EQ(r.rows[0][3], "\xA3 00.00:00");
 }
 
@@ -140,8 +140,13 @@ TEST(DayReport, TheTableAsTabSeparatedRowsWithAHeaderRow) {
     for (const QString& l : lines) {
         EXPECT_EQ(l.split('\t').size(), 14) << l.toStdString();
     }
-    EXPECT_TRUE(lines[0].startsWith("Day\tHours\tCh 1 kWh\tCh 1 cost\t"));
+    EXPECT_TRUE(lines[0].startsWith("Day\tHours\tCh 1 kWh\tCh 1 cost (a b)\t"));
     EXPECT_TRUE(lines[4].startsWith("Whole record\t50h 0m\t"));
+    // Costs as plain numbers of the major unit, which a spreadsheet sums: a day of 1000.5 W is
+    // 24.012 kWh, at 15p a kWh 360.18p; the 50 hours 750.37p.
+    EXPECT_EQ(lines[1].split('\t').mid(2, 2), (QStringList{"24.012", "3.6018"}));
+    EXPECT_EQ(lines[4].split('\t').mid(2, 2), (QStringList{"50.025", "7.5037"}));
+    EXPECT_EQ(lines[4].split('\t')[7], "0.0000");
 }
 
 // A hand-edited current may hold a fraction of a hundredth: the report rounds it to the nearest

@@ -28,8 +28,22 @@ class ScriptedDocumentDialogs final : public DocumentDialogs {
         return true;
     }
 
+    QStringList openFileNames(QWidget*, const QString& caption, const QString& folder,
+                              const QString&) override {
+        captions << caption + " | " + folder;
+        return openAnswer;
+    }
+    std::optional<QString> askText(QWidget*, const QString& caption, const QString& label,
+                                   const QString& text) override {
+        captions << caption + " | " + label;
+        offered << text;
+        return textAnswer;
+    }
+
     std::optional<QString> saveAnswer;   // none: the user cancels
     std::optional<QString> printAnswer;  // none: the user cancels
+    QStringList openAnswer;              // empty: the user cancels
+    std::optional<QString> textAnswer;   // none: the user cancels
     QStringList offered;
     QStringList captions;
     int printDialogs = 0;

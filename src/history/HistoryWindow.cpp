@@ -1,0 +1,412 @@
+#include "history/HistoryWindow.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QVBoxLayout>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <set>
+
+#include "archive/ArchiveAddress.h"
+#include "history/ImportFiles.h"
+#include "platform/InputGate.h"
+#include "platform/Text.h"
+
+namespace tessaran::history {
+
+namespace {
+
+const QColor kChannel1Colour(0, 90, 200);
+const QColor kChannel2Colour(230, 120, 0);
+constexpr int kFirstDay = Qt::UserRole;  // the first and last day a row covers
+constexpr int kLastDay = Qt::UserRole + 1;
+
+const char* const kNoArchiveText =
+    "There is no archive yet. It comes into being with the first download (\"Download Data\" on "
+    "the main window, or tessaran download), or from the command line with\n"
+    "    tessaran archive add FILE...\n"
+    "Data files you already have can be added here with \"Add data files...\".";
+
+QTreeWidgetItem* rowItem(const std::vector<std::string>& cells, const QDate& first,
+                         const QDate& last) {
+    auto* item = new QTreeWidgetItem;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        item->setText(static_cast<int>(c), toQString(cells[c]));
+        if (c > 0 && c + 1 < cells.size()) {
+            item->setTextAlignment(static_cast<int>(c), Qt::AlignRight | Qt::AlignVCenter);
+        }
+    }
+    item->setData(0, kFirstDay, first);
+    item->setData(0, kLastDay, last);
+    return item;
+}
+
+QBarSet* channelBars(const Chart& chart, std::size_t channel, const QColor& colour) {
+    auto* bars = new QBarSet(QStringLiteral("Channel %1").arg(channel + 1));
+    bars->setColor(colour);
+    bars->setBorderColor(colour.darker(130));
+    for (const Bar& bar : chart.bars) {
+        bars->append(static_cast<double>(bar.wattHours[channel]) / 1000.0);
+    }
+    return bars;
+}
+
+QString chartTitle(BarSpan span) {
+    switch (span) {
+        case BarSpan::Day:
+            return QStringLiteral("Energy per day");
+        case BarSpan::Week:
+            return QStringLiteral("Energy per week");
+        case BarSpan::Month:
+            return QStringLiteral("Energy per month");
+    }
+    return {};
+}
+
+QString ellipsis() {
+    return QString::fromUtf8("\xE2\x80\xA6");
+}
+
+}  // namespace
+
+HistoryWindow::HistoryWindow(Dialogs& dialogs, DocumentDialogs& documents, Host host,
+                             QString location, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      dialogs_(dialogs),
+      documents_(documents),
+      host_(std::move(host)),
+      location_(std::move(location)) {
+    setWindowTitle(QString::fromLatin1(kTitle));
+    buildControls();
+    connect(Logger, &QComboBox::activated, this, [this](int index) { Logger_Click(index); });
+    connect(Rename, &QPushButton::clicked, this, [this] { Rename_Click(); });
+    connect(Days, &QTreeWidget::itemSelectionChanged, this, [this] { Days_SelectionChange(); });
+    connect(Days, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { Days_DoubleClick(item); });
+    connect(ShowInGraphs, &QPushButton::clicked, this, [this] { ShowInGraphs_Click(); });
+    connect(AddFiles, &QPushButton::clicked, this, [this] { AddFiles_Click(); });
+    resize(760, 720);
+}
+
+void HistoryWindow::buildControls() {
+    NoArchive = new QLabel(QString::fromLatin1(kNoArchiveText));
+    NoArchive->setWordWrap(true);
+    NoArchive->setTextFormat(Qt::PlainText);
+    NoArchive->setAlignment(Qt::AlignCenter);
+    NoArchive->setContentsMargins(40, 0, 40, 0);
+
+    LoggerLabel = new QLabel(QStringLiteral("Logger"));
+    Logger = new QComboBox;
+    Logger->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    Rename = new QPushButton(QStringLiteral("Rename") + ellipsis());
+    Rename->setToolTip(QStringLiteral("Gives the logger a name of your choice"));
+    Tools = new QHBoxLayout;
+    Tools->addWidget(LoggerLabel);
+    Tools->addWidget(Logger);
+    Tools->addWidget(Rename);
+    Tools->addStretch();
+
+    Days = new QTreeWidget;
+    QStringList titles;
+    for (const std::string& title : columnTitles()) {
+        titles << toQString(title);
+    }
+    Days->setHeaderLabels(titles);
+    Days->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Days->setUniformRowHeights(true);
+    Days->setAlternatingRowColors(true);
+    Days->header()->setStretchLastSection(false);
+    Days->setMinimumHeight(200);
+    Days->setToolTip(QStringLiteral(
+        "Double-click a day or a month to see it in the graphs; select days to chart them"));
+
+    Chart = new QChartView;
+    Chart->setRenderHint(QPainter::Antialiasing);
+    Chart->setMinimumHeight(220);
+
+    Status = new QLabel;
+    Progress = new QProgressBar;
+    Progress->hide();
+    AddFiles = new QPushButton(QStringLiteral("Add data files") + ellipsis());
+    AddFiles->setToolTip(QStringLiteral("Adds data files you already have to the archive"));
+    ShowInGraphs = new QPushButton(QStringLiteral("Show in graphs"));
+    ShowInGraphs->setToolTip(
+        QStringLiteral("Shows the selected days in the main window's graphs, as one stretch"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Status, 1);
+    buttons->addWidget(Progress, 1);
+    buttons->addWidget(AddFiles);
+    buttons->addWidget(ShowInGraphs);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(Tools);
+    layout->addWidget(NoArchive, 1);
+    layout->addWidget(Days, 3);
+    layout->addWidget(Chart, 2);
+    layout->addLayout(buttons);
+}
+
+void HistoryWindow::showNoArchive(bool none) {
+    NoArchive->setVisible(none);
+    for (QWidget* w : {static_cast<QWidget*>(Days), static_cast<QWidget*>(Chart),
+                       static_cast<QWidget*>(ShowInGraphs), static_cast<QWidget*>(Rename)}) {
+        w->setVisible(!none);
+    }
+    if (none) {
+        LoggerLabel->hide();
+        Logger->hide();
+        months_.clear();
+        Days->clear();
+        Status->clear();
+    }
+}
+
+void HistoryWindow::refresh() {
+    // An archive that is not there is not made by looking at it.
+    const bool exists =
+        archive::ArchiveAddress::isServerAddress(location_) || QFileInfo::exists(location_);
+    if (!exists) {
+        logger_.clear();
+        showNoArchive(true);
+        return;
+    }
+    try {
+        archive::Archive archive(location_);
+        std::vector<std::string> names;
+        for (const archive::LoggerInfo& info : archive.loggers()) {
+            names.push_back(info.name);
+        }
+        if (names.empty()) {
+            logger_.clear();
+            showNoArchive(true);
+            return;
+        }
+        if (std::find(names.begin(), names.end(), logger_) == names.end()) {
+            logger_ = names.front();
+        }
+        showNoArchive(false);
+        showLoggers(names);
+        const archive::Stretch history = archive.stretch(logger_, std::nullopt, std::nullopt);
+        months_ = monthRows(historySummary(history));
+        markUndated(months_, archive.days(logger_));
+    } catch (const std::exception& error) {
+        failed(error);
+        return;
+    }
+    showDays();
+    showChart();
+}
+
+void HistoryWindow::showLoggers(const std::vector<std::string>& names) {
+    const QSignalBlocker quiet(Logger);
+    Logger->clear();
+    for (const std::string& name : names) {
+        Logger->addItem(QString::fromStdString(name));
+    }
+    Logger->setCurrentText(QString::fromStdString(logger_));
+    // One logger needs no chooser; its name stays in view, with the way to rename it.
+    const bool several = names.size() > 1;
+    Logger->setVisible(several);
+    LoggerLabel->setVisible(true);
+    LoggerLabel->setText(several ? QStringLiteral("Logger")
+                                 : QStringLiteral("Logger: ") + QString::fromStdString(logger_));
+}
+
+void HistoryWindow::showDays() {
+    const std::string symbol = host_.currencySymbol ? host_.currencySymbol() : std::string();
+    const QSignalBlocker quiet(Days);
+    Days->clear();
+    QList<QTreeWidgetItem*> items;
+    for (const MonthRow& month : months_) {
+        QTreeWidgetItem* monthItem =
+            rowItem(monthCells(month, symbol), month.days.back().date, month.days.front().date);
+        QFont bold = monthItem->font(0);
+        bold.setBold(true);
+        for (int c = 0; c < Days->columnCount(); ++c) {
+            monthItem->setFont(c, bold);
+        }
+        for (const DayRow& day : month.days) {
+            monthItem->addChild(rowItem(dayCells(day, symbol), day.date, day.date));
+        }
+        items << monthItem;
+    }
+    Days->addTopLevelItems(items);
+    if (!items.isEmpty()) {
+        items.front()->setExpanded(true);  // the newest month open, the others folded
+    }
+    for (int c = 0; c < Days->columnCount(); ++c) {
+        Days->resizeColumnToContents(c);
+    }
+    std::size_t days = 0;
+    for (const MonthRow& month : months_) {
+        days += month.days.size();
+    }
+    Status->setText(QStringLiteral("%1 days in %2 months").arg(days).arg(months_.size()));
+}
+
+std::vector<DayRow> HistoryWindow::selectedDays() const {
+    const QList<QTreeWidgetItem*> selected = Days->selectedItems();
+    std::set<QDate> dates;
+    for (const QTreeWidgetItem* item : selected) {
+        const QDate first = item->data(0, kFirstDay).toDate();
+        const QDate last = item->data(0, kLastDay).toDate();
+        for (QDate d = first; d <= last; d = d.addDays(1)) {
+            dates.insert(d);
+        }
+    }
+    std::vector<DayRow> days;
+    for (const MonthRow& month : months_) {
+        for (const DayRow& day : month.days) {
+            if (selected.isEmpty() || dates.count(day.date) != 0) {
+                days.push_back(day);
+            }
+        }
+    }
+    std::reverse(days.begin(), days.end());
+    return days;
+}
+
+void HistoryWindow::showChart() {
+    const history::Chart bars = chartOf(selectedDays());
+    auto* chart = new QChart;
+    chart->setTitle(chartTitle(bars.span));
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    auto* series = new QBarSeries;
+    series->append(channelBars(bars, 0, kChannel1Colour));
+    series->append(channelBars(bars, 1, kChannel2Colour));
+    chart->addSeries(series);
+    auto* axis = new QBarCategoryAxis;
+    double highest = 0.0;
+    for (const Bar& bar : bars.bars) {
+        axis->append(toQString(bar.label));
+        highest = std::max({highest, bar.wattHours[0] / 1000.0, bar.wattHours[1] / 1000.0});
+    }
+    if (bars.bars.size() > 10) {
+        axis->setLabelsAngle(-90);
+    }
+    chart->addAxis(axis, Qt::AlignBottom);
+    series->attachAxis(axis);
+    auto* energy = new QValueAxis;
+    energy->setTitleText(QStringLiteral("kWh"));
+    energy->setRange(0.0, std::max(highest * 1.05, 0.001));
+    energy->applyNiceNumbers();
+    energy->setLabelFormat(QStringLiteral("%.3g"));
+    chart->addAxis(energy, Qt::AlignLeft);
+    series->attachAxis(energy);
+    QChart* old = Chart->chart();
+    Chart->setChart(chart);
+    delete old;
+}
+
+QTreeWidgetItem* HistoryWindow::dayItem(const QDate& date) const {
+    for (int m = 0; m < Days->topLevelItemCount(); ++m) {
+        QTreeWidgetItem* month = Days->topLevelItem(m);
+        for (int d = 0; d < month->childCount(); ++d) {
+            if (month->child(d)->data(0, kFirstDay).toDate() == date) {
+                return month->child(d);
+            }
+        }
+    }
+    return nullptr;
+}
+
+void HistoryWindow::Logger_Click(int index) {
+    const std::string chosen = Logger->itemText(index).toStdString();
+    if (chosen == logger_) {
+        return;
+    }
+    logger_ = chosen;
+    refresh();
+}
+
+void HistoryWindow::Rename_Click() {
+    const std::optional<QString> answer =
+        documents_.askText(this, QStringLiteral("Rename logger"),
+                           QStringLiteral("New name of ") + QString::fromStdString(logger_),
+                           QString::fromStdString(logger_));
+    if (!answer) {
+        return;
+    }
+    const std::string name = answer->trimmed().toStdString();
+    if (name.empty() || name == logger_) {
+        return;
+    }
+    try {
+        archive::Archive archive(location_);
+        archive.renameLogger(logger_, name);
+        logger_ = name;
+    } catch (const std::exception& error) {
+        failed(error);
+        return;
+    }
+    refresh();
+}
+
+void HistoryWindow::Days_SelectionChange() {
+    showChart();
+}
+
+void HistoryWindow::Days_DoubleClick(QTreeWidgetItem* item) {
+    if (item != nullptr) {
+        showStretch(item->data(0, kFirstDay).toDate(), item->data(0, kLastDay).toDate());
+    }
+}
+
+void HistoryWindow::ShowInGraphs_Click() {
+    const std::vector<DayRow> days = selectedDays();
+    if (Days->selectedItems().isEmpty() || days.empty()) {
+        dialogs_.beep();
+        dialogs_.messageBox("Select the days to show first", box::Exclamation);
+        return;
+    }
+    showStretch(days.front().date, days.back().date);
+}
+
+void HistoryWindow::showStretch(const QDate& from, const QDate& to) {
+    if (host_.showInGraphs && from.isValid() && to.isValid()) {
+        host_.showInGraphs(StretchChoice{location_, logger_, from, to});
+    }
+}
+
+void HistoryWindow::AddFiles_Click() {
+    const QStringList files =
+        documents_.openFileNames(this, QStringLiteral("Add data files to the archive"),
+                                 host_.addFolder ? host_.addFolder() : QString(),
+                                 QStringLiteral("Data files (*.txt *.TXT);;All files (*)"));
+    if (files.isEmpty()) {
+        return;
+    }
+    const std::string logger = logger_.empty() ? archive::kDefaultLoggerName : logger_;
+    std::vector<std::string> lines;
+    {
+        InputGate gate;  // the windows keep painting; clicks meanwhile are thrown away
+        Progress->setRange(0, static_cast<int>(files.size()));
+        Progress->setValue(0);
+        Progress->show();
+        Status->hide();
+        lines = importFiles(location_, logger, files, [this](int done) {
+            Progress->setValue(done);
+            InputGate::keepPainting();
+        });
+        Progress->hide();
+        Status->show();
+    }
+    refresh();
+    std::string text;
+    for (const std::string& line : lines) {
+        text += (text.empty() ? "" : "\r\n") + line;
+    }
+    dialogs_.messageBox(text, box::Information);
+}
+
+void HistoryWindow::failed(const std::exception& error) {
+    dialogs_.beep();
+    dialogs_.messageBox(toCp1252(QString::fromStdString(error.what())), box::Exclamation);
+}
+
+}  // namespace tessaran::history

@@ -1,0 +1,91 @@
+#pragma once
+// The history window: the archive's loggers, a logger's days newest first under their months,
+// a chart of the chosen days, and the way to show any stretch of them in the main window's
+// graphs. The figures come from the core (HistoryTable and HistoryStretch over the archive);
+// this window lays them out and runs the buttons.
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QWidget>
+#include <QtCharts/QChartView>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "history/HistoryStretch.h"
+#include "history/HistoryTable.h"
+#include "platform/Dialogs.h"
+#include "platform/DocumentDialogs.h"
+
+namespace tessaran::history {
+
+class HistoryWindow : public QWidget {
+    Q_OBJECT
+  public:
+    // What the window asks of the main window.
+    struct Host {
+        std::function<std::string()> currencySymbol;  // the main window's, for the costs
+        std::function<void(const StretchChoice&)> showInGraphs;
+        std::function<QString()> addFolder;  // where "Add data files..." starts
+    };
+
+    static constexpr const char* kTitle = "History of the archive";
+
+    // `location` names the archive.
+    HistoryWindow(Dialogs& dialogs, DocumentDialogs& documents, Host host, QString location,
+                  QWidget* parent = nullptr);
+
+    // Reads the archive afresh: its loggers, the chosen logger's days, the chart.
+    void refresh();
+
+    // The rows shown, newest month first.
+    const std::vector<MonthRow>& months() const { return months_; }
+    const std::string& logger() const { return logger_; }
+    // The item of a day, or none.
+    QTreeWidgetItem* dayItem(const QDate& date) const;
+
+    // Handlers, as the controls run them.
+    void Logger_Click(int index);
+    void Rename_Click();
+    void Days_SelectionChange();
+    void Days_DoubleClick(QTreeWidgetItem* item);
+    void ShowInGraphs_Click();
+    void AddFiles_Click();
+
+    QLabel* NoArchive;
+    QLabel* LoggerLabel;
+    QComboBox* Logger;
+    QPushButton* Rename;
+    QHBoxLayout* Tools;  // the logger's row; the choosers of further views go at its end
+    QTreeWidget* Days;
+    QChartView* Chart;
+    QLabel* Status;
+    QProgressBar* Progress;
+    QPushButton* AddFiles;
+    QPushButton* ShowInGraphs;
+
+  private:
+    void buildControls();
+    void showNoArchive(bool none);
+    void showLoggers(const std::vector<std::string>& names);
+    void showDays();
+    void showChart();
+    // The days of the selection (of a month, all its days), oldest first; all without one.
+    std::vector<DayRow> selectedDays() const;
+    void showStretch(const QDate& from, const QDate& to);
+    // Tells the user what went wrong with the archive.
+    void failed(const std::exception& error);
+
+    Dialogs& dialogs_;
+    DocumentDialogs& documents_;
+    Host host_;
+    QString location_;
+    std::string logger_;  // the logger shown, UTF-8
+    std::vector<MonthRow> months_;
+};
+
+}  // namespace tessaran::history

@@ -1,0 +1,82 @@
+#include "history/ImportFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <stdexcept>
+
+#include "datafile/DataFile.h"
+#include "platform/Files.h"
+
+namespace tessaran::history {
+
+namespace {
+
+// Bytes no text file holds: NUL and the other control characters but tab, CR and LF.
+bool looksBinary(const QByteArray& bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 && b != '\t' && b != '\r' && b != '\n';
+    });
+}
+
+std::string nameOf(const QString& path) {
+    return QFileInfo(path).fileName().toStdString();
+}
+
+}  // namespace
+
+archive::DataFileContent readDataFile(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error(nameOf(path) + ": cannot be read");
+    }
+    const QByteArray bytes = file.readAll();
+    if (looksBinary(bytes)) {
+        throw std::runtime_error(nameOf(path) + ": not a data file");
+    }
+    const std::vector<std::string> lines = files::splitLines(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (lines.size() < 2) {
+        throw std::runtime_error(nameOf(path) + ": not a data file (no price line)");
+    }
+    archive::DataFileContent content;
+    content.name = nameOf(path);
+    try {
+        content.price = datafile::priceValue(lines[1]);
+    } catch (const std::exception&) {
+        throw std::runtime_error(nameOf(path) + ": its price line is out of range");
+    }
+    for (std::size_t l = 2; l < lines.size(); ++l) {
+        if (lines[l].size() >= datafile::kShortestDataLine) {
+            content.dataLine = lines[l];
+            break;
+        }
+    }
+    return content;
+}
+
+std::vector<std::string> importFiles(const QString& location, const std::string& logger,
+                                     const QStringList& files,
+                                     const std::function<void(int)>& done) {
+    std::vector<std::string> lines;
+    archive::Archive archive(location);
+    for (int f = 0; f < files.size(); ++f) {
+        try {
+            const archive::ImportResult result = archive.import(logger, readDataFile(files[f]));
+            lines.push_back(nameOf(files[f]) + ": " + std::to_string(result.newRecords) +
+                            " new records, " + std::to_string(result.already) + " already there, " +
+                            std::to_string(result.newlyDated) + " newly dated");
+        } catch (const std::exception& failure) {
+            const std::string what = failure.what();
+            lines.push_back(what.rfind(nameOf(files[f]), 0) == 0 ? what
+                                                                 : nameOf(files[f]) + ": " + what);
+        }
+        if (done) {
+            done(f + 1);
+        }
+    }
+    return lines;
+}
+
+}  // namespace tessaran::history
