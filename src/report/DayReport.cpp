@@ -108,8 +108,9 @@ std::string sessionsText(const display::Summary& summary) {
     for (std::size_t s = 0; s < listed; ++s) {
         const display::SessionFigures& session = summary.sessions[s];
         value += s == 0 ? ", starting " : ", ";
-        value += session.start ? clockText(*session.start, "yyyy-MM-dd HH:mm")
-                               : display::TimeText(static_cast<long long>(session.first));
+        const std::optional<QDateTime> start = summary.startOf(session);
+        value += start ? clockText(*start, "yyyy-MM-dd HH:mm")
+                       : display::TimeText(static_cast<long long>(session.first));
     }
     if (listed < summary.sessions.size()) {
         value += " and " + std::to_string(summary.sessions.size() - listed) + " more";
