@@ -7,20 +7,21 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "The Tessaran developers <developers@tessaran.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "download a mains logger and graph its volts, amps, energy and cost")
 set(CPACK_PACKAGE_DESCRIPTION
-    "The desktop companion of the Tessaran Mk2 mains logger, which samples the mains voltage\n"
-    "and the current of two channels once a minute. It downloads the logger's memory over a\n"
-    "serial port into text data files, draws them as graphs with cursors that read out each\n"
-    "channel's energy and cost, and writes spreadsheet copies. From a terminal it downloads\n"
-    "without a window and writes CSV files and daily summaries of energy and cost.")
+    "The desktop companion of the Tessaran Mk2 mains logger, which samples the\n"
+    "mains voltage and the current of two channels once a minute. It downloads\n"
+    "the logger's memory over a serial port into text data files, draws them as\n"
+    "graphs with cursors that read out each channel's energy and cost, and writes\n"
+    "spreadsheet copies. From a terminal it downloads without a window and writes\n"
+    "CSV files and daily summaries of energy and cost.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${TESSARAN_DEB_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tessaran.org/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded as a plug-in, so the library dependencies do not show it: the window icon is an SVG,
 # drawn by the icon engine in libqt6svg6. The X11 display plug-in comes with libqt6gui6, which

@@ -1,5 +1,11 @@
-# Warnings are errors for everything this project compiles itself.
-add_compile_options(-Wall -Wextra -Wpedantic -Werror)
+# The warnings this project holds its own code to. Our scripts and CI make them errors
+# (scripts/build.sh); a packager's build, on a compiler or with flags we have not met, only
+# shows them.
+option(TESSARAN_WERROR "Treat compiler warnings as errors" OFF)
+add_compile_options(-Wall -Wextra -Wpedantic)
+if(TESSARAN_WERROR)
+    add_compile_options(-Werror)
+endif()
 
 if(TESSARAN_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

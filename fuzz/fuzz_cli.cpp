@@ -41,6 +41,9 @@ QStringList argumentsOf(const Command& command) {
         arguments << QStringLiteral("--working-folder=") + command.workingFolder;
     }
     if (command.action == Action::OpenWindow) {
+        if (!command.file.isEmpty()) {
+            arguments << QStringLiteral("--") << command.file;
+        }
         return arguments;
     }
     arguments << subcommandName(command.action);
@@ -80,7 +83,9 @@ void checkCommand(const Command& command, const QStringList& arguments) {
     const std::string given = joined(arguments);
     const bool takesFile = command.action == Action::Export || command.action == Action::Csv ||
                            command.action == Action::Summary;
-    require(takesFile != command.file.isEmpty(), "a subcommand on a file has one", given);
+    require(!takesFile || !command.file.isEmpty(), "a subcommand on a file has one", given);
+    require(takesFile || command.action == Action::OpenWindow || command.file.isEmpty(),
+            "only the window and the subcommands on a file take one", given);
     require(!command.price || (*command.price >= 0 && *command.price <= datafile::kPriceMax),
             "a price is in range", given);
     require(command.output.isEmpty() || command.action == Action::Csv, "only csv takes -o", given);

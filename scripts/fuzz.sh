@@ -11,7 +11,7 @@ build="${FUZZ_BUILD_DIR:-$top/build-fuzz}"
 
 "$top/scripts/install-deps.sh"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DTESSARAN_FUZZ=ON -DTESSARAN_BUILD_TESTS=OFF >/dev/null
+    -DCMAKE_CXX_COMPILER=clang++ -DTESSARAN_WERROR=ON -DTESSARAN_FUZZ=ON -DTESSARAN_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_targets
 
 mapfile -t targets < "$build/fuzz/targets.txt"

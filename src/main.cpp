@@ -2,9 +2,14 @@
 // window or from the command line.
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
 
 #include "app/DesktopIdentity.h"
 #include "app/MainWindow.h"
+#include "cli/DataInput.h"
 #include "cli/Run.h"
 #include "platform/QtDialogs.h"
 #include "platform/RunTimeError.h"
@@ -34,16 +39,82 @@ class TessaranApplication final : public QApplication {
     }
 };
 
+// Qt ends the process with an abort when no display can be opened, after a few lines of its
+// own. While the application connects, its messages are held back: a fatal one becomes the one
+// line below and exit status 1; the others are passed on once it has connected.
+constexpr const char* kNoDisplay =
+    "tessaran: no display to open the window on; the subcommands work without one "
+    "(tessaran --help)\n";
+
+struct HeldMessage {
+    QtMsgType type;
+    const char* file;  // the context's texts are Qt's own, there for the process's life
+    int line;
+    const char* function;
+    const char* category;
+    QString text;
+};
+std::vector<HeldMessage> heldMessages;
+
+void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::fputs(kNoDisplay, stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    heldMessages.push_back(
+        {type, context.file, context.line, context.function, context.category, text});
+}
+
+std::unique_ptr<TessaranApplication> connectToDisplay(int& argc, char** argv) {
+    const QtMessageHandler previous = qInstallMessageHandler(holdMessage);
+    auto app = std::make_unique<TessaranApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    for (const HeldMessage& message : heldMessages) {
+        const QMessageLogContext context(message.file, message.line, message.function,
+                                         message.category);
+        qt_message_output(message.type, context, message.text);
+    }
+    heldMessages.clear();
+    return app;
+}
+
+// A start from the menu has no terminal to read its failure on: it shows it in a box too.
+void showStartFailure(const std::string& line) {
+    tessaran::QtDialogs dialogs(tessaran::Tessaran::kCaption);
+    dialogs.messageBox("Tessaran Mk2 cannot start.\r\r" + line, tessaran::box::Critical,
+                       tessaran::Tessaran::kCaption);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // The help, the version and the subcommands run without a window (and without a display);
     // for the window it enters the working folder.
-    if (const std::optional<int> exitStatus = tessaran::cli::commandLineMain(argc, argv)) {
+    tessaran::cli::WindowStart start;
+    if (const std::optional<int> exitStatus = tessaran::cli::commandLineMain(argc, argv, start)) {
+        if (start.fromMenu && !start.failure.empty()) {
+            const auto app = connectToDisplay(argc, argv);
+            showStartFailure(start.failure);
+        }
         return *exitStatus;
     }
+    std::optional<std::string> startFile;
+    if (!start.file.isEmpty()) {
+        startFile = tessaran::windowsPathOf(start.file);
+        if (!startFile) {
+            tessaran::cli::printFailure(
+                std::cerr,
+                tessaran::cli::fileMessage(start.file,
+                                           "the window reaches files through its drives, and "
+                                           "none holds this name (see TESSARAN_DRIVES in "
+                                           "man tessaran)"));
+            return tessaran::cli::status::FileFailed;
+        }
+    }
 
-    TessaranApplication app(argc, argv);
+    const auto application = connectToDisplay(argc, argv);
+    TessaranApplication& app = *application;
     QApplication::setApplicationName("Tessaran Mk2");
     QApplication::setQuitOnLastWindowClosed(false);
     tessaran::presentAsDesktopProgram();
@@ -55,6 +126,9 @@ int main(int argc, char** argv) {
     app.mainWindow = &window;
     if (!window.startUp()) {
         return 1;
+    }
+    if (startFile) {
+        window.openStartFile(*startFile);
     }
     return QApplication::exec();
 }

@@ -41,6 +41,10 @@ struct Services {
     TextViewer& viewer;
 };
 
+// The Windows path through which the window reaches the native file `nativePath` (absolute):
+// none when no drive holds it or its name cannot be told apart from another's.
+std::optional<std::string> windowsPathOf(const QString& nativePath);
+
 class Tessaran : public QWidget, public Shell {
     Q_OBJECT
   public:
@@ -52,6 +56,10 @@ class Tessaran : public QWidget, public Shell {
     // Start-up, run once when the window loads. False when it met a non-recoverable error and
     // the program must end.
     bool startUp();
+    // After start-up: puts the data file named on the command line (a Windows path, as
+    // windowsPathOf() gives it) in the current slot, then loads and draws it, as a double-click
+    // in the file selection screen does. Nothing is saved.
+    void openStartFile(const std::string& windowsPath);
 
     // Shell
     AppState& state() override { return state_; }

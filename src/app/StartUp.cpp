@@ -4,10 +4,12 @@
 #include <QApplication>
 
 #include "app/MainWindow.h"
+#include "browse/Folders.h"
 #include "browse/TessaranDIR.h"
 #include "datafile/DataFile.h"
 #include "errors/ErrorReport.h"
 #include "persist/Settings.h"
+#include "platform/DriveMap.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
@@ -171,6 +173,40 @@ bool Tessaran::pointBrowserAtDefaults() {
         reportError(error);
         return false;
     }
+}
+
+std::optional<std::string> windowsPathOf(const QString& nativePath) {
+    const DriveMap& drives = DriveMap::current();
+    const std::string windowsPath = drives.toWindows(nativePath);
+    if (windowsPath.empty() || windowsPath.ends_with('\\')) {
+        return std::nullopt;
+    }
+    // The name must lead back to this very file: a "?" that stands for a character Windows-1252
+    // lacks would otherwise reach another file of the folder, or none.
+    try {
+        if (QDir::cleanPath(drives.toNative(windowsPath)) != QDir::cleanPath(nativePath)) {
+            return std::nullopt;
+        }
+    } catch (const RunTimeError&) {
+        return std::nullopt;
+    }
+    return windowsPath;
+}
+
+void Tessaran::openStartFile(const std::string& windowsPath) {
+    const std::size_t cut = windowsPath.find_last_of('\\');
+    std::string folder = windowsPath.substr(0, cut);
+    if (folder.size() == 2) {
+        folder += '\\';  // a drive's root keeps its backslash
+    }
+    const std::string name = windowsPath.substr(cut + 1);
+    guarded([&] {
+        checkedAt(state_.SlotFolder, state_.CurrentSlot) = folder;
+        checkedAt(state_.SlotPath, state_.CurrentSlot) = browse::selectedFilePath(folder, name);
+        checkedAt(state_.SlotName, state_.CurrentSlot) = name;
+        showLoadedName();
+        inputSamples();
+    });
 }
 
 void Tessaran::firstRun() {

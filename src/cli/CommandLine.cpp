@@ -246,6 +246,12 @@ Parsed parseSubcommand(Action action, const QStringList& arguments, Command comm
     return command;
 }
 
+// A word that is no subcommand opens the window on a file when it reads as one: it names a
+// folder or has an extension, as data files do. Any other word is a mistyped subcommand.
+bool looksLikeAFile(const QString& word) {
+    return word.contains(QLatin1Char('/')) || word.contains(QLatin1Char('.'));
+}
+
 // "help" and "help SUBCOMMAND".
 Parsed parseHelp(const QStringList& arguments) {
     if (arguments.isEmpty()) {
@@ -316,6 +322,15 @@ Parsed parseCommandLine(const QStringList& arguments) {
             return usageError(QStringLiteral("help takes no working folder"));
         }
         return parseHelp(rest);
+    }
+    if (!subcommand && looksLikeAFile(name)) {
+        // A data file for the window (as a file manager's "Open with" gives it).
+        if (!rest.isEmpty()) {
+            return usageError(
+                QStringLiteral("the window opens one data file, not %1").arg(rest.size() + 1));
+        }
+        command.file = name;
+        return command;
     }
     if (!subcommand) {
         return usageError(QStringLiteral("no subcommand '%1'").arg(name));

@@ -25,7 +25,7 @@ struct Command {
     // download
     QString port{};  // "1", "2" or a device; empty: the port stored in the settings
 
-    // export, csv, summary
+    // export, csv, summary; the window: the data file to open in the current slot, as typed
     QString file{};
     QString output{};  // csv -o: empty for beside the data file, "-" for standard output
 

@@ -8,14 +8,15 @@ namespace tessaran::cli {
 namespace {
 
 constexpr const char* kProgramUsage =
-    "Usage: tessaran [--working-folder DIR] [--from-menu]\n"
+    "Usage: tessaran [--working-folder DIR] [--from-menu] [FILE]\n"
     "       tessaran SUBCOMMAND [OPTIONS]   (download, export, csv, summary, help)\n"
     "       tessaran --help | --version\n";
 
 constexpr const char* kProgramHelp =
     "\n"
     "The Tessaran Mk2 companion: downloads the mains logger's memory over a serial port and\n"
-    "shows what it recorded. With no subcommand it opens the window.\n"
+    "shows what it recorded. With no subcommand it opens the window; given a data FILE, the\n"
+    "window opens with FILE loaded and drawn.\n"
     "\n"
     "Options:\n"
     "  --working-folder DIR  work in DIR: it keeps the settings, the folder history, the\n"

@@ -12,8 +12,10 @@ std::string progressBar(int done, int blocks, long long bytes,
                         std::optional<std::chrono::seconds> left) {
     const int filled =
         blocks > 0 ? static_cast<int>(static_cast<long long>(kBarWidth) * done / blocks) : 0;
-    std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                      std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "]";
+    std::string bar = "[";
+    bar.append(static_cast<std::size_t>(filled), '#');
+    bar.append(static_cast<std::size_t>(kBarWidth - filled), '.');
+    bar += ']';
     char figures[96];
     std::snprintf(figures, sizeof figures, "  %d/%d blocks  %lld bytes", done, blocks, bytes);
     bar += figures;

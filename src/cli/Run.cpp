@@ -1,6 +1,8 @@
 #include "cli/Run.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <array>
 #include <csignal>
 #include <iostream>
@@ -165,7 +167,7 @@ int runCommand(const Command& command, Streams& streams) {
     }
 }
 
-std::optional<int> commandLineMain(int argc, char** argv) {
+std::optional<int> commandLineMain(int argc, char** argv, WindowStart& window) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
         arguments << decodeLocalPath(argv[i]);  // a path keeps its very bytes
@@ -178,11 +180,30 @@ std::optional<int> commandLineMain(int argc, char** argv) {
     const Command& command = std::get<Command>(parsed);
 
     if (command.action == Action::OpenWindow) {
-        const WorkingFolder folder = chooseWorkingFolder(command, startPlaceOfProcess());
-        try {
-            enterWorkingFolder(folder);
-        } catch (const RunTimeError& error) {
-            printFailure(std::cerr, fileMessage(folder.path, error.description()));
+        const StartPlace place = startPlaceOfProcess();
+        window.fromMenu = command.fromMenu;
+        std::string failure;
+        if (!command.file.isEmpty()) {
+            // Taken from where the program was started, before it moves to its working folder.
+            const QFileInfo file(QDir(place.startFolder), command.file);
+            window.file = QDir::cleanPath(file.absoluteFilePath());
+            if (!file.exists()) {
+                failure = fileMessage(command.file, errorDescription(err::FileNotFound));
+            } else if (!file.isFile()) {
+                failure = fileMessage(command.file, "not a data file (a folder or a device)");
+            }
+        }
+        const WorkingFolder folder = chooseWorkingFolder(command, place);
+        if (failure.empty()) {
+            try {
+                enterWorkingFolder(folder);
+            } catch (const RunTimeError& error) {
+                failure = fileMessage(folder.path, error.description());
+            }
+        }
+        if (!failure.empty()) {
+            printFailure(std::cerr, failure);
+            window.failure = failure;
             return status::FileFailed;
         }
         return std::nullopt;

@@ -62,9 +62,17 @@ std::string utf8(std::string_view cp1252);
 // QCoreApplication.
 int runCommand(const Command& command, Streams& streams);
 
+// What the window's start needs from the command line.
+struct WindowStart {
+    bool fromMenu = false;
+    QString file{};         // the data file to open, absolute; empty for none
+    std::string failure{};  // a menu start that could not begin: the line it printed
+};
+
 // The command line of the process. Gives the exit status when the program is done without a
-// window (help, version, a usage error, a subcommand), or nothing when the window must open:
-// its working folder has then been entered.
-std::optional<int> commandLineMain(int argc, char** argv);
+// window (help, version, a usage error, a subcommand, a window start that cannot begin), or
+// nothing when the window must open: its working folder has then been entered. `window` tells
+// the window's start what it was asked for.
+std::optional<int> commandLineMain(int argc, char** argv, WindowStart& window);
 
 }  // namespace tessaran::cli

@@ -290,8 +290,12 @@ std::string DriveMap::toWindows(const QString& nativePath) const {
     std::string path = std::string(1, best->letter) + ":\\";
     const QStringList names =
         clean.mid(best->root == "/" ? 1 : best->root.size()).split('/', Qt::SkipEmptyParts);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "literal" + temporary.
     for (qsizetype i = 0; i < names.size(); ++i) {
-        path += (i == 0 ? "" : "\\") + windowsName(names[i]);
+        if (i > 0) {
+            path += '\\';
+        }
+        path += windowsName(names[i]);
     }
     return path;
 }

@@ -40,6 +40,12 @@ TEST(ParseCommandLine, ReadsTheWindowsOptionsHelpVersionAndEachSubcommand) {
         {words({"--working-folder", "logs", "--from-menu"}),
          {.workingFolder = "logs", .fromMenu = true}},
         {words({"--working-folder=logs"}), {.workingFolder = "logs"}},
+        // A data file for the window: a word that holds a "/" or a ".", as a file manager gives it.
+        {words({"Tessaran 21May04 10-20-30.txt"}), {.file = "Tessaran 21May04 10-20-30.txt"}},
+        {words({"--from-menu", "/home/ann/logs/day"}),
+         {.fromMenu = true, .file = "/home/ann/logs/day"}},
+        {words({"--working-folder", "w", "--", "-dash.txt"}),
+         {.workingFolder = "w", .file = "-dash.txt"}},
         {words({"--help"}), {.action = Action::ShowHelp}},
         {words({"-h"}), {.action = Action::ShowHelp}},
         {words({"--version"}), {.action = Action::ShowVersion}},
@@ -100,7 +106,8 @@ TEST(ParseCommandLine, RefusesWhatItCannotRunWithOneLineAndTheRightUsage) {
         {words({"-x"}), "unknown option -x", std::nullopt},
         {words({"--working-folder"}), "Missing value after '--working-folder'", std::nullopt},
         {words({"--working-folder", ""}), "--working-folder needs a folder", std::nullopt},
-        {words({"Tessaran 21May04 10-20-30.txt"}), "no subcommand 'Tessaran 21May04", std::nullopt},
+        {words({"sumary"}), "no subcommand 'sumary'", std::nullopt},  // a word, not a file
+        {words({"a.txt", "b.txt"}), "the window opens one data file, not 2", std::nullopt},
         {words({"help", "bogus"}), "no subcommand 'bogus'", std::nullopt},
         {words({"help", "csv", "export"}), "one subcommand at a time", std::nullopt},
         {words({"csv"}), "csv needs a data file", Action::Csv},

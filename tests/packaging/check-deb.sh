@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Checks a built .deb with dpkg-deb: it holds exactly the install layout below /usr (the files of
 # installed-files.txt and their folders), and its control fields name the package, the project's
-# version, a maintainer, a section, a description and the computed dependencies.
+# version, a maintainer, a section, a description and the computed dependencies; lintian finds
+# no error and no warning in it.
 #   check-deb.sh PACKAGE.deb
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 deb="$1"
-version="$(sed -n 's/^project(Tessaran VERSION \([0-9.]*\).*/\1/p' "$here/../../CMakeLists.txt")"
+upstream="$(sed -n 's/^project(Tessaran VERSION \([0-9.]*\).*/\1/p' "$here/../../CMakeLists.txt")"
+revision="$(sed -n 's/^set(TESSARAN_DEB_REVISION \([0-9]*\))/\1/p' "$here/../../CMakeLists.txt")"
+version="$upstream-$revision"
 failed=0
 fail() {
     echo "FAIL: $*" >&2
@@ -36,5 +39,12 @@ for needed in libqt6core6 libqt6widgets6 libqt6serialport6 libqt6svg6 libc6; do
 done
 [[ "$(field Recommends)" =~ (^|, )xdg-utils( |,|$) ]] ||
     fail "Recommends lacks xdg-utils, the opener of the text viewer: $(field Recommends)"
+# Debian's own check of a package against its policy. Informational tags and overridden ones pass.
+if ! command -v lintian >/dev/null; then
+    fail "lintian is not installed (scripts/install-deps.sh installs it)"
+else
+    findings="$(lintian --fail-on none --tag-display-limit 0 "$deb" 2>&1 | grep -E '^(E|W): ' || true)"
+    [ -z "$findings" ] || fail "lintian:"$'\n'"$findings"
+fi
 [ "$failed" -eq 0 ] && echo "check-deb: $deb is tessaran $version with the install layout"
 exit "$failed"

@@ -43,15 +43,16 @@ check_tree() {
 check_validators() {
     local desktop="$usr/share/applications/$id.desktop"
     local metainfo="$usr/share/metainfo/$id.metainfo.xml"
-    local man="$usr/share/man/man1/tessaran.1"
+    local man="$usr/share/man/man1/tessaran.1.gz"
     local out
     # desktop-file-validate exits 0 on hints too; any output at all is a finding.
     out="$(desktop-file-validate "$desktop" 2>&1)" && [ -z "$out" ] || fail "desktop entry: $out"
-    grep -qx "Exec=tessaran --from-menu" "$desktop" || fail "the menu start is not 'tessaran --from-menu'"
+    grep -qx "Exec=tessaran --from-menu %f" "$desktop" ||
+        fail "the menu start is not 'tessaran --from-menu %f' (a file manager's Open with gives the file)"
     grep -qx "Icon=$id" "$desktop" || fail "the desktop entry does not name the icon $id"
     out="$(appstreamcli validate --no-net "$metainfo" 2>&1)" || fail "metainfo: $out"
     grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo's release is not $version"
-    out="$(groff -ww -man -z "$man" 2>&1)" && [ -z "$out" ] || fail "man page (groff): $out"
+    out="$(zcat "$man" | groff -ww -man -z 2>&1)" && [ -z "$out" ] || fail "man page (groff): $out"
     out="$(MANWIDTH=80 man -l "$man" 2>&1 >/dev/null)" && [ -z "$out" ] || fail "man page (man -l): $out"
 }
 

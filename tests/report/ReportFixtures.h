@@ -45,7 +45,7 @@ inline ReportCase reportInput(const std::string& path, std::string_view line) {
         path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1);
     c.input.records = c.records.get();
     c.input.price = 1500;
-    c.input.symbol = "\xA3";
+    c.input.symbol = std::string(1, '\xA3');
     return c;
 }
 

@@ -213,7 +213,9 @@ void Simulator::serve(const std::atomic<bool>& stop) {
             // Four bytes a millisecond, some four times the line rate: a line full of noise.
             // Dropped when nobody reads them.
             static const char noise[] = "#~!+";
-            (void)::write(masterFd_, noise, sizeof noise - 1);
+            if (::write(masterFd_, noise, sizeof noise - 1) < 0) {
+                // nobody reading: the noise is simply lost, as on a real line
+            }
         }
         if (ready <= 0) {
             continue;
