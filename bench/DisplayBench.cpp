@@ -1,7 +1,9 @@
 // Loads and draws data files through the real loader into offscreen panels, and times a zoom
 // step, with the peak memory of the process.
 //
-//   display_bench [loads]               one-chip and nine-chip files: load and draw, zoom steps
+//   display_bench [loads]               one-chip, nine-chip and 100 x nine-chip files: load and
+//                                       draw, zoom steps (wall and CPU time; the long file is
+//                                       loaded a tenth as often)
 //   display_bench --write FILE CHIPS    writes a data file of that many chips' records
 //   display_bench --load FILE [loads]   loads FILE; peak memory above start-up against its size
 //
@@ -110,20 +112,31 @@ struct Window {
 
 struct Spread {
     double median, min, max;
+    double cpuMedian, cpuMax;  // CPU time of the process, every thread
 };
+
+double cpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 Spread timed(int runs, const std::function<void()>& step) {
     std::vector<double> ms;
+    std::vector<double> cpu;
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuMilliseconds();
         step();
         QApplication::processEvents();  // the repaints the step asked for
+        cpu.push_back(cpuMilliseconds() - cpuStart);
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
     }
     std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.front(), ms.back()};
+    std::sort(cpu.begin(), cpu.end());
+    return {ms[ms.size() / 2], ms.front(), ms.back(), cpu[cpu.size() / 2], cpu.back()};
 }
 
 void loadFile(testing::FakeShell& shell, const std::string& name) {
@@ -154,15 +167,17 @@ void run(const char* title, int chips, int loads, testing::FakeShell& shell, Win
     // the closest zoom and back.
     int notch = 1;
     int depth = 0;
-    const Spread zoom = timed(loads * 10, [&] {
+    const Spread zoom = timed(std::max(loads * 10, 60), [&] {
         Picture1_MouseWheel(window.controls, 1, notch, false, 300);
         depth += notch;
         if (window.controls.plot.view.count == display::kClosestView || depth == 0) {
             notch = -notch;
         }
     });
-    std::printf("%-9s %6s          zoom step:     median %7.2f ms  min %7.2f ms  max %7.2f ms\n",
-                title, "", zoom.median, zoom.min, zoom.max);
+    std::printf(
+        "%-9s %6s          zoom step:     median %7.2f ms  min %7.2f ms  max %7.2f ms"
+        "  CPU median %6.2f ms  max %6.2f ms\n",
+        title, "", zoom.median, zoom.min, zoom.max, zoom.cpuMedian, zoom.cpuMax);
     showWholeRecord(window.controls);
 #endif
 }
@@ -214,5 +229,6 @@ int main(int argc, char** argv) {
                 peakKilobytes() / 1024.0);
     run("one chip", 1, loads, shell, window);
     run("nine chip", 9, loads, shell, window);
+    run("100 x nine", 900, std::max(1, loads / 10), shell, window);
     return 0;
 }

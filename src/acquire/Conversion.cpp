@@ -84,36 +84,41 @@ class WorkingFile {
 };
 }  // namespace
 
-void convertStoreFile(long long splitPoint, const Progress& progress) {
-    std::string image = onFile(kStoreFile, [] { return files::readAll(kStoreFile); });
+ConvertedImage convertToWorkingFiles(std::string_view image, long long splitPoint,
+                                     const Progress& progress) {
     progress.setMaximum(static_cast<long long>(image.size()));
     WorkingFile store1(kStore1File);
     WorkingFile store2(kStore2File);
     WorkingFile orig(kOrigDataFile);
+    ConvertedImage converted;
     ConversionSinks sinks{
-        [&](std::string_view text) { store1.write(text); },
-        [&](std::string_view text) { store2.write(text); },
+        [&](std::string_view text) {
+            store1.write(text);
+            converted.store1 += text;
+        },
+        [&](std::string_view text) {
+            store2.write(text);
+            converted.store2 += text;
+        },
         [&](std::string_view text) { orig.write(text); },
     };
     convertImage(image, splitPoint, sinks, progress.setValue);
     store1.close();
     store2.close();
     orig.close();
+    return converted;
 }
 
 namespace {
-// Appends the text of a working file's lines, without their ends, to the data line.
-void copyLines(const char* file, std::string& dataLine, const Progress& progress) {
+// Appends the lines of a working file's text, without their ends, to the data line.
+void copyLines(std::string_view text, std::string& dataLine, const Progress& progress) {
     progress.setValue(0);
-    const std::int64_t size = files::length(file);
-    if (size == 0) {
+    if (text.empty()) {
         return;
     }
-    progress.setMaximum(size);
-    files::LineReader reader(file);
+    progress.setMaximum(static_cast<long long>(text.size()));
     long long copied = 0;
-    while (!reader.atEnd()) {
-        const std::string line = reader.readLine();
+    for (const std::string& line : files::splitLines(text)) {
         dataLine += line;
         copied += static_cast<long long>(line.size());
         progress.setValue(copied);
@@ -122,11 +127,11 @@ void copyLines(const char* file, std::string& dataLine, const Progress& progress
 }  // namespace
 
 void writeDataFile(std::string_view name, int chipCount, long long price,
-                   const Progress& progress) {
+                   const ConvertedImage& converted, const Progress& progress) {
     std::string dataLine;
-    for (const char* file : {kStore2File, kStore1File}) {
-        onFile(file, [&] { copyLines(file, dataLine, progress); });
-    }
+    dataLine.reserve(converted.store1.size() + converted.store2.size());
+    copyLines(converted.store2, dataLine, progress);
+    copyLines(converted.store1, dataLine, progress);
     try {
         datafile::write(name, chipCount, price, dataLine);
     } catch (const RunTimeError& error) {

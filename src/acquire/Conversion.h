@@ -50,13 +50,24 @@ struct ConversionSinks {
 void convertImage(std::string_view image, long long splitPoint, const ConversionSinks& sinks,
                   const std::function<void(long long)>& chunkDone = {});
 
-// The same on files: reads store.txt whole and writes store1.txt, store2.txt and
-// TessaranOrigData.txt afresh. Throws FileError, naming the file that failed.
-void convertStoreFile(long long splitPoint, const Progress& progress);
+// The text the conversion wrote to store1.txt and store2.txt, line ends included.
+struct ConvertedImage {
+    std::string store1;
+    std::string store2;
+};
+
+// The same into the working files: writes store1.txt, store2.txt and TessaranOrigData.txt
+// afresh from the image a download received, and gives back what the first two hold. Throws
+// FileError, naming the file that failed.
+ConvertedImage convertToWorkingFiles(std::string_view image, long long splitPoint,
+                                     const Progress& progress);
 
 // Writes the data file `name` in the working folder, atomically: the rate line, the price
-// line and the data line, the text of store2.txt followed by that of store1.txt. Throws
-// FileError; on failure no data file of that name is left half written.
-void writeDataFile(std::string_view name, int chipCount, long long price, const Progress& progress);
+// line and the data line, the lines of store2.txt followed by those of store1.txt, without
+// their ends. The text comes from the conversion itself, never read back from the working
+// files, which another download in the same folder may have rewritten. Throws FileError; on
+// failure no data file of that name is left half written.
+void writeDataFile(std::string_view name, int chipCount, long long price,
+                   const ConvertedImage& converted, const Progress& progress);
 
 }  // namespace tessaran::acquire

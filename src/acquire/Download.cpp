@@ -1,6 +1,7 @@
 #include "acquire/Download.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <thread>
 
 #include "acquire/Conversion.h"
@@ -18,6 +19,9 @@ constexpr const char* kNoChips =
 constexpr const char* kIncomplete = "For some reason, we didn't receive a complete block of data";
 constexpr const char* kBadEnd = "We didn't get the <CR> + <LF> at the end of the packet";
 constexpr const char* kStopped = "Download stopped";
+// The lock a download holds on its working folder, beside the working files.
+constexpr const char* kFolderLock = ".tessaran-download.lock";
+constexpr std::chrono::milliseconds kFolderPoll{250};
 
 void closePortQuietly(SerialControl& serial) {
     try {
@@ -57,6 +61,7 @@ FailureClass DownloadFailure::failureClass() const {
         case FailureKind::BadBlockEnd:
             return FailureClass::TransferFailed;
         case FailureKind::File:
+        case FailureKind::FolderBusy:
             return FailureClass::FileFailed;
         case FailureKind::Stopped:
             break;
@@ -104,13 +109,64 @@ std::string Download::device() const {
 }
 
 std::optional<DownloadFailure> Download::run(DownloadObserver& observer) {
-    dataName_ = datafile::fileName(clock_.now(), monthNames_);
+    dataName_.clear();
     id_ = {};
+    image_.clear();
+    FolderLock lock(kFolderLock);
+    if (auto failed = takeFolder(lock, observer)) {
+        return failed;
+    }
+    if (auto failed = nameDataFile(observer)) {
+        return failed;
+    }
     observer.waitingForLogger();
     if (auto failed = transfer(observer)) {
         return failed;
     }
     return convertAndWrite(observer);
+}
+
+std::optional<DownloadFailure> Download::takeFolder(FolderLock& lock, DownloadObserver& observer) {
+    using Lock = FolderLock::Result;
+    // A folder that takes no lock file takes no working file either: the transfer meets the
+    // same refusal at store.txt and names it there.
+    if (lock.tryLock() != Lock::HeldByAnother) {
+        return std::nullopt;
+    }
+    const std::string holder = lock.holder();
+    if (!observer.folderBusy(holder)) {
+        auto failed = failure(FailureKind::FolderBusy, folderBusyText(holder));
+        observer.failed(failed);
+        return failed;
+    }
+    while (lock.tryLock(kFolderPoll) == Lock::HeldByAnother) {
+        observer.waitingForFolder();
+        if (stopped()) {
+            auto failed = failure(FailureKind::Stopped, kStopped);
+            observer.failed(failed);
+            return failed;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DownloadFailure> Download::nameDataFile(DownloadObserver& observer) {
+    // Two downloads in one second would give one name: the second waits for the next second
+    // rather than replace the first one's file.
+    for (;;) {
+        const QDateTime moment = clock_.now();
+        dataName_ = datafile::fileName(moment, monthNames_);
+        const QFileInfo existing(files::nativePath(dataName_));
+        if (!existing.exists() && !existing.isSymLink()) {
+            return std::nullopt;
+        }
+        if (stopped()) {
+            auto failed = failure(FailureKind::Stopped, kStopped);
+            observer.failed(failed);
+            return failed;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000 - moment.time().msec()));
+    }
 }
 
 void Download::writeSettings() {
@@ -179,6 +235,7 @@ std::optional<DownloadFailure> Download::transfer(DownloadObserver& observer) {
         serial_.setProperty(dispid::TextEvent, true);
         serial_.setProperty(dispid::TimeOut, std::int16_t{2});
         const int blocks = kBlocksPerChip * id_.chipCount;
+        image_.reserve(static_cast<std::size_t>(blocks) * kBlockDataLength + 2);
         observer.identified(id_, blocks);
 
         std::optional<DownloadFailure> failed;
@@ -200,13 +257,16 @@ std::optional<DownloadFailure> Download::transfer(DownloadObserver& observer) {
                 break;
             }
             inFile = true;
-            store->write(std::string_view(reply).substr(0, kBlockDataLength));
+            const std::string_view data = std::string_view(reply).substr(0, kBlockDataLength);
+            store->write(data);
+            image_ += data;
             inFile = false;
             observer.blockReceived(j, blocks, static_cast<long long>(kBlockDataLength) * j);
         }
 
         inFile = true;
         store->write("\r\n");
+        image_ += "\r\n";
         inFile = false;
         serial_.setProperty(dispid::PortOpen, std::int32_t{0});
         inFile = true;
@@ -241,8 +301,9 @@ std::optional<DownloadFailure> Download::convertAndWrite(DownloadObserver& obser
         return failed;
     };
     observer.converting(id_.splitPoint);
+    ConvertedImage converted;
     try {
-        convertStoreFile(id_.splitPoint, progress);
+        converted = convertToWorkingFiles(image_, id_.splitPoint, progress);
     } catch (const FileError& error) {
         return fileFailure(error);
     }
@@ -253,7 +314,7 @@ std::optional<DownloadFailure> Download::convertAndWrite(DownloadObserver& obser
     }
     observer.writingDataFile(dataName_);
     try {
-        writeDataFile(dataName_, id_.chipCount, id_.price(), progress);
+        writeDataFile(dataName_, id_.chipCount, id_.price(), converted, progress);
     } catch (const FileError& error) {
         return fileFailure(error);
     }

@@ -13,6 +13,7 @@
 
 #include "acquire/Protocol.h"
 #include "platform/Clock.h"
+#include "platform/FolderLock.h"
 #include "platform/RunTimeError.h"
 #include "platform/SerialControl.h"
 
@@ -26,6 +27,7 @@ enum class FailureKind {
     Serial,           // the serial control failed: the port cannot be opened, a setting refused
     File,             // a working file or the data file cannot be created, written or read
     Stopped,          // the caller stopped the download
+    FolderBusy,       // another download holds the working folder
 };
 
 // The three ways a download fails that a caller tells apart, and a stop.
@@ -53,6 +55,11 @@ struct DownloadFailure {
 class DownloadObserver {
   public:
     virtual ~DownloadObserver() = default;
+    // Another download holds the working folder; `holder` names it. Returning true waits for
+    // it to end (waitingForFolder() is then called about every quarter second); false gives
+    // up with a FolderBusy failure.
+    virtual bool folderBusy(const std::string& /*holder*/) { return false; }
+    virtual void waitingForFolder() {}
     // The port is about to be opened and the logger asked to identify itself.
     virtual void waitingForLogger() {}
     // The logger identified itself; `blocks` blocks follow.
@@ -84,6 +91,12 @@ inline std::string inputtingText(const std::string& port) {
 inline std::string chipsText(int chipCount) {
     return "Memory chips detected = " + std::to_string(chipCount);
 }
+inline constexpr const char* kWaitingForFolderText =
+    "waiting for the download in progress in this folder";
+inline std::string folderBusyText(const std::string& holder) {
+    return "Another download is in progress in this folder (" + holder +
+           "). Click Start again when it has ended.";
+}
 inline constexpr const char* kSplittingText = "Splitting binary data into numerical time sequence";
 inline std::string outputtingText(const std::string& dataName) {
     return "Outputting data to " + dataName;
@@ -107,7 +120,9 @@ class Download {
 
     // Runs every step to the data file, or to the first failure, which the observer hears of
     // and which is returned. The port is closed on every return, and no data file is left
-    // unless it succeeded.
+    // unless it succeeded. The working folder is held from the transfer to the data file, so
+    // that two downloads into one folder run one after the other; the data file is named from
+    // the moment the folder was had, and never replaces a file of that name.
     std::optional<DownloadFailure> run(DownloadObserver& observer);
 
     // Stops a running download before its next block (or before the conversion or the data
@@ -115,7 +130,7 @@ class Download {
     // a signal handler, another thread or the observer.
     void stop() { stopRequested_.store(true); }
 
-    // The data file's bare name, from the moment run() started, and its native path.
+    // The data file's bare name, from the moment the transfer started, and its native path.
     const std::string& dataName() const { return dataName_; }
     std::string dataPath() const;
     // What the logger said of itself; valid once identified() was called.
@@ -126,6 +141,8 @@ class Download {
     std::string device() const;
 
   private:
+    std::optional<DownloadFailure> takeFolder(FolderLock& lock, DownloadObserver& observer);
+    std::optional<DownloadFailure> nameDataFile(DownloadObserver& observer);
     std::optional<DownloadFailure> transfer(DownloadObserver& observer);
     std::optional<DownloadFailure> convertAndWrite(DownloadObserver& observer);
     void writeSettings();
@@ -139,6 +156,9 @@ class Download {
     DownloadOptions options_;
     std::string dataName_;
     Identification id_;
+    // The memory image as received, with its closing CR LF: what store.txt holds, kept so that
+    // the conversion never reads back a file another program may have changed meanwhile.
+    std::string image_;
     std::atomic<bool> stopRequested_{false};
     static_assert(std::atomic<bool>::is_always_lock_free);
 };

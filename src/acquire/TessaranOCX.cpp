@@ -272,6 +272,11 @@ void TessaranOCX::failed(const acquire::DownloadFailure& failure) {
                 dialogs.messageBox("An error occured - " + failure.message, box::Critical);
             }
             return;
+        case FailureKind::FolderBusy:
+            dialogs.beep();
+            dialogs.setBusyPointer(false);
+            dialogs.messageBox(failure.message, box::Exclamation);
+            return;
         case FailureKind::Stopped:
             return;  // the screen offers no stop
     }

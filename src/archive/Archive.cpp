@@ -378,6 +378,9 @@ std::vector<LoggerInfo> Archive::loggers() {
 
 void Archive::renameLogger(const std::string& from, const std::string& to) {
     Transaction transaction(impl_->database);
+    // In one order, so two renames never wait for each other.
+    lockLogger(impl_->database, text(std::min(from, to)));
+    lockLogger(impl_->database, text(std::max(from, to)));
     const std::int64_t id = impl_->loggerOrFail(from);
     if (from == to) {
         return;
@@ -428,7 +431,13 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
     result.records = download.records.size();
 
     Transaction transaction(impl_->database);
+    // Imports into one logger take turns from here to the commit (another program's import
+    // that came first is then part of the history this one merges into).
+    lockLogger(impl_->database, text(logger));
     const std::optional<std::int64_t> existing = impl_->findLogger(logger);
+    if (!existing) {
+        lockArchive(impl_->database);  // for the new logger's id
+    }
     const std::int64_t id = existing ? *existing : impl_->createLogger(logger);
     if (existing) {
         Statement seen(impl_->database, QStringLiteral("SELECT COUNT(*) FROM downloads"
@@ -456,6 +465,7 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
     result.newlyDated = merged.newlyDated;
     impl_->storeRows(id, stored, Impl::rowsOf(history));
 
+    lockArchive(impl_->database);  // for the download's id, taken last: held only to the commit
     Statement insert(impl_->database,
                      QStringLiteral("INSERT INTO downloads (id, logger_id, name, moment_ms, price,"
                                     " record_count, new_records, digest)"

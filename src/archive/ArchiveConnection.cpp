@@ -1,12 +1,17 @@
 #include "archive/ArchiveConnection.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 
 #include "archive/Archive.h"
+#include "archive/ArchiveAddress.h"
+#include "archive/Sql.h"
 
 namespace tessaran::archive {
 
@@ -29,13 +34,39 @@ QString newConnectionName() {
 void pragma(QSqlDatabase& database, const QString& location, const QString& statement) {
     QSqlQuery query(database);
     if (!query.exec(statement)) {
-        failOpen(database, location, query.lastError().text());
+        failOpen(database, location, oneLine(query.lastError()));
     }
+}
+
+// A database on a PostgreSQL server. Nothing is set for the session: the archive keeps times
+// as numbers, and its SQL is the same on both engines.
+QSqlDatabase openServerConnection(const QString& location) {
+    ArchiveAddress address;
+    try {
+        address = ArchiveAddress::parse(location);
+    } catch (const ArchiveAddressError& error) {
+        throw ArchiveError(ArchiveError::Kind::Open, error.what());
+    }
+    QSqlDatabase database = QSqlDatabase::addDatabase(address.driverName(), newConnectionName());
+    if (!database.isValid()) {
+        failOpen(database, location,
+                 QStringLiteral("Qt's PostgreSQL driver is missing (Debian's libqt6sql6-psql)"));
+    }
+    address.applyTo(database);
+    if (!database.open()) {
+        failOpen(database, location, oneLine(database.lastError()));
+    }
+    // The server's notices (an IF EXISTS that found nothing) are no news to the user.
+    pragma(database, location, QStringLiteral("SET client_min_messages = warning"));
+    return database;
 }
 
 }  // namespace
 
 QSqlDatabase openConnection(const QString& location) {
+    if (ArchiveAddress::isServerAddress(location)) {
+        return openServerConnection(location);
+    }
     const QFileInfo file(location);
     if (!file.absoluteDir().exists()) {
         throw ArchiveError(
@@ -53,7 +84,7 @@ QSqlDatabase openConnection(const QString& location) {
     // A second program importing at the same moment waits for the first instead of failing.
     database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     if (!database.open()) {
-        failOpen(database, location, database.lastError().text());
+        failOpen(database, location, oneLine(database.lastError()));
     }
     // A file that is no SQLite database fails at its first statement.
     QSqlQuery probe(database);
@@ -84,7 +115,77 @@ Dialect dialectOf(const QSqlDatabase& database) {
 }
 
 QString displayLocation(const QString& location) {
-    return location;
+    if (!ArchiveAddress::isServerAddress(location)) {
+        return location;
+    }
+    try {
+        return ArchiveAddress::parse(location).description();
+    } catch (const ArchiveAddressError&) {
+        return location.left(location.indexOf(QLatin1String("://")) + 3) + QStringLiteral("...");
+    }
+}
+
+QString displayLocation(const QSqlDatabase& database) {
+    if (database.driverName() != QLatin1String("QPSQL")) {
+        return database.databaseName();
+    }
+    // Rebuilt from what the connection was given, which holds no secret but the password.
+    const QString host = database.hostName();
+    const bool socket = host.isEmpty() || host.startsWith('/');
+    QString text = QStringLiteral("postgresql://");
+    if (!database.userName().isEmpty()) {
+        text += database.userName() + '@';
+    }
+    if (!socket) {
+        text += host.contains(':') ? '[' + host + ']' : host;
+        if (database.port() != -1) {
+            text += ':' + QString::number(database.port());
+        }
+    }
+    text += '/' + database.databaseName();
+    if (socket && !host.isEmpty()) {
+        text += QStringLiteral("?host=") + host;
+    }
+    return text;
+}
+
+QString oneLine(const QSqlError& error) {
+    const QString server = error.databaseText().simplified();
+    return server.isEmpty() ? error.text().simplified() : server;
+}
+
+namespace {
+
+bool onServer(const QSqlDatabase& database) {
+    return database.driverName() == QLatin1String("QPSQL");
+}
+
+// Advisory lock keys: a class of this program's own, and within it 0 for the whole archive
+// and a logger name's hash for a logger (two names that share a hash only take turns).
+constexpr int kLockClass = 0x7E55A2;
+
+void advisoryLock(QSqlDatabase& database, int key) {
+    Statement lock(database, QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"));
+    lock.bind(kLockClass).bind(key);
+    lock.run();
+}
+
+}  // namespace
+
+void lockLogger(QSqlDatabase& database, const QString& loggerName) {
+    if (onServer(database)) {
+        const QByteArray hash =
+            QCryptographicHash::hash(loggerName.toUtf8(), QCryptographicHash::Sha256);
+        std::int32_t key = 0;
+        std::memcpy(&key, hash.constData(), sizeof key);
+        advisoryLock(database, key == 0 ? 1 : key);
+    }
+}
+
+void lockArchive(QSqlDatabase& database) {
+    if (onServer(database)) {
+        advisoryLock(database, 0);
+    }
 }
 
 }  // namespace tessaran::archive

@@ -51,10 +51,12 @@ std::vector<std::function<QStringList(const Dialect&)>> migrationSteps() {
 }  // namespace
 
 int schemaVersion(QSqlDatabase& database) {
-    if (!database.tables().contains(kInfoTable)) {
-        if (!database.tables().isEmpty()) {
+    // One look at the tables: another program may be creating them at this moment.
+    const QStringList tables = database.tables();
+    if (!tables.contains(kInfoTable)) {
+        if (!tables.isEmpty()) {
             throw ArchiveError(ArchiveError::Kind::Open,
-                               displayLocation(database.databaseName()).toStdString() +
+                               displayLocation(database).toStdString() +
                                    ": not an archive (it holds other tables)");
         }
         return 0;
@@ -64,31 +66,47 @@ int schemaVersion(QSqlDatabase& database) {
     query.run();
     if (!query.next()) {
         throw ArchiveError(ArchiveError::Kind::Open,
-                           displayLocation(database.databaseName()).toStdString() +
+                           displayLocation(database).toStdString() +
                                ": not an archive (it has no schema version)");
     }
     return query.value(0).toInt();
 }
 
-void ensureSchema(QSqlDatabase& database) {
-    const int found = schemaVersion(database);
+namespace {
+
+void refuseNewer(QSqlDatabase& database, int found) {
     if (found > kSchemaVersion) {
         throw ArchiveError(ArchiveError::Kind::Version,
-                           displayLocation(database.databaseName()).toStdString() +
+                           displayLocation(database).toStdString() +
                                ": the archive was written by a newer version of the program"
                                " (schema " +
                                std::to_string(found) + "; this program reads up to " +
                                std::to_string(kSchemaVersion) + ")");
     }
+}
+
+}  // namespace
+
+void ensureSchema(QSqlDatabase& database) {
+    const int seen = schemaVersion(database);
+    refuseNewer(database, seen);
+    if (seen == kSchemaVersion) {
+        return;
+    }
+    // Whoever connects first creates or migrates the schema; a program that connected at the
+    // same moment waits here and then finds the work done.
+    Transaction transaction(database);
+    lockArchive(database);
+    const int found = schemaVersion(database);
+    refuseNewer(database, found);
     if (found == kSchemaVersion) {
         return;
     }
-    Transaction transaction(database);
     const Dialect dialect = dialectOf(database);
     const auto steps = migrationSteps();
     for (int version = found; version < kSchemaVersion; ++version) {
         for (const QString& statement : steps[static_cast<std::size_t>(version)](dialect)) {
-            Statement(database, statement).run();
+            execute(database, statement);
         }
     }
     Statement update(database, QStringLiteral("UPDATE archive_info SET value = ? WHERE name = ?"));

@@ -9,16 +9,15 @@ namespace tessaran::archive {
 
 void failDatabase(const QSqlDatabase& database, const QString& what, const QString& cause) {
     Q_UNUSED(what);
-    throw ArchiveError(
-        ArchiveError::Kind::Database,
-        (displayLocation(database.databaseName()) + QStringLiteral(": ") + cause).toStdString());
+    throw ArchiveError(ArchiveError::Kind::Database,
+                       (displayLocation(database) + QStringLiteral(": ") + cause).toStdString());
 }
 
 Statement::Statement(QSqlDatabase& database, const QString& sql)
     : database_(database), query_(database) {
     query_.setForwardOnly(true);
     if (!query_.prepare(sql)) {
-        failDatabase(database_, sql, query_.lastError().text());
+        failDatabase(database_, sql, oneLine(query_.lastError()));
     }
 }
 
@@ -29,13 +28,30 @@ Statement& Statement::bindNull() {
 
 void Statement::run() {
     if (!query_.exec()) {
-        failDatabase(database_, query_.lastQuery(), query_.lastError().text());
+        failDatabase(database_, query_.lastQuery(), oneLine(query_.lastError()));
+    }
+}
+
+void execute(QSqlDatabase& database, const QString& sql) {
+    QSqlQuery query(database);
+    if (!query.exec(sql)) {
+        failDatabase(database, sql, oneLine(query.lastError()));
     }
 }
 
 Transaction::Transaction(QSqlDatabase& database) : database_(database) {
+    // SQLite: take the file's write lock now. A transaction that read first and wrote later
+    // would fail at its first write whenever another program wrote in between; this one
+    // waits for it (the busy time-out) and then reads what it wrote.
+    if (database_.driverName() == QLatin1String("QSQLITE")) {
+        QSqlQuery begin(database_);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            failDatabase(database_, QStringLiteral("BEGIN"), oneLine(begin.lastError()));
+        }
+        return;
+    }
     if (!database_.transaction()) {
-        failDatabase(database_, QStringLiteral("BEGIN"), database_.lastError().text());
+        failDatabase(database_, QStringLiteral("BEGIN"), oneLine(database_.lastError()));
     }
 }
 
@@ -47,7 +63,7 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
     if (!database_.commit()) {
-        const QString cause = database_.lastError().text();
+        const QString cause = oneLine(database_.lastError());
         database_.rollback();
         open_ = false;
         failDatabase(database_, QStringLiteral("COMMIT"), cause);

@@ -41,6 +41,10 @@ class Transaction {
     bool open_ = true;
 };
 
+// Runs a statement that takes no values, unprepared (PostgreSQL prepares no CREATE TABLE).
+// Throws ArchiveError (Database).
+void execute(QSqlDatabase& database, const QString& sql);
+
 // Throws the database's last failure as an ArchiveError (Database), naming what failed.
 [[noreturn]] void failDatabase(const QSqlDatabase& database, const QString& what,
                                const QString& cause);

@@ -94,6 +94,12 @@ class TerminalObserver final : public acquire::DownloadObserver {
     TerminalObserver(Streams& streams, acquire::Download& download, bool deviceGiven)
         : streams_(streams), download_(download), deviceGiven_(deviceGiven) {}
 
+    bool folderBusy(const std::string& /*holder*/) override {
+        line(acquire::kWaitingForFolderText);
+        checkInterrupt();
+        return true;
+    }
+    void waitingForFolder() override { checkInterrupt(); }
     void waitingForLogger() override {
         // A device named on the command line is no numbered port: its name alone says it.
         line(acquire::waitingText(deviceGiven_

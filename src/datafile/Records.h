@@ -20,6 +20,12 @@ namespace tessaran::datafile {
 
 enum class Field { StartFlag = 0, Volts = 1, AmpsC1 = 2, AmpsC2 = 3 };
 
+// The least and the greatest value of a field over a range of records.
+struct Extent {
+    double low = 0;
+    double high = 0;
+};
+
 class Records {
   public:
     Records() = default;
@@ -54,6 +60,13 @@ class Records {
     double ampsC1(std::size_t r) const { return value(r, Field::AmpsC1); }  // hundredths of an A
     double ampsC2(std::size_t r) const { return value(r, Field::AmpsC2); }
 
+    // The extent of a field over records first..last (first <= last < size()), and whether any
+    // of them has a start flag of exactly 1: what reading each of them gives, read from a pyramid
+    // of the extremes of every 64, 512, 4096, ... records, built with the records, so that a
+    // range costs a few hundred reads at most however many records it holds.
+    Extent extent(std::size_t first, std::size_t last, Field field) const;
+    bool anyFlagOfOne(std::size_t first, std::size_t last) const;
+
     // The bytes the records take, for the benchmarks.
     std::size_t storageBytes() const;
 
@@ -70,7 +83,22 @@ class Records {
         std::uint8_t escaped = 0;        // fields whose highest code means "kept apart"
     };
 
+    // One entry of the pyramid, over 64 x 8^(level - 1) records: the extremes of the volts and the
+    // two currents where they are whole numbers that fit (else `inexact` sends a reader to the
+    // level below), and whether a record there has a start flag of 1.
+    struct Summit {
+        std::int16_t low[kFields - 1];
+        std::int16_t high[kFields - 1];
+        std::uint8_t inexact = 0;  // bit f - 1 for field f
+        bool flagOfOne = false;
+    };
+    using Pyramid = std::vector<std::vector<Summit>>;  // [0]: each 64 records, then 8 times more
+
     void appendBlock(const double (*values)[kFields], std::size_t count);
+    void appendSummits(const double (*values)[kFields], std::size_t count, Pyramid& pyramid) const;
+    template <typename Visit>
+    void visitRange(std::size_t level, std::size_t first, std::size_t last,
+                    const Visit& visit) const;
     std::uint8_t* reserveBits(std::size_t bytes);
     double exactValue(std::size_t r, unsigned field) const;
 
@@ -80,6 +108,7 @@ class Records {
     std::vector<std::shared_ptr<std::uint8_t>> chunks_;
     std::size_t chunkUsed_ = 0;
     std::vector<std::pair<std::uint64_t, double>> exact_;  // (r x 4 + field, value), in order
+    std::shared_ptr<const Pyramid> pyramid_;               // shared by copies, as the chunks are
 };
 
 }  // namespace tessaran::datafile

@@ -23,12 +23,9 @@ void drawMarkers(DisplayControls& controls, const display::RecordLayout& layout,
     for (int half = 0; half < 2; ++half) {
         for (int column = 0; column < display::kAreaColumns; ++column) {
             const auto [first, last] = layout.recordsIn(half, column);
-            for (std::size_t r = first; r <= last; ++r) {
-                if (records.startFlag(r) == 1.0) {
-                    for (int quantity = 0; quantity < 3; ++quantity) {
-                        controls.Picture1.at(half + 2 * quantity)->drawColumn(column, kWhite);
-                    }
-                    break;
+            if (first <= last && records.anyFlagOfOne(first, last)) {
+                for (int quantity = 0; quantity < 3; ++quantity) {
+                    controls.Picture1.at(half + 2 * quantity)->drawColumn(column, kWhite);
                 }
             }
         }
@@ -63,6 +60,10 @@ class RowCache {
 
 // One trace over its two panels: each half's polyline starts at its first record's own point
 // on graph 1, and on graph 2 at its left edge at the height where graph 1 left off.
+//
+// A column's span is its first and last record's rows and the rows of its lowest and highest
+// value (a row falls as the value rises, on every panel), so a column of a million records
+// costs what its extent costs (Records::extent), and draws what each record's point would.
 void drawTrace(DisplayControls& controls, const display::RecordLayout& layout, int firstPanel,
                datafile::Field field) {
     const display::Plot& plot = controls.plot;
@@ -83,14 +84,21 @@ void drawTrace(DisplayControls& controls, const display::RecordLayout& layout, i
         const std::size_t start = layout.firstOf(half);
         for (int column = 0; column < display::kAreaColumns; ++column) {
             const auto [first, last] = layout.recordsIn(half, column);
-            for (std::size_t r = first; r <= last; ++r) {
-                const int row = rows(plot.records.value(r, field));
-                if (r == start) {
-                    trace.add(0, lastRow.value_or(row));
-                }
-                trace.add(column, row);
-                lastRow = row;
+            if (first > last) {
+                continue;
             }
+            const int entry = rows(plot.records.value(first, field));
+            if (first == start) {
+                trace.add(0, lastRow.value_or(entry));
+            }
+            trace.add(column, entry);
+            if (first < last) {
+                const datafile::Extent extent = plot.records.extent(first, last, field);
+                trace.add(column, rows(extent.high));
+                trace.add(column, rows(extent.low));
+                trace.add(column, rows(plot.records.value(last, field)));
+            }
+            lastRow = trace.spans().back().exit;
         }
         p.drawTrace(trace.spans(), kNavy);
     }

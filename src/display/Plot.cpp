@@ -160,13 +160,7 @@ std::string pointerText(const Plot& plot, int panel, int column) {
     }
     const auto [first, last] = layout.recordsIn(half, column);
     if (first < last) {
-        double low = plot.records.value(first, field);
-        double high = low;
-        for (std::size_t r = first + 1; r <= last; ++r) {
-            const double v = plot.records.value(r, field);
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
+        const auto [low, high] = plot.records.extent(first, last, field);
         if (low != high) {
             return text + "lowest " + quantityText(panel, low) + ", highest " +
                    quantityText(panel, high);

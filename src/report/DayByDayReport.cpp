@@ -2,22 +2,28 @@
 
 #include <QClipboard>
 #include <QCursor>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPrinter>
 #include <QSplitter>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
+#include <algorithm>
 
+#include "platform/RunTimeError.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"
 #include "report/ReportChart.h"
 #include "report/ReportDocument.h"
+#include "report/TariffReport.h"
+#include "tariff/TariffList.h"
 
 namespace tessaran::report {
 
@@ -50,23 +56,44 @@ void DayByDayReport::buildControls() {
     Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 8);
     Table->setMinimumHeight(160);
 
+    TariffTable = new QTableWidget;
+    TariffTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TariffTable->verticalHeader()->hide();
+    TariffTable->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 8);
+    TariffTable->setMinimumHeight(120);
+    TariffTable->hide();
+
     const QString ellipsis = QString::fromUtf8("\xE2\x80\xA6");
     SavePdf = new PushButton(QStringLiteral("Save as PDF") + ellipsis);
     Print = new PushButton(QStringLiteral("Print") + ellipsis);
     CopyTable = new PushButton(QStringLiteral("Copy table"));
+    TariffButton = new PushButton(QStringLiteral("Tariff") + ellipsis);
+    TariffButton->setToolTip(
+        QStringLiteral("Prices the days under a tariff file and compares it with the logger's "
+                       "price"));
+    TariffMenu = new QMenu(TariffButton);
+    TariffButton->setMenu(TariffMenu);
+    connect(TariffMenu, &QMenu::aboutToShow, this, [this] { fillTariffMenu(); });
+    fillTariffMenu();
     SavePdf->setToolTip(QStringLiteral("Writes the header, the chart and the table to an A4 PDF"));
     CopyTable->setToolTip(
         QStringLiteral("Copies the table as tab-separated text, to paste into a spreadsheet"));
 
     auto* split = new QSplitter(Qt::Vertical);
     split->addWidget(Chart);
-    split->addWidget(Table);
+    // Under a tariff its table stands beside the day table.
+    Tables = new QSplitter(Qt::Horizontal);
+    Tables->addWidget(Table);
+    Tables->addWidget(TariffTable);
+    Tables->setChildrenCollapsible(false);
+    split->addWidget(Tables);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     split->setSizes({440, 300});
     split->setChildrenCollapsible(false);
 
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(TariffButton);
     buttons->addStretch();
     buttons->addWidget(CopyTable);
     buttons->addWidget(Print);
@@ -79,9 +106,21 @@ void DayByDayReport::buildControls() {
 }
 
 void DayByDayReport::refresh(const ReportInput& input, const QString& dataFile) {
-    report_ = buildReport(input);
+    input_ = input;
+    refreshed_ = true;
     pdfSuggestion_ = pdfPathBeside(dataFile);
     setWindowTitle(QStringLiteral("Day by Day - ") + toQString(input.name));
+    rebuild();
+}
+
+void DayByDayReport::rebuild() {
+    if (!refreshed_) {
+        return;
+    }
+    report_ = buildReport(input_);
+    if (tariff_) {
+        addTariff(report_, input_, *tariff_, toCp1252(QFileInfo(tariffFile_).fileName()));
+    }
     showHeader();
     showChart();
     showTable();
@@ -103,7 +142,7 @@ void DayByDayReport::showChart() {
     delete previous;
     hoveredDay_ = -1;
     for (QAbstractSeries* series : chart->series()) {
-        connect(static_cast<QBarSeries*>(series), &QBarSeries::hovered, Chart,
+        connect(static_cast<QAbstractBarSeries*>(series), &QAbstractBarSeries::hovered, Chart,
                 [this](bool entered, int index, QBarSet*) {
                     hoveredDay_ = entered ? index : -1;
                     if (entered) {
@@ -115,30 +154,48 @@ void DayByDayReport::showChart() {
     }
 }
 
-void DayByDayReport::showTable() {
-    Table->clear();
-    Table->setColumnCount(static_cast<int>(report_.columns.size()));
-    Table->setRowCount(static_cast<int>(report_.rows.size()));
+namespace {
+
+// The cells of `report` in `table`, its total row in bold.
+void fillTable(QTableWidget* table, const DayReport& report) {
+    table->clear();
+    table->setColumnCount(static_cast<int>(report.columns.size()));
+    table->setRowCount(static_cast<int>(report.rows.size()));
     QStringList titles;
-    for (const std::string& column : report_.columns) {
+    for (const std::string& column : report.columns) {
         titles << toQString(column);
     }
-    Table->setHorizontalHeaderLabels(titles);
-    QFont bold = Table->font();
+    table->setHorizontalHeaderLabels(titles);
+    QFont bold = table->font();
     bold.setBold(true);
-    for (std::size_t r = 0; r < report_.rows.size(); ++r) {
-        const std::vector<std::string>& cells = report_.rows[r];
+    for (std::size_t r = 0; r < report.rows.size(); ++r) {
+        const std::vector<std::string>& cells = report.rows[r];
         for (std::size_t c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(toQString(cells[c]));
             item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter
                                           : Qt::AlignRight | Qt::AlignVCenter);
-            if (r == report_.totalRow()) {
+            if (r == report.totalRow()) {
                 item->setFont(bold);
             }
-            Table->setItem(static_cast<int>(r), static_cast<int>(c), item);
+            table->setItem(static_cast<int>(r), static_cast<int>(c), item);
         }
     }
-    Table->resizeColumnsToContents();
+    table->resizeColumnsToContents();
+}
+
+}  // namespace
+
+void DayByDayReport::showTable() {
+    fillTable(Table, report_);
+    fillTable(TariffTable, tariffTable(report_));
+    const bool wasHidden = TariffTable->isHidden();
+    TariffTable->setVisible(report_.tariff.has_value());
+    if (wasHidden && report_.tariff) {
+        // A splitter gives a child shown again no room of its own: give it its table's width.
+        const int width =
+            std::min(TariffTable->horizontalHeader()->length() + 4, Tables->width() / 2);
+        Tables->setSizes({Tables->width() - width, width});
+    }
 }
 
 bool DayByDayReport::eventFilter(QObject* watched, QEvent* event) {
@@ -214,6 +271,60 @@ void DayByDayReport::Print_Click() {
 
 void DayByDayReport::CopyTable_Click() {
     QGuiApplication::clipboard()->setText(toQString(tabSeparated(report_)));
+}
+
+void DayByDayReport::fillTariffMenu() {
+    TariffMenu->clear();
+    for (const QString& path : tariff::rememberedTariffs()) {
+        QAction* action = TariffMenu->addAction(path, this, [this, path] { Tariff_Choose(path); });
+        action->setCheckable(true);
+        action->setChecked(path == tariffFile_);
+    }
+    if (!TariffMenu->isEmpty()) {
+        TariffMenu->addSeparator();
+    }
+    const QString ellipsis = QString::fromUtf8("\xE2\x80\xA6");
+    TariffMenu->addAction(QStringLiteral("Open a tariff file") + ellipsis, this,
+                          [this] { TariffOpen_Click(); });
+    QAction* none = TariffMenu->addAction(QStringLiteral("The logger's price only"), this,
+                                          [this] { TariffNone_Click(); });
+    none->setCheckable(true);
+    none->setChecked(tariffFile_.isEmpty());
+}
+
+void DayByDayReport::TariffOpen_Click() {
+    const QString folder =
+        tariffFile_.isEmpty() ? QFileInfo(pdfSuggestion_).path() : QFileInfo(tariffFile_).path();
+    const QStringList paths =
+        documents_.openFileNames(this, QStringLiteral("Tariff file"), folder,
+                                 QStringLiteral("Tariff files (*.json);;All files (*)"));
+    if (!paths.isEmpty()) {
+        Tariff_Choose(paths.front());  // one tariff at a time
+    }
+}
+
+void DayByDayReport::Tariff_Choose(const QString& path) {
+    try {
+        tariff_ = tariff::readTariffFile(path);
+    } catch (const tariff::Refusal& refusal) {
+        dialogs_.beep();
+        dialogs_.messageBox(toCp1252(QString::fromStdString(refusal.what())), box::Exclamation);
+        return;
+    }
+    tariffFile_ = path;
+    try {
+        tariff::rememberTariff(path);
+    } catch (const RunTimeError& error) {
+        dialogs_.messageBox("The list of tariff files could not be saved: " + error.description(),
+                            box::Exclamation);
+    }
+    rebuild();
+}
+
+void DayByDayReport::TariffNone_Click() {
+    tariff_.reset();
+    tariffFile_.clear();
+    rebuild();
 }
 
 }  // namespace tessaran::report

@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,19 @@ struct ChartDay {
     std::array<double, 2> kWh{};  // channel 1, channel 2
     bool partial = false;
     std::string toolTip;
+    // With a tariff: both channels' kWh in each of DayReport::tariff's bands, then those of no
+    // clock time (which no band prices).
+    std::vector<double> bandKWh;
+};
+
+// The report under a tariff: the chart stacks each day's energy by band, and a table of its
+// own gives each day's kWh in each band and its cost beside the cost at the logger's price.
+struct TariffLines {
+    std::string name;
+    std::vector<std::string> bands;  // every band of the days, as they first come
+    std::string comparison;          // with the logger's price
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::string>> rows;  // a row a day, as the report's, then the total
 };
 
 struct DayReport {
@@ -54,6 +68,7 @@ struct DayReport {
     std::vector<std::array<long long, 2>> costs;
     std::string symbol;             // the currency symbol of the costs
     std::vector<bool> partialRows;  // beside rows; the total row is never partial
+    std::optional<TariffLines> tariff;
 
     std::size_t totalRow() const { return rows.size() - 1; }
 };

@@ -3,6 +3,7 @@
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QStackedBarSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 
@@ -35,18 +36,72 @@ double highestKWh(const DayReport& report) {
     return highest;
 }
 
+// Distinct colours for the bands, in order; the energy no band prices is grey.
+const QColor kBandColours[] = {QColor(40, 70, 160),  QColor(240, 170, 30), QColor(60, 150, 90),
+                               QColor(200, 60, 60),  QColor(130, 90, 180), QColor(90, 170, 200),
+                               QColor(160, 110, 60), QColor(220, 120, 180)};
+const QColor kNoBandColour(170, 170, 170);
+
+// The chart under a tariff: each day's energy of both channels, stacked by band.
+QAbstractBarSeries* bandSeries(const DayReport& report) {
+    auto* series = new QStackedBarSeries;
+    const TariffLines& tariff = *report.tariff;
+    const std::size_t sets = tariff.bands.size() + 1;
+    for (std::size_t b = 0; b < sets; ++b) {
+        const bool undated = b == tariff.bands.size();
+        auto* bars = new QBarSet(undated ? QStringLiteral("No clock time (logger's price)")
+                                         : toQString(tariff.bands[b]));
+        const QColor colour = undated ? kNoBandColour : kBandColours[b % std::size(kBandColours)];
+        bars->setColor(colour);
+        bars->setBorderColor(colour.darker(130));
+        double sum = 0.0;
+        for (const ChartDay& day : report.chart) {
+            const double kWh = b < day.bandKWh.size() ? day.bandKWh[b] : 0.0;
+            bars->append(kWh);
+            sum += kWh;
+        }
+        if (undated && sum == 0.0) {
+            delete bars;
+            continue;
+        }
+        series->append(bars);
+    }
+    return series;
+}
+
+double highestStack(const DayReport& report) {
+    double highest = 0.0;
+    for (const ChartDay& day : report.chart) {
+        double stack = 0.0;
+        for (const double kWh : day.bandKWh) {
+            stack += kWh;
+        }
+        highest = std::max(highest, stack);
+    }
+    return highest;
+}
+
 }  // namespace
 
 QChart* makeChart(const DayReport& report) {
     auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("Energy per day at ") + toQString(report.priceText) +
-                    QStringLiteral(" (pale bars: days the record covers only in part)"));
+    chart->setTitle(report.tariff
+                        ? QStringLiteral("Energy per day of both channels, by band of ") +
+                              toQString(report.tariff->name)
+                        : QStringLiteral("Energy per day at ") + toQString(report.priceText) +
+                              QStringLiteral(" (pale bars: days the record covers only in part)"));
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
 
-    auto* series = new QBarSeries;
-    series->append(channelBars(report, 0, kChannel1Colour));
-    series->append(channelBars(report, 1, kChannel2Colour));
+    QAbstractBarSeries* series = nullptr;
+    if (report.tariff) {
+        series = bandSeries(report);
+    } else {
+        auto* channels = new QBarSeries;
+        channels->append(channelBars(report, 0, kChannel1Colour));
+        channels->append(channelBars(report, 1, kChannel2Colour));
+        series = channels;
+    }
     chart->addSeries(series);
 
     auto* days = new QBarCategoryAxis;
@@ -62,7 +117,8 @@ QChart* makeChart(const DayReport& report) {
 
     auto* energy = new QValueAxis;
     energy->setTitleText(QStringLiteral("kWh"));
-    energy->setRange(0.0, std::max(highestKWh(report) * 1.05, 0.001));
+    const double highest = report.tariff ? highestStack(report) : highestKWh(report);
+    energy->setRange(0.0, std::max(highest * 1.05, 0.001));
     energy->applyNiceNumbers();
     energy->setLabelFormat(QStringLiteral("%.3g"));
     chart->addAxis(energy, Qt::AlignLeft);

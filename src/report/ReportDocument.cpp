@@ -12,6 +12,7 @@
 #include "platform/RunTimeError.h"
 #include "platform/Text.h"
 #include "report/ReportChart.h"
+#include "report/TariffReport.h"
 
 namespace tessaran::report {
 
@@ -178,6 +179,13 @@ bool paintReport(QPagedPaintDevice& device, const DayReport& report) {
     page.chart(report);
     page.gap(page.width() / 100);
     page.table(report);
+    if (report.tariff) {
+        page.gap(page.width() / 50);
+        page.text(QStringLiteral("Under ") + toQString(report.tariff->name),
+                  fontOf(kHeaderPoints, true));
+        page.gap(page.width() / 200);
+        page.table(tariffTable(report));
+    }
     return painter.end();
 }
 

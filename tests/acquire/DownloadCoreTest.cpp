@@ -3,14 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSysInfo>
 #include <chrono>
 #include <functional>
 #include <thread>
 
+#include "Reference.h"
 #include "acquire/Download.h"
 #include "datafile/DataFile.h"
 #include "platform/Files.h"
+#include "platform/FolderLock.h"
 #include "platform/testing/FixedClock.h"
 #include "support/FaultHook.h"
 #include "support/SimulatedLogger.h"
@@ -45,6 +52,21 @@ class Recorder final : public acquire::DownloadObserver {
         }
     }
     void failed(const DownloadFailure& failure) override { failures.push_back(failure); }
+    bool folderBusy(const std::string& holder) override {
+        busyHolders.push_back(holder);
+        return waitForFolder;
+    }
+    void waitingForFolder() override { ++folderWaits; }
+    void converting(int /*splitPoint*/) override {
+        if (onConverting) {
+            onConverting();
+        }
+    }
+    void writingDataFile(const std::string& /*name*/) override {
+        if (onWritingDataFile) {
+            onWritingDataFile();
+        }
+    }
 
     int chips = 0;
     int blocksInAll = 0;
@@ -52,7 +74,29 @@ class Recorder final : public acquire::DownloadObserver {
     std::chrono::steady_clock::time_point lastBlockAt{};
     std::vector<DownloadFailure> failures;
     std::function<void(int)> onBlock;
+    std::vector<std::string> busyHolders;
+    bool waitForFolder = false;
+    int folderWaits = 0;
+    std::function<void()> onConverting;
+    std::function<void()> onWritingDataFile;
 };
+
+// The moment of a fixed clock moving on with real time: a download waiting for the next
+// second gets it.
+class RunningClock final : public Clock {
+  public:
+    QDateTime now() const override { return start_.addMSecs(elapsed_.elapsed()); }
+
+  private:
+    QDateTime start_{QDate(2004, 5, 21), QTime(10, 20, 30)};
+    QElapsedTimer elapsed_ = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+};
+
+constexpr const char* kFolderLock = ".tessaran-download.lock";
 
 class DownloadCore : public ::testing::Test {
   protected:
@@ -150,6 +194,7 @@ TEST_F(DownloadCore, ALoggerThatAnswersTheStartRequestIsStillIdentified) {
     for (const int delayMs : {0, 5, 50}) {
         SCOPED_TRACE(delayMs);
         recorder = {};
+        QFile::remove(work.pathOf(kDataName));  // a download never replaces a data file
         loggersim::Options options = oneChip();
         options.answerStartAfterMs = delayMs;
         SimulatedLogger logger(options);
@@ -274,6 +319,109 @@ TEST_F(DownloadCore, APortThatCannotBeOpenedNamesItsDevice) {
     ASSERT_NE(first, std::string::npos) << line;
     EXPECT_EQ(line.find("/nonexistent/ttyUSB9", first + 1), std::string::npos) << line;
     EXPECT_EQ(work.read("store.txt"), "");
+}
+
+TEST_F(DownloadCore, AFolderHeldByAnotherDownloadIsRefusedOrAwaited) {
+    SimulatedLogger logger(oneChip());
+    auto other = std::make_unique<FolderLock>(kFolderLock);
+    ASSERT_EQ(other->tryLock(), FolderLock::Result::Locked);
+
+    // Refused: nothing is asked of the logger and no working file is touched.
+    const auto refused = run();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind, FailureKind::FolderBusy);
+    ASSERT_EQ(recorder.busyHolders.size(), 1u);
+    const std::string process = "process " + std::to_string(QCoreApplication::applicationPid());
+    EXPECT_NE(recorder.busyHolders[0].find(process), std::string::npos) << recorder.busyHolders[0];
+    EXPECT_EQ(refused->message, acquire::folderBusyText(recorder.busyHolders[0]));
+    EXPECT_EQ(recorder.failures.size(), 1u);
+    EXPECT_EQ(logger.identificationsServed(), 0);
+    EXPECT_FALSE(work.exists("store.txt"));
+
+    // Awaited: the download starts once the other lets the folder go.
+    recorder = {};
+    recorder.waitForFolder = true;
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        other.reset();
+    });
+    const auto awaited = run();
+    release.join();
+    EXPECT_EQ(awaited, std::nullopt);
+    EXPECT_GE(recorder.folderWaits, 2);
+    EXPECT_EQ(recorder.blocksDone, 128);
+    EXPECT_TRUE(work.exists(kDataName));
+    EXPECT_FALSE(work.exists(kFolderLock));  // let go when the download ends
+}
+
+TEST_F(DownloadCore, ALockLeftByADeadProcessIsTakenOver) {
+    // A process that has ended, and a lock file of its own making left behind.
+    QProcess ended;
+    ended.start("true");
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    ASSERT_GT(deadPid, 0);
+    QFileInfo program(QCoreApplication::applicationFilePath());
+    const struct {
+        const char* name;
+        std::string content;
+        int ageSeconds;
+    } cases[] = {
+        {"a dead holder",
+         std::to_string(deadPid) + "\n" + program.fileName().toStdString() + "\n" +
+             QSysInfo::machineHostName().toStdString() + "\n",
+         0},
+        {"a lock its maker never finished writing", "", 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder = {};
+        QFile::remove(work.pathOf(kDataName));
+        work.write(kFolderLock, c.content);
+        if (c.ageSeconds > 0) {
+            QFile lock(work.pathOf(kFolderLock));
+            ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+            lock.setFileTime(QDateTime::currentDateTime().addSecs(-c.ageSeconds),
+                             QFileDevice::FileModificationTime);
+        }
+        SimulatedLogger logger(oneChip());
+
+        EXPECT_EQ(run(), std::nullopt);
+        EXPECT_TRUE(recorder.busyHolders.empty());
+        EXPECT_TRUE(work.exists(kDataName));
+    }
+}
+
+TEST_F(DownloadCore, ADataFileOfTheSameNameIsKeptAndTheNewOneTakesTheNextSecond) {
+    SimulatedLogger logger(oneChip());
+    work.write(kDataName, "an earlier download\r\n");
+    RunningClock running;
+    acquire::Download download(serial, running, kMonths);
+
+    EXPECT_EQ(download.run(recorder), std::nullopt);
+
+    EXPECT_EQ(download.dataName(), "Tessaran 21May04 10-20-31.txt");
+    EXPECT_EQ(work.read(kDataName), "an earlier download\r\n");
+    EXPECT_TRUE(work.exists("Tessaran 21May04 10-20-31.txt"));
+}
+
+TEST_F(DownloadCore, TheDataFileComesFromTheImageReceivedNotFromTheWorkingFilesOnDisk) {
+    // Another program rewrites the working files between the steps: the data file is still
+    // this logger's.
+    const loggersim::Options options = oneChip(5);
+    SimulatedLogger logger(options);
+    const loggersim::Options otherLogger = oneChip(6);
+    recorder.onConverting = [&] { work.write("store.txt", otherLogger.memory + "\r\n"); };
+    recorder.onWritingDataFile = [&] {
+        work.write("store1.txt", "   9,   9,   9,   9,\r\n");
+        work.write("store2.txt", "");
+    };
+
+    EXPECT_EQ(run(), std::nullopt);
+
+    const auto want = testing::expectedFiles(options.memory, options.splitPoint, 16380);
+    EXPECT_EQ(work.read(kDataName), "Rate = 1m   Chips = 1\r\n 750 \r\n" + want.dataLine + "\r\n");
 }
 
 // Serial faults: each ends with its message within the deadline of the reply it hit (a block's

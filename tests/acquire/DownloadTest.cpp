@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <qpa/qwindowsysteminterface.h>
+#include <QCoreApplication>
 #include <QTest>
 
 #include "Reference.h"
 #include "acquire/TessaranOCX.h"
 #include "platform/Files.h"
+#include "platform/FolderLock.h"
 #include "platform/SerialDevice.h"
 #include "support/FakeShell.h"
 #include "support/FaultHook.h"
@@ -263,6 +265,27 @@ TEST_F(Download, APortThatCannotBeOpenedIsReportedAndStartOfferedAgain) {
     EXPECT_FALSE(shell.dialogs_.shown[0].busyPointer);
     EXPECT_TRUE(shell.errors.empty());
     EXPECT_FALSE(screen.isHidden());
+    expectNothingLoaded();
+}
+
+TEST_F(Download, AFolderInUseByAnotherDownloadIsRefusedWithABoxNamingIt) {
+    SimulatedLogger logger(oneChip());
+    FolderLock other(".tessaran-download.lock");
+    ASSERT_EQ(other.tryLock(), FolderLock::Result::Locked);
+
+    screen.CmdStart_Click();
+
+    ASSERT_EQ(shell.dialogs_.shown.size(), 1u);
+    const std::string& text = shell.dialogs_.shown[0].text;
+    EXPECT_TRUE(text.starts_with("Another download is in progress in this folder (process " +
+                                 std::to_string(QCoreApplication::applicationPid())))
+        << text;
+    EXPECT_TRUE(text.ends_with("). Click Start again when it has ended.")) << text;
+    EXPECT_EQ(shell.dialogs_.shown[0].style, box::Exclamation);
+    EXPECT_FALSE(shell.dialogs_.shown[0].busyPointer);
+    EXPECT_EQ(logger.identificationsServed(), 0);
+    EXPECT_FALSE(screen.isHidden());
+    EXPECT_FALSE(screen.CmdStart->isHidden());
     expectNothingLoaded();
 }
 

@@ -31,6 +31,11 @@ struct AddressCase {
     const char* optionsStartWith = "";
 };
 
+// CTest names each case by its text.
+void PrintTo(const AddressCase& c, std::ostream* out) {
+    *out << c.text;
+}
+
 class ArchiveAddressTable : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(ArchiveAddressTable, ParsesIntoWhatTheDriverIsGivenAndShowsNoPassword) {

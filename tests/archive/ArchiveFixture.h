@@ -1,22 +1,40 @@
 #pragma once
 // The one place the archive's tests get an archive from: each call hands out a fresh, empty
-// one. Today an SQLite file in the test's own temporary folder; the same tests run on any
-// engine the fixture can hand out.
+// one, on the engine the test program runs with. CTest runs every archive test twice: once on
+// SQLite files in the test's own temporary folder, once (TESSARAN_TEST_ENGINE=postgresql, tests
+// named postgresql/...) on databases of the PostgreSQL server the tests start themselves.
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 #include "archive/Archive.h"
+#include "support/PostgresServer.h"
 
 namespace tessaran::testing {
 
+// True when the archive tests of this process run on the PostgreSQL server.
+inline bool onPostgres() {
+    return qEnvironmentVariable("TESSARAN_TEST_ENGINE") == QLatin1String("postgresql");
+}
+
 class ArchiveFixture : public ::testing::Test {
   protected:
+    ArchiveFixture() {
+        if (onPostgres()) {
+            connectServer();
+        }
+    }
+
     // The location of an archive no one has opened yet.
     QString freshLocation() {
+        if (server_ != nullptr) {
+            databases_.push_back(std::make_unique<PostgresDatabase>(*server_));
+            return databases_.back()->uri();
+        }
         return folder_.filePath(QStringLiteral("archive-%1.sqlite").arg(++count_));
     }
     std::unique_ptr<archive::Archive> freshArchive() {
@@ -28,10 +46,25 @@ class ArchiveFixture : public ::testing::Test {
     }
     // A folder for the test's own files.
     QString folder() const { return folder_.path(); }
+    // The server, on PostgreSQL; nullptr on SQLite.
+    PostgresServer* server() const { return server_; }
 
   private:
+    void connectServer() {
+        TESSARAN_NEED_POSTGRES(found);  // skips (or fails) the test when there is none
+        server_ = found;
+    }
+
     QTemporaryDir folder_;
     int count_ = 0;
+    PostgresServer* server_ = nullptr;
+    std::vector<std::unique_ptr<PostgresDatabase>> databases_;
 };
+
+// In a test of a file's own behaviour (its pragmas, a kill -9 of its writer): skips on the server.
+#define TESSARAN_SQLITE_ONLY()                                           \
+    if (::tessaran::testing::onPostgres()) {                             \
+        GTEST_SKIP() << "a property of SQLite files, not of the server"; \
+    }
 
 }  // namespace tessaran::testing

@@ -31,7 +31,8 @@ ArchiveError::Kind openFailure(const QString& location) {
     try {
         archive::Archive archive(location);
     } catch (const ArchiveError& error) {
-        EXPECT_NE(std::string(error.what()).find(location.toStdString()), std::string::npos)
+        EXPECT_NE(std::string(error.what()).find(archive::displayLocation(location).toStdString()),
+                  std::string::npos)
             << error.what();
         return error.kind();
     }
@@ -45,14 +46,15 @@ TEST_F(SchemaTest, FirstOpenCreatesTheCurrentSchemaAndLaterOpensKeepIt) {
     { archive::Archive second(location); }
     QSqlDatabase database = archive::openConnection(location);
     EXPECT_EQ(archive::schemaVersion(database), archive::kSchemaVersion);
-    QSqlQuery query(database);
-    ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA journal_mode")));
-    ASSERT_TRUE(query.next());
-    EXPECT_EQ(query.value(0).toString(), QStringLiteral("wal"));
-    ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA foreign_keys")));
-    ASSERT_TRUE(query.next());
-    EXPECT_EQ(query.value(0).toInt(), 1);
-    query.finish();
+    if (!onPostgres()) {
+        QSqlQuery query(database);
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA journal_mode")));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toString(), QStringLiteral("wal"));
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA foreign_keys")));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toInt(), 1);
+    }
     archive::closeConnection(database);
 }
 

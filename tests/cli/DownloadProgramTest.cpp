@@ -5,11 +5,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 
 #include "Program.h"
+#include "acquire/Reference.h"
 #include "acquire/TessaranOCX.h"
 #include "support/FakeShell.h"
 #include "support/SimulatedLogger.h"
@@ -280,6 +282,65 @@ TEST_F(DownloadProgram, CtrlCWhileWaitingForASilentLoggerIsAStopToo) {
     EXPECT_EQ(got.exitStatus, 130);
     EXPECT_TRUE(got.err.ends_with("\ntessaran: Download stopped\n")) << got.err;
     EXPECT_TRUE(dataFilesIn(folder()).isEmpty());
+}
+
+// The README's cron pattern: two loggers on two ports, one folder, started together.
+TEST_F(DownloadProgram, TwoDownloadsIntoOneFolderRunOneAfterTheOtherAndEachKeepsItsLoggersData) {
+    std::vector<loggersim::Options> loggers{oneChip(11), oneChip(12)};
+    for (loggersim::Options& options : loggers) {
+        options.pace = true;
+        options.bitRate = 115200;  // about 3 s for the chip: long enough to overlap
+    }
+    SimulatedLogger first(loggers[0], false);
+    SimulatedLogger second(loggers[1], false);
+    QProcess processes[2];
+    auto startDownload = [&](QProcess& process, const SimulatedLogger& logger) {
+        process.setProcessEnvironment(testing::noDisplayEnvironment());
+        process.setWorkingDirectory(start.path());
+        process.start(QStringLiteral(TESSARAN_PROGRAM),
+                      {"download", "--port", QString::fromStdString(logger.path()),
+                       "--working-folder", working});
+        return process.waitForStarted();
+    };
+    ASSERT_TRUE(startDownload(processes[0], first));
+    QByteArray firstErr;
+    QElapsedTimer clock;
+    clock.start();
+    while (!firstErr.contains("Memory chips detected") && clock.elapsed() < 30000 &&
+           processes[0].state() == QProcess::Running) {
+        processes[0].waitForReadyRead(100);
+        firstErr += processes[0].readAllStandardError();
+    }
+    ASSERT_TRUE(startDownload(processes[1], second));
+    for (QProcess& process : processes) {
+        ASSERT_TRUE(process.waitForFinished(120000));
+    }
+    firstErr += processes[0].readAllStandardError();
+    const std::string secondErr = processes[1].readAllStandardError().toStdString();
+
+    for (QProcess& process : processes) {
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+    EXPECT_FALSE(firstErr.contains("waiting for the download in progress")) << firstErr.data();
+    // The second said it waits, and only then turned to its logger.
+    const auto waits = secondErr.find("waiting for the download in progress in this folder\n");
+    ASSERT_NE(waits, std::string::npos) << secondErr;
+    EXPECT_GT(secondErr.find("Waiting for data from PIC"), waits) << secondErr;
+
+    // Two data files, each of its own logger, named by the paths each printed.
+    EXPECT_EQ(dataFilesIn(folder()).size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const std::string path = processes[i].readAllStandardOutput().toStdString();
+        ASSERT_TRUE(path.ends_with(".txt\n")) << path;
+        const auto want = testing::expectedFiles(loggers[i].memory, loggers[i].splitPoint, 16380);
+        EXPECT_EQ(readFile(QString::fromStdString(path.substr(0, path.size() - 1))),
+                  "Rate = 1m   Chips = 1\r\n 750 \r\n" + want.dataLine + "\r\n");
+    }
+    // The working files are the second download's, and the lock is gone.
+    EXPECT_EQ(readFile(folder("store.txt")), loggers[1].memory + "\r\n");
+    EXPECT_FALSE(QFileInfo::exists(folder(".tessaran-download.lock")));
 }
 
 }  // namespace

@@ -58,6 +58,54 @@ TEST(Records, BlocksOfEveryWidthAndKeptApartValuesReadBack) {
     ASSERT_NO_FATAL_FAILURE(expectSameAsValueAt(""));
 }
 
+// A range's extent and start flags, read from the pyramid, are what reading each record gives:
+// ranges on and off the edges of its entries, across its levels, to the short last entry, over
+// values it cannot keep (fractions, -0, values wider than 16 bits).
+TEST(Records, TheExtentOfAnyRangeIsThatOfItsRecords) {
+    std::mt19937 random(5);
+    const char* odd[] = {"12.5", "  -0", "9e99", "-4e4", "  -7"};
+    std::string line;
+    const std::size_t count = 40'000 + 17;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::string text =
+            recordText({random() % 3000 == 0 ? 1 : 0, 200 + static_cast<long long>(random() % 60),
+                        static_cast<long long>(random() % 10000), k / 500 % 2 == 0 ? 1250 : 0});
+        if (random() % 700 == 0) {
+            text.replace(5 * (1 + random() % 3), 4, odd[random() % 5]);
+        }
+        line += text;
+    }
+    const Records records(line);
+    std::vector<std::pair<std::size_t, std::size_t>> ranges = {
+        {0, 0},      {0, 63},        {64, 127},
+        {63, 64},    {0, 511},       {1, 4097},
+        {512, 4095}, {0, count - 1}, {count - 70, count - 1}};
+    for (int i = 0; i < 300; ++i) {
+        const std::size_t first = random() % count;
+        ranges.emplace_back(first,
+                            std::min(count - 1, first + random() % (i < 150 ? 700 : 20'000)));
+    }
+    for (const auto& [first, last] : ranges) {
+        bool flag = false;
+        for (std::size_t r = first; r <= last; ++r) {
+            flag = flag || records.startFlag(r) == 1.0;
+        }
+        EXPECT_EQ(records.anyFlagOfOne(first, last), flag) << first << ".." << last;
+        for (Field field : {Field::Volts, Field::AmpsC1, Field::AmpsC2}) {
+            Extent expected{records.value(first, field), records.value(first, field)};
+            for (std::size_t r = first; r <= last; ++r) {
+                expected.low = std::min(expected.low, records.value(r, field));
+                expected.high = std::max(expected.high, records.value(r, field));
+            }
+            const Extent got = records.extent(first, last, field);
+            EXPECT_EQ(got.low, expected.low)
+                << first << ".." << last << " field " << static_cast<int>(field);
+            EXPECT_EQ(got.high, expected.high)
+                << first << ".." << last << " field " << static_cast<int>(field);
+        }
+    }
+}
+
 TEST(Records, ALoggerRecordTakesAFewBytes) {
     std::string line;
     for (std::size_t k = 0; k < 36855; ++k) {

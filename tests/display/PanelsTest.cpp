@@ -36,21 +36,23 @@ bool columnHas(const QImage& image, int x, QRgb colour) {
     return false;
 }
 
-// The panels as a polyline through every record draws them, one segment a record, straight
-// from the fields of the data line: the picture the column drawing must equal.
-std::array<QImage, 6> polylinePicture(const std::string& data, double gain) {
+// The panels as a polyline through every record of the view draws them, one segment a record,
+// straight from the fields of the data line: the picture the column drawing must equal.
+std::array<QImage, 6> polylinePicture(const std::string& data, double gain,
+                                      const display::RecordLayout& layout) {
     std::array<std::unique_ptr<GraphPanel>, 6> panels;
     for (int i = 0; i < 6; ++i) {
         panels[i] = std::make_unique<GraphPanel>(i);
         panels[i]->setScaleHeight(i < 2 ? 100 : 256);
     }
-    const std::size_t n = datafile::recordCount(data);
     auto field = [&](std::size_t k, std::size_t offset) {
         return datafile::valueAt(data, k * datafile::kRecordLength + offset);
     };
-    auto half = [](std::size_t k) { return k < 2051 ? 0 : 1; };
-    auto x = [](std::size_t k) { return static_cast<double>(k < 2051 ? k : k - 2051); };
-    for (std::size_t k = 0; k < n; ++k) {
+    auto half = [&](std::size_t k) { return layout.halfOf(k); };
+    auto x = [&](std::size_t k) { return layout.xOf(k); };
+    const std::size_t from = layout.firstOf(0);
+    const std::size_t to = layout.firstOf(1) + layout.countOf(1);
+    for (std::size_t k = from; k < to; ++k) {
         if (field(k, datafile::kFlagOffset) == 1.0) {
             for (int q = 0; q < 3; ++q) {
                 GraphPanel& p = *panels[half(k) + 2 * q];
@@ -60,10 +62,10 @@ std::array<QImage, 6> polylinePicture(const std::string& data, double gain) {
     }
     auto trace = [&](int first, std::size_t offset, auto heightOf) {
         std::optional<double> lastY;
-        for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t k = from; k < to; ++k) {
             GraphPanel& p = *panels[first + half(k)];
             const double y = heightOf(p, field(k, offset));
-            if (k == 0 || k == 2051) {
+            if (k == layout.firstOf(half(k))) {
                 if (first == 0) {
                     p.drawLine(0, 70, 2050, 70, Qt::yellow);
                 }
@@ -126,9 +128,50 @@ TEST_F(Panels, ColumnDrawingIsThePolylineThroughEveryRecord) {
             static_cast<long long>(random() % 2600), static_cast<long long>(random() % 50) * 50};
     });
     ASSERT_NO_FATAL_FAILURE(load(data));
-    const std::array<QImage, 6> expected = polylinePicture(data, 0.1);
+    const std::array<QImage, 6> expected = polylinePicture(data, 0.1, layout());
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(window.panel(i).image(), expected[i]) << "panel " << i;
+    }
+}
+
+// A long record draws each column from the extremes of many records at once: the picture is
+// still the polyline through every record, at the whole view, at every zoom step to the closest
+// and back out, and panned, also where values are no whole numbers or off any scale.
+TEST_F(Panels, EveryViewOfALongRecordIsThePolylineThroughEveryRecordOfIt) {
+    std::mt19937 random(19);
+    const std::string data = testing::dataLine(800'000, [&](std::size_t k) {
+        const auto wave = static_cast<long long>(40 * std::sin(static_cast<double>(k) / 300));
+        SampleRecord r{random() % 5000 == 0 ? 1 : 0,
+                       230 + wave + static_cast<long long>(random() % 9),
+                       static_cast<long long>(random() % 2600),
+                       k / 700 % 3 == 0 ? 1250 : static_cast<long long>(random() % 40)};
+        if (random() % 20000 == 0) {
+            r.ampsC1 = 40000;  // off every scale, and wider than the pyramid keeps
+        }
+        return r;
+    });
+    std::string edited = data;
+    // Among channel 2's 1250s: a fraction that shows above the bottom row, and a -0.
+    edited.replace(630'350 * datafile::kRecordLength + datafile::kAmpsC2Offset - 1, 4, "99.5");
+    edited.replace(632'400 * datafile::kRecordLength + datafile::kAmpsC2Offset - 1, 4, "  -0");
+    ASSERT_NO_FATAL_FAILURE(load(edited));
+    auto same = [&](const char* step) {
+        const std::array<QImage, 6> expected = polylinePicture(edited, 0.1, layout());
+        for (int i = 0; i < 6; ++i) {
+            ASSERT_EQ(window.panel(i).image(), expected[i]) << step << ", panel " << i;
+        }
+    };
+    same("whole");
+    for (int notch = 0; notch < 11; ++notch) {
+        window.wheel(1, 250, 1);
+        same("in");
+    }
+    ASSERT_EQ(plot().view.count, display::kClosestView);
+    window.wheel(0, 100, 3, Qt::ShiftModifier);
+    same("panned");
+    for (int notch = 0; notch < 11; ++notch) {
+        window.wheel(0, 600, -1);
+        same("out");
     }
 }
 

@@ -134,8 +134,7 @@ std::string dataFileOf(const loggersim::Options& logger) {
 TEST(KilledDownload, LeavesTheEarlierDataFileOrTheWholeNewOneAtEveryPointOfItsWrite) {
     WorkFolder work;
     const loggersim::Options logger = oneChip(7);
-    work.write("store.txt", logger.memory + "\r\n");
-    acquire::convertStoreFile(logger.splitPoint, {});
+    acquire::convertToWorkingFiles(logger.memory + "\r\n", logger.splitPoint, {});
     const std::string fresh = dataFileOf(logger);
     const std::string earlier = dataFileOf(oneChip(8));
 

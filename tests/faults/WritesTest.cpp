@@ -233,10 +233,13 @@ TEST_F(FaultedWrite, ASavedReportKeepsAnEarlierPdf) {
 }
 
 // A download through the main window's button and the Start button, against the simulated
-// logger on a pseudo-terminal.
-void download(Session& s) {
+// logger on a pseudo-terminal, a minute after the one before: a download never replaces a data
+// file. Gives the name of the data file it writes.
+std::string download(Session& s) {
+    s.clock.moment = s.clock.moment.addSecs(60);
     QTest::mouseClick(s.window->SerialInput, Qt::LeftButton);
     QTest::mouseClick(s.window->downloader().CmdStart, Qt::LeftButton);
+    return datafile::fileName(s.clock.moment, datafile::monthNameTable());
 }
 
 std::string dataFileOf(const loggersim::Options& logger) {
@@ -265,10 +268,11 @@ TEST_F(FaultedWrite, AWorkingFileOfADownloadStopsItWithTheEarlierDataFileWhole) 
             c.fault.apply(s.work);
         }
 
-        download(s);
+        const std::string failedName = download(s);
 
         ASSERT_EQ(s.dialogs.shown.size(), 1u);
         EXPECT_EQ(s.dialogs.shown[0].text, "An error occured - " + c.fault.description);
+        EXPECT_FALSE(s.work.exists(QString::fromStdString(failedName)));
         EXPECT_EQ(s.dialogs.shown[0].style, box::Critical);
         EXPECT_FALSE(s.window->errorScreenExists() && s.window->errorScreen().isVisible());
         EXPECT_EQ(s.work.read(kDataName), kEarlierData);
@@ -280,9 +284,10 @@ TEST_F(FaultedWrite, AWorkingFileOfADownloadStopsItWithTheEarlierDataFileWhole) 
         }
 
         s.work.repair();
-        download(s);
+        const std::string name = download(s);
         EXPECT_EQ(s.dialogs.shown.size(), 1u);
-        EXPECT_EQ(s.work.read(kDataName), dataFileOf(options));
+        EXPECT_EQ(s.work.read(QString::fromStdString(name)), dataFileOf(options));
+        EXPECT_EQ(s.work.read(kDataName), kEarlierData);
         EXPECT_TRUE(s.window->downloader().isHidden());
     }
 }
@@ -291,32 +296,33 @@ TEST_F(FaultedWrite, ADataFileThatDoesNotFitLeavesTheEarlierOneWhole) {
     Session s;
     const loggersim::Options earlier = oneChip(7);
     const loggersim::Options later = oneChip(8);
+    std::string earlierName;
     {
         SimulatedLogger logger(earlier);
-        download(s);
+        earlierName = download(s);
     }
     ASSERT_TRUE(s.dialogs.shown.empty());
     const std::string settings = s.work.read(kSettings);
     const QStringList names = s.work.names();
-    // The working files of the next download take the room of these; the new data file,
-    // which must stand beside the earlier one until it replaces it, has none.
+    // The working files of the next download take the room of these; the new data file has
+    // none.
     s.work.fill();
     SimulatedLogger logger(later);
 
-    download(s);
+    const std::string failedName = download(s);
 
-    ASSERT_NO_FATAL_FAILURE(s.expectErrorScreen(kFaults[0], kDataName));
+    ASSERT_NO_FATAL_FAILURE(s.expectErrorScreen(kFaults[0], failedName));
     EXPECT_TRUE(s.dialogs.shown.empty());
-    EXPECT_EQ(s.work.read(kDataName), dataFileOf(earlier));
+    EXPECT_EQ(s.work.read(QString::fromStdString(earlierName)), dataFileOf(earlier));
     EXPECT_EQ(s.work.read(kSettings), settings);
     EXPECT_EQ(s.work.names(), names);
     EXPECT_FALSE(s.window->downloader().CmdStart->isHidden());
 
     s.work.repair();
-    download(s);
+    const std::string laterName = download(s);
     EXPECT_TRUE(s.dialogs.shown.empty());
     EXPECT_FALSE(s.window->errorScreen().isVisible());
-    EXPECT_EQ(s.work.read(kDataName), dataFileOf(later));
+    EXPECT_EQ(s.work.read(QString::fromStdString(laterName)), dataFileOf(later));
 }
 
 }  // namespace

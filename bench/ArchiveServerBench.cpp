@@ -1,0 +1,126 @@
+// The archive on a PostgreSQL server against the same archive in an SQLite file: the import of
+// daily nine-chip downloads (each overlapping the one before by 24.6 days) and a month read
+// back. The server is the tests' own (a cluster in a temporary folder, a unix socket only).
+//
+//   archive_server_bench [DAYS]      (120 unless given)
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "archive/Archive.h"
+#include "datafile/DataFile.h"
+#include "support/PostgresServer.h"
+
+namespace {
+
+using namespace tessaran;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kNineChips = 9 * 4095;
+constexpr long long kPrice = 1450;
+
+// Record k of one long session: mains around 240 V, loads that never repeat for long, so every
+// download aligns with the one before by content.
+std::string recordAt(std::size_t k) {
+    std::uint64_t h = k * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    datafile::SampleRecord r;
+    r.startFlag = k == 0 ? 1 : 0;
+    r.volts = 236 + static_cast<int>(h % 9);
+    r.ampsC1 = 60 + static_cast<int>((h >> 8) % 900);
+    r.ampsC2 = (k / 45) % 3 == 0 ? 1250 : static_cast<int>((h >> 20) % 40);
+    return datafile::recordText(r);
+}
+
+// Day d's download: the newest nine chips of records up to the morning of day d.
+std::vector<archive::DataFileContent> dailyDownloads(int days, const QDateTime& firstMoment) {
+    std::vector<archive::DataFileContent> downloads;
+    const auto months = datafile::monthNameTable();
+    for (int d = 0; d < days; ++d) {
+        const std::size_t end = kNineChips + static_cast<std::size_t>(d) * 1440;
+        std::string line;
+        line.reserve(kNineChips * datafile::kRecordLength);
+        for (std::size_t k = end - kNineChips; k < end; ++k) {
+            line += recordAt(k);
+        }
+        const QDateTime moment = firstMoment.addDays(d);
+        downloads.push_back({datafile::fileName(moment, months), kPrice, std::move(line)});
+    }
+    return downloads;
+}
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Figures {
+    double import = 0;
+    double month = 0;
+    std::size_t monthRecords = 0;
+};
+
+Figures measure(const QString& location, const std::vector<archive::DataFileContent>& downloads,
+                const QDate& monthStart) {
+    Figures figures;
+    {
+        archive::Archive archive(location);
+        const auto start = Clock::now();
+        for (const auto& download : downloads) {
+            archive.import(archive::kDefaultLoggerName, download);
+        }
+        figures.import = secondsSince(start);
+    }
+    // A month read back by a program that opens the archive for it, best of five.
+    figures.month = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = Clock::now();
+        archive::Archive archive(location);
+        const archive::Stretch month =
+            archive.stretch(archive::kDefaultLoggerName, monthStart, monthStart.addDays(29));
+        figures.month = std::min(figures.month, secondsSince(start));
+        figures.monthRecords = month.records.size();
+    }
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int days = argc > 1 ? std::atoi(argv[1]) : 120;
+    const QDateTime first(QDate(2026, 1, 26), QTime(8, 15, 42), QTimeZone::systemTimeZone());
+    const auto downloads = dailyDownloads(days, first);
+    const QDate monthStart = first.date().addDays(days / 2);
+
+    QTemporaryDir folder;
+    const Figures sqlite =
+        measure(folder.filePath("TessaranArchive.sqlite"), downloads, monthStart);
+    std::printf("SQLite file:        import %3d downloads %7.2f s, a month (%zu records) %.3f s\n",
+                days, sqlite.import, sqlite.monthRecords, sqlite.month);
+
+    testing::PostgresServer* server = testing::PostgresServer::shared();
+    if (server == nullptr) {
+        std::fprintf(stderr, "no PostgreSQL server: %s\n",
+                     qPrintable(testing::PostgresServer::unavailableReason()));
+        return 1;
+    }
+    // The tests' server skips fsync; the SQLite file does not, so neither does the server here.
+    server->admin("ALTER SYSTEM SET fsync = on");
+    server->admin("ALTER SYSTEM SET full_page_writes = on");
+    server->admin("SELECT pg_reload_conf()");
+    testing::PostgresDatabase database(*server);
+    const Figures postgres = measure(database.uri(), downloads, monthStart);
+    std::printf("PostgreSQL socket:  import %3d downloads %7.2f s, a month (%zu records) %.3f s\n",
+                days, postgres.import, postgres.monthRecords, postgres.month);
+    std::printf("PostgreSQL / SQLite: import %.2f x, month %.2f x (goal: at most 2 x each)\n",
+                postgres.import / sqlite.import, postgres.month / sqlite.month);
+    return 0;
+}
