@@ -1,6 +1,8 @@
 #include "cli/CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
+#include <algorithm>
 #include <array>
 
 #include "datafile/DataFile.h"
@@ -15,11 +17,20 @@ struct SubcommandName {
     const char* name;
 };
 
-constexpr std::array<SubcommandName, 4> kSubcommands{{
+constexpr std::array<SubcommandName, 5> kSubcommands{{
     {Action::Download, "download"},
     {Action::Export, "export"},
     {Action::Csv, "csv"},
     {Action::Summary, "summary"},
+    {Action::Archive, "archive"},
+}};
+
+// The verbs of "tessaran archive".
+constexpr std::array<SubcommandName, 4> kArchiveVerbs{{
+    {Action::ArchiveAdd, "add"},
+    {Action::ArchiveList, "list"},
+    {Action::ArchiveCsv, "csv"},
+    {Action::ArchiveSummary, "summary"},
 }};
 
 std::optional<Action> subcommandNamed(const QString& name) {
@@ -57,6 +68,12 @@ const QCommandLineOption kJson(QStringLiteral("json"), QString());
 const QCommandLineOption kPrice(QStringLiteral("price"), QString(), QStringLiteral("HUNDREDTHS"));
 const QCommandLineOption kCurrency(QStringLiteral("currency"), QString(), QStringLiteral("SYMBOL"));
 const QCommandLineOption kTariff(QStringLiteral("tariff"), QString(), QStringLiteral("T.json"));
+const QCommandLineOption kArchive(QStringLiteral("archive"), QString(), QStringLiteral("PATH"));
+const QCommandLineOption kLogger(QStringLiteral("logger"), QString(), QStringLiteral("NAME"));
+const QCommandLineOption kNoArchive(QStringLiteral("no-archive"), QString());
+const QCommandLineOption kFrom(QStringLiteral("from"), QString(), QStringLiteral("DATE"));
+const QCommandLineOption kTo(QStringLiteral("to"), QString(), QStringLiteral("DATE"));
+const QCommandLineOption kUndated(QStringLiteral("undated"), QString());
 
 // The argument that holds an option `options` lack, as the user typed it, if there is one: a
 // "--name" (or "--name=value") of no option, or a "-abc" one of whose letters names none.
@@ -153,6 +170,131 @@ std::optional<long long> checkedPrice(const QString& text) {
     return price;
 }
 
+// Whether an option was given, asked also of options that this subcommand does not take.
+bool given(const QCommandLineParser& parser, const QCommandLineOption& option) {
+    const QStringList found = parser.optionNames();
+    const QStringList names = option.names();
+    return std::any_of(names.begin(), names.end(),
+                       [&found](const QString& name) { return found.contains(name); });
+}
+
+// --archive and --logger, where a subcommand takes them.
+std::optional<UsageError> takeArchiveOptions(const QCommandLineParser& parser, Action action,
+                                             Command& command) {
+    if (given(parser, kArchive)) {
+        command.archive = parser.value(kArchive);
+        if (command.archive.isEmpty()) {
+            return usageError(QStringLiteral("--archive needs an archive file"), action);
+        }
+    }
+    if (given(parser, kLogger)) {
+        command.logger = parser.value(kLogger).trimmed();
+        if (command.logger->isEmpty()) {
+            return usageError(QStringLiteral("--logger needs a logger's name"), action);
+        }
+    }
+    return std::nullopt;
+}
+
+// A DATE of --from or --to: YYYY-MM-DD, a real day.
+std::optional<QDate> checkedDate(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    if (!form.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+// "tessaran archive VERB ...": the verb's options over the arguments that follow it.
+Parsed parseArchive(const QStringList& arguments, Command command) {
+    QStringList rest = arguments;
+    const QString verb = rest.isEmpty() ? QString() : rest.takeFirst();
+    if (verb == QLatin1String("-h") || verb == QLatin1String("--help") ||
+        verb == QLatin1String("help")) {
+        return Command{.action = Action::ShowHelp, .helpTopic = Action::Archive};
+    }
+    std::optional<Action> action;
+    for (const SubcommandName& entry : kArchiveVerbs) {
+        if (verb == QLatin1String(entry.name)) {
+            action = entry.action;
+        }
+    }
+    if (!action) {
+        return usageError(verb.isEmpty() ? QStringLiteral("archive needs add, list, csv or summary")
+                                         : QStringLiteral("archive has no '%1'").arg(verb),
+                          Action::Archive);
+    }
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    QList<QCommandLineOption> options{kHelp, kArchive};
+    switch (*action) {
+        case Action::ArchiveAdd:
+            options << kLogger;
+            break;
+        case Action::ArchiveList:
+            options << kJson;
+            break;
+        case Action::ArchiveCsv:
+            options << kLogger << kFrom << kTo << kUndated << kOutput;
+            break;
+        default:
+            options << kLogger << kFrom << kTo << kJson;
+            break;
+    }
+    parser.addOptions(options);
+    if (!parser.parse(QStringList{QStringLiteral("tessaran")} + rest)) {
+        return parseFailure(parser, rest, options, false, action);
+    }
+    if (given(parser, kHelp)) {
+        return Command{.action = Action::ShowHelp, .helpTopic = action};
+    }
+    command.action = *action;
+    if (const auto error = takeArchiveOptions(parser, *action, command)) {
+        return *error;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (*action == Action::ArchiveAdd) {
+        if (positional.isEmpty()) {
+            return usageError(QStringLiteral("archive add needs a data file"), action);
+        }
+        if (positional.contains(QString())) {
+            return usageError(QStringLiteral("the data file's name is empty"), action);
+        }
+        command.files = positional;
+        return command;
+    }
+    if (!positional.isEmpty()) {
+        return usageError(
+            QStringLiteral("%1 takes no file: '%2'").arg(subcommandName(*action), positional[0]),
+            action);
+    }
+    command.json = given(parser, kJson);
+    command.undated = given(parser, kUndated);
+    for (const auto& [option, date] :
+         {std::pair{&kFrom, &command.from}, std::pair{&kTo, &command.to}}) {
+        if (given(parser, *option)) {
+            *date = checkedDate(parser.value(*option));
+            if (!*date) {
+                return usageError(QStringLiteral("--%1 takes a date as YYYY-MM-DD, not '%2'")
+                                      .arg(option->names().constFirst(), parser.value(*option)),
+                                  action);
+            }
+        }
+    }
+    if (command.from && command.to && *command.to < *command.from) {
+        return usageError(QStringLiteral("--to is before --from"), action);
+    }
+    if (given(parser, kOutput)) {
+        command.output = parser.value(kOutput);
+        if (command.output.isEmpty()) {
+            return usageError(QStringLiteral("-o needs a file name, or - for standard output"),
+                              action);
+        }
+    }
+    return command;
+}
+
 // The subcommand's own options over the arguments that follow its name.
 Parsed parseSubcommand(Action action, const QStringList& arguments, Command command) {
     QCommandLineParser parser;
@@ -160,7 +302,7 @@ Parsed parseSubcommand(Action action, const QStringList& arguments, Command comm
     QList<QCommandLineOption> options{kHelp};
     switch (action) {
         case Action::Download:
-            options << kPort << kWorkingFolder;
+            options << kPort << kWorkingFolder << kArchive << kLogger << kNoArchive;
             break;
         case Action::Csv:
             options << kOutput;
@@ -200,6 +342,10 @@ Parsed parseSubcommand(Action action, const QStringList& arguments, Command comm
                 return usageError(QStringLiteral("--working-folder needs a folder"), action);
             }
         }
+        if (const auto error = takeArchiveOptions(parser, action, command)) {
+            return *error;
+        }
+        command.noArchive = given(parser, kNoArchive);
         return command;
     }
 
@@ -257,6 +403,14 @@ Parsed parseHelp(const QStringList& arguments) {
     if (arguments.isEmpty()) {
         return Command{.action = Action::ShowHelp};
     }
+    if (arguments.size() == 2 && arguments[0] == QLatin1String("archive")) {
+        for (const SubcommandName& entry : kArchiveVerbs) {
+            if (arguments[1] == QLatin1String(entry.name)) {
+                return Command{.action = Action::ShowHelp, .helpTopic = entry.action};
+            }
+        }
+        return usageError(QStringLiteral("archive has no '%1'").arg(arguments[1]));
+    }
     if (arguments.size() > 1) {
         return usageError(QStringLiteral("help explains one subcommand at a time"));
     }
@@ -273,6 +427,11 @@ Parsed parseHelp(const QStringList& arguments) {
 }  // namespace
 
 QString subcommandName(Action action) {
+    for (const SubcommandName& entry : kArchiveVerbs) {
+        if (entry.action == action) {
+            return QStringLiteral("archive ") + QLatin1String(entry.name);
+        }
+    }
     for (const SubcommandName& entry : kSubcommands) {
         if (entry.action == action) {
             return QLatin1String(entry.name);
@@ -340,6 +499,9 @@ Parsed parseCommandLine(const QStringList& arguments) {
             QStringLiteral("%1 works on the file it is given and takes no working folder")
                 .arg(name),
             subcommand);
+    }
+    if (*subcommand == Action::Archive) {
+        return parseArchive(rest, command);
     }
     return parseSubcommand(*subcommand, rest, command);
 }

@@ -3,6 +3,7 @@
 // or one of the subcommands with its options. Parsing is pure: arguments in, a command or a
 // usage error out; nothing is printed, opened or written, so a fuzz target can call it.
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -11,7 +12,20 @@
 
 namespace tessaran::cli {
 
-enum class Action { OpenWindow, ShowHelp, ShowVersion, Download, Export, Csv, Summary };
+enum class Action {
+    OpenWindow,
+    ShowHelp,
+    ShowVersion,
+    Download,
+    Export,
+    Csv,
+    Summary,
+    Archive,  // the archive's own help; its verbs follow
+    ArchiveAdd,
+    ArchiveList,
+    ArchiveCsv,
+    ArchiveSummary,
+};
 
 struct Command {
     Action action = Action::OpenWindow;
@@ -34,6 +48,15 @@ struct Command {
     std::optional<long long> price{};  // hundredths of the minor unit a kWh
     std::optional<QString> currency{};
     QStringList tariffs{};  // --tariff, in the order given
+
+    // the archive: download and the archive's verbs
+    QString archive{};  // --archive PATH, empty for TESSARAN_ARCHIVE or the working folder's
+    std::optional<QString> logger{};  // --logger NAME
+    bool noArchive = false;           // download --no-archive
+    QStringList files{};              // archive add
+    std::optional<QDate> from{};      // archive csv, summary: --from, --to (inclusive)
+    std::optional<QDate> to{};
+    bool undated = false;  // archive csv --undated
 };
 
 struct UsageError {
@@ -46,7 +69,8 @@ using Parsed = std::variant<Command, UsageError>;
 // Parses the arguments that follow the program's name.
 Parsed parseCommandLine(const QStringList& arguments);
 
-// The subcommand's name as typed ("csv"), or empty for the actions that are not subcommands.
+// The subcommand's name as typed ("csv", "archive add"), or empty for the actions that are not
+// subcommands.
 QString subcommandName(Action action);
 
 // The full help of the program or of one subcommand, and the short usage shown after a usage

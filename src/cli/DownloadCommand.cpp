@@ -216,6 +216,10 @@ int runDownload(const Command& command, Streams& streams) {
                         error.description()));
     }
     streams.out << shownText(QString::fromStdString(download.dataPath())) << '\n';
+    if (!command.noArchive) {
+        streams.err << addDownloadToArchive(command, QString::fromStdString(download.dataPath()))
+                    << '\n';
+    }
     return status::Success;
 }
 

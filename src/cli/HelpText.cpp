@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* kProgramUsage =
     "Usage: tessaran [--working-folder DIR] [--from-menu] [FILE]\n"
-    "       tessaran SUBCOMMAND [OPTIONS]   (download, export, csv, summary, help)\n"
+    "       tessaran SUBCOMMAND [OPTIONS]   (download, export, csv, summary, archive, help)\n"
     "       tessaran --help | --version\n";
 
 constexpr const char* kProgramHelp =
@@ -34,6 +34,7 @@ constexpr const char* kProgramHelp =
     "  export    write the spreadsheet copy of a data file, as the window's Excel Format\n"
     "  csv       write a CSV with clock times, for spreadsheets and scripts\n"
     "  summary   duration, sessions, energy and cost of each channel and of each day\n"
+    "  archive   keep every download in one history per logger: add, list, csv, summary\n"
     "  help      explain a subcommand\n"
     "\n"
     "Environment:\n"
@@ -42,22 +43,31 @@ constexpr const char* kProgramHelp =
     "                    the serial devices of port 1 and port 2\n"
     "  TESSARAN_DRIVES   the drive letters of the file selection screen "
     "(C=/home/ann,D=/media/usb)\n"
-    "  TESSARAN_VIEWER   the program that shows text files in place of the desktop's viewer\n";
+    "  TESSARAN_VIEWER   the program that shows text files in place of the desktop's viewer\n"
+    "  TESSARAN_ARCHIVE  the archive file when --archive is not given\n";
 
 // Each help lists the statuses its own command can end with.
 constexpr const char* kExitStatus =
     "\n"
     "Exit status: 0 success, 2 usage error, 3 the logger was not found or did not identify,\n"
-    "4 the transfer failed part way, 5 a file could not be read or written, 130 interrupted\n"
-    "(Ctrl+C), 143 and 129 stopped by SIGTERM and SIGHUP, 141 standard output was closed.\n";
+    "4 the transfer failed part way, 5 a file could not be read or written, 6 the archive\n"
+    "refused a file (another logger's records), 130 interrupted (Ctrl+C), 143 and 129\n"
+    "stopped by SIGTERM and SIGHUP, 141 standard output was closed.\n";
 
 constexpr const char* kFileExitStatus =
     "\n"
     "Exit status: 0 success, 2 usage error, 5 a file could not be read or written, 141\n"
     "standard output was closed.\n";
 
+constexpr const char* kArchiveExitStatus =
+    "\n"
+    "Exit status: 0 success, 2 usage error, 5 a file or the archive could not be read or\n"
+    "written, 6 the archive refused a file (another logger's records), 141 standard output\n"
+    "was closed.\n";
+
 constexpr const char* kDownloadUsage =
-    "Usage: tessaran download [--port 1|2|DEVICE] [--working-folder DIR]\n";
+    "Usage: tessaran download [--port 1|2|DEVICE] [--working-folder DIR]\n"
+    "                         [--archive PATH] [--logger NAME] [--no-archive]\n";
 
 constexpr const char* kDownloadHelp =
     "\n"
@@ -77,7 +87,14 @@ constexpr const char* kDownloadHelp =
     "                        serial adapters, else /dev/ttyS0 and /dev/ttyS1) or a serial device\n"
     "                        such as /dev/ttyUSB0; without it the port stored in the settings\n"
     "  --working-folder DIR  the working folder (else TESSARAN_HOME, else the current folder)\n"
-    "  -h, --help            show this help and exit\n";
+    "  --archive PATH        add the data file to this archive (else TESSARAN_ARCHIVE, else\n"
+    "                        TessaranArchive.sqlite in the working folder)\n"
+    "  --logger NAME         the logger's name in the archive (default \"Logger 1\")\n"
+    "  --no-archive          do not add the data file to the archive\n"
+    "  -h, --help            show this help and exit\n"
+    "\n"
+    "After the data file is written it is added to the archive (tessaran help archive); a\n"
+    "failure there is reported on one line and the download still succeeds.\n";
 
 constexpr const char* kExportUsage = "Usage: tessaran export FILE\n";
 
@@ -163,10 +180,52 @@ constexpr const char* kSummaryHelp =
     "                    cost_c1, cost_c2, standing_charge, bands[] (name, energy_wh_c1,\n"
     "                    energy_wh_c2, cost_c1, cost_c2))\n";
 
+constexpr const char* kArchiveUsage =
+    "Usage: tessaran archive add [--logger NAME] FILE...\n"
+    "       tessaran archive list [--json]\n"
+    "       tessaran archive csv [--logger NAME] [--from DATE] [--to DATE] [--undated] [-o OUT|-]\n"
+    "       tessaran archive summary [--logger NAME] [--from DATE] [--to DATE] [--json]\n"
+    "       (each also takes --archive PATH)\n";
+
+constexpr const char* kArchiveHelp =
+    "\n"
+    "The archive keeps every download, and any data file added to it, in one history per\n"
+    "logger: each record once, in the order the logger took it. Downloads that share records\n"
+    "are matched by their content, so a clock time that one download knows (its last\n"
+    "recording session, dated by its name) dates the same records wherever else they appear.\n"
+    "Records that no download ever held in its last session stay undated, in their place.\n"
+    "A download that shares nothing with the history (a gap longer than the logger's memory)\n"
+    "starts a stretch of its own. Importing files in any order, or twice, gives the same\n"
+    "history. tessaran download adds each new data file by itself.\n"
+    "\n"
+    "The logger sends no serial number, so a logger is a name: \"Logger 1\" unless --logger\n"
+    "says otherwise. A file whose records overlap a logger's history in time but differ from\n"
+    "it is refused (exit status 6): it comes from another logger; add it with --logger.\n"
+    "\n"
+    "  add FILE...   import data files; one line a file: its records, how many are new, how\n"
+    "                many were already there, how many gained a clock time\n"
+    "  list          the loggers (records, sessions, dated range, undated records) and the\n"
+    "                downloads imported into each (name, moment, records, new)\n"
+    "  csv           the dated records in time order: time,logger,session,volts,amps_c1,\n"
+    "                amps_c2 (UTF-8, CR LF, times as tessaran csv gives them); --undated adds\n"
+    "                the undated records after them with an empty time. To standard output\n"
+    "                unless -o OUT\n"
+    "  summary       tessaran summary's figures over the archive, each logger apart, each\n"
+    "                record costed at the price of the earliest download that holds it\n"
+    "\n"
+    "Options:\n"
+    "  --archive PATH   the archive file (else TESSARAN_ARCHIVE, else TessaranArchive.sqlite\n"
+    "                   in the current folder, or TESSARAN_HOME's)\n"
+    "  --logger NAME    the logger (add: the one the files go to; csv, summary: only it)\n"
+    "  --from DATE, --to DATE\n"
+    "                   local days YYYY-MM-DD, both included\n"
+    "  --json           one JSON object instead of the text\n"
+    "  -h, --help       show this help and exit\n";
+
 constexpr const char* kHelpHelp =
     "Usage: tessaran help [SUBCOMMAND]\n"
     "\n"
-    "Explains a subcommand: download, export, csv or summary.\n";
+    "Explains a subcommand: download, export, csv, summary or archive.\n";
 
 struct Texts {
     const char* usage;
@@ -184,6 +243,12 @@ Texts textsOf(std::optional<Action> topic) {
             return {kCsvUsage, kCsvHelp, kFileExitStatus};
         case Action::Summary:
             return {kSummaryUsage, kSummaryHelp, kFileExitStatus};
+        case Action::Archive:
+        case Action::ArchiveAdd:
+        case Action::ArchiveList:
+        case Action::ArchiveCsv:
+        case Action::ArchiveSummary:
+            return {kArchiveUsage, kArchiveHelp, kArchiveExitStatus};
         case Action::ShowHelp:
             return {kHelpHelp, "", ""};
         default:

@@ -61,6 +61,15 @@ int dispatch(const Command& command, Streams& streams) {
             return runSummary(command, streams);
         case Action::Csv:
             return runCsv(command, streams);
+        case Action::ArchiveAdd:
+            return runArchiveAdd(command, streams);
+        case Action::ArchiveList:
+            return runArchiveList(command, streams);
+        case Action::ArchiveCsv:
+            return runArchiveCsv(command, streams);
+        case Action::ArchiveSummary:
+            return runArchiveSummary(command, streams);
+        case Action::Archive:
         case Action::OpenWindow:
             break;
     }

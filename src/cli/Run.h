@@ -21,6 +21,7 @@ inline constexpr int Usage = 2;
 inline constexpr int NoLogger = 3;        // not found, or it did not identify
 inline constexpr int TransferFailed = 4;  // part way through the blocks
 inline constexpr int FileFailed = 5;      // a file could not be read or written
+inline constexpr int Refused = 6;         // the archive refused a file (another logger's)
 inline constexpr int Interrupted = 130;   // Ctrl+C: 128 + SIGINT, as for every stopping signal
 inline constexpr int BrokenPipe = 141;    // standard output was closed (128 + SIGPIPE)
 }  // namespace status

@@ -1,0 +1,381 @@
+// tessaran archive add|list|csv|summary: the history of every download, over archive_core.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <map>
+
+#include "archive/Archive.h"
+#include "cli/DataInput.h"
+#include "cli/Subcommands.h"
+#include "cli/SummaryOutput.h"
+#include "cli/WorkingFolder.h"
+#include "datafile/ClockTime.h"
+#include "display/ArchiveFigures.h"
+#include "persist/Settings.h"
+#include "platform/Files.h"
+#include "platform/RunTimeError.h"
+#include "platform/Text.h"
+
+namespace tessaran::cli {
+
+namespace {
+
+constexpr std::string_view kArchiveCsvHeader = "time,logger,session,volts,amps_c1,amps_c2";
+constexpr std::size_t kPieceSize = 64 * 1024;
+
+std::unique_ptr<archive::Archive> openArchive(const Command& command) {
+    const QString location = archiveLocation(command);
+    try {
+        return std::make_unique<archive::Archive>(location);
+    } catch (const archive::ArchiveError& error) {
+        throw Failure(status::FileFailed, error.what());
+    }
+}
+
+std::string loggerOf(const Command& command) {
+    return command.logger ? command.logger->toStdString() : archive::kDefaultLoggerName;
+}
+
+// The loggers a query covers: the one named, or every one.
+std::vector<std::string> loggersOf(archive::Archive& archive, const Command& command) {
+    std::vector<std::string> names;
+    for (const archive::LoggerInfo& logger : archive.loggers()) {
+        if (!command.logger || logger.name == command.logger->toStdString()) {
+            names.push_back(logger.name);
+        }
+    }
+    if (command.logger && names.empty()) {
+        throw Failure(status::Usage,
+                      "the archive has no logger named \"" + command.logger->toStdString() + "\"");
+    }
+    return names;
+}
+
+std::string importLine(const std::string& file, const archive::ImportResult& result) {
+    if (result.repeated) {
+        return file + ": imported before, nothing new";
+    }
+    return file + ": " + std::to_string(result.records) + " records, " +
+           std::to_string(result.newRecords) + " new, " + std::to_string(result.already) +
+           " already there, " + std::to_string(result.newlyDated) + " newly dated";
+}
+
+archive::DataFileContent contentOf(const QString& path, const LoadedFile& loaded) {
+    return {path.toStdString(), loaded.price, loaded.dataLine};
+}
+
+// A field of the CSV, quoted where RFC 4180 needs it (a logger's name may hold anything).
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
+void appendRow(std::string& out, const archive::ArchivedRecord& record, const std::string& logger) {
+    if (const auto time = record.time()) {
+        out += datafile::isoLocalText(*time);
+    }
+    out += ',';
+    out += logger;
+    out += ',';
+    out += std::to_string(record.session);
+    out += ',';
+    out += std::to_string(record.fields.volts);
+    out += ',';
+    out += datafile::amperesText(static_cast<double>(record.fields.ampsC1));
+    out += ',';
+    out += datafile::amperesText(static_cast<double>(record.fields.ampsC2));
+    out += "\r\n";
+}
+
+// Where the CSV goes: standard output, a device or FIFO written in place, or a file replaced
+// whole when it is done.
+class CsvOutput {
+  public:
+    CsvOutput(const Command& command, Streams& streams) : streams_(streams) {
+        if (command.output.isEmpty() || command.output == QLatin1String("-")) {
+            return;
+        }
+        const QFileInfo info(command.output);
+        path_ = command.output;
+        if (info.exists() && !info.isFile()) {
+            direct_ = std::make_unique<QFile>(command.output);
+            if (!direct_->open(QIODevice::WriteOnly)) {
+                fail(errorDescription(err::PathFileAccess));
+            }
+        } else {
+            try {
+                file_ = std::make_unique<files::AtomicWriter>(
+                    files::AtomicWriter::Native{command.output});
+            } catch (const RunTimeError& error) {
+                fail(error.description());
+            }
+        }
+    }
+    void write(std::string_view bytes) {
+        try {
+            if (file_) {
+                file_->write(bytes);
+            } else if (direct_) {
+                if (direct_->write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+                    static_cast<qint64>(bytes.size())) {
+                    fail(errorDescription(err::DeviceIo));
+                }
+            } else {
+                streams_.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            }
+        } catch (const RunTimeError& error) {
+            fail(error.description());
+        }
+    }
+    void finish() {
+        try {
+            if (file_) {
+                file_->commit();
+                streams_.out << path_.toStdString() << '\n';
+            } else if (direct_) {
+                direct_->close();
+            } else {
+                streams_.out.flush();
+            }
+        } catch (const RunTimeError& error) {
+            fail(error.description());
+        }
+    }
+
+  private:
+    [[noreturn]] void fail(const std::string& description) {
+        throw Failure(status::FileFailed, fileMessage(path_, description));
+    }
+    Streams& streams_;
+    QString path_;
+    std::unique_ptr<files::AtomicWriter> file_;
+    std::unique_ptr<QFile> direct_;
+};
+
+std::string jsonTime(const std::optional<QDateTime>& time) {
+    return time ? jsonString(datafile::isoLocalText(*time)) : "null";
+}
+
+std::string timeText(const std::optional<QDateTime>& time) {
+    return time ? datafile::isoLocalText(*time) : "-";
+}
+
+std::string listText(archive::Archive& archive) {
+    std::string text = "Archive: " + archive.location().toStdString() + "\n";
+    const auto loggers = archive.loggers();
+    if (loggers.empty()) {
+        return text +
+               "No loggers yet: tessaran archive add FILE... or tessaran download adds one.\n";
+    }
+    for (const archive::LoggerInfo& logger : loggers) {
+        text += "\n" + logger.name + ": " + std::to_string(logger.records) + " records, " +
+                std::to_string(logger.sessions) + " sessions, " + std::to_string(logger.undated) +
+                " undated\n";
+        text +=
+            "  dated " +
+            (logger.firstDated ? timeText(logger.firstDated) + " to " + timeText(logger.lastDated)
+                               : std::string("nowhere")) +
+            "\n";
+        std::vector<std::vector<std::string>> rows{{"  download", "moment", "records", "new"}};
+        for (const archive::DownloadInfo& download : archive.downloads(logger.name)) {
+            rows.push_back({"  " + download.name, timeText(download.moment),
+                            std::to_string(download.records), std::to_string(download.newRecords)});
+        }
+        text += alignedTable(rows, {false, false, true, true});
+    }
+    return text;
+}
+
+std::string listJson(archive::Archive& archive) {
+    std::string json =
+        "{\"archive\": " + jsonString(archive.location().toStdString()) + ", \"loggers\": [";
+    bool firstLogger = true;
+    for (const archive::LoggerInfo& logger : archive.loggers()) {
+        json += firstLogger ? "\n  " : ",\n  ";
+        firstLogger = false;
+        json += "{\"name\": " + jsonString(logger.name) +
+                ", \"records\": " + std::to_string(logger.records) +
+                ", \"undated\": " + std::to_string(logger.undated) +
+                ", \"sessions\": " + std::to_string(logger.sessions) +
+                ", \"first_dated\": " + jsonTime(logger.firstDated) +
+                ", \"last_dated\": " + jsonTime(logger.lastDated) + ", \"downloads\": [";
+        bool firstDownload = true;
+        for (const archive::DownloadInfo& download : archive.downloads(logger.name)) {
+            json += firstDownload ? "\n    " : ",\n    ";
+            firstDownload = false;
+            json += "{\"name\": " + jsonString(download.name) +
+                    ", \"moment\": " + jsonTime(download.moment) +
+                    ", \"price\": " + std::to_string(download.price) +
+                    ", \"records\": " + std::to_string(download.records) +
+                    ", \"new\": " + std::to_string(download.newRecords) + "}";
+        }
+        json += "]}";
+    }
+    return json + "]}\n";
+}
+
+// Runs an archive query, turning the archive's failures into the command line's.
+template <typename Query>
+int archiveQuery(const Command& command, Query query) {
+    auto archive = openArchive(command);
+    try {
+        return query(*archive);
+    } catch (const archive::ArchiveError& error) {
+        throw Failure(
+            error.kind() == archive::ArchiveError::Kind::Usage ? status::Usage : status::FileFailed,
+            error.what());
+    }
+}
+
+}  // namespace
+
+QString archiveLocation(const Command& command) {
+    if (!command.archive.isEmpty()) {
+        return command.archive;
+    }
+    const QString fromEnvironment = qEnvironmentVariable("TESSARAN_ARCHIVE");
+    if (!fromEnvironment.isEmpty()) {
+        return fromEnvironment;
+    }
+    const WorkingFolder folder = chooseWorkingFolder(command, startPlaceOfProcess());
+    return QDir(folder.path).filePath(QLatin1String(archive::kDefaultArchiveName));
+}
+
+int runArchiveAdd(const Command& command, Streams& streams) {
+    auto archive = openArchive(command);
+    const std::string logger = loggerOf(command);
+    int exitStatus = status::Success;
+    for (const QString& file : command.files) {
+        const std::string shown = file.toStdString();
+        try {
+            const LoadedFile loaded = loadDataFile(file);
+            streams.out << importLine(shown, archive->import(logger, contentOf(file, loaded)))
+                        << '\n';
+        } catch (const Failure& failure) {
+            streams.err << "tessaran: " << oneLine(failure.what()) << '\n';
+            exitStatus = status::FileFailed;
+        } catch (const archive::ArchiveError& error) {
+            streams.err << "tessaran: " << oneLine(shown + ": " + error.what()) << '\n';
+            const bool refused = error.kind() == archive::ArchiveError::Kind::Refused;
+            if (!refused || exitStatus == status::Success) {
+                exitStatus = refused ? status::Refused : status::FileFailed;
+            }
+        }
+        streams.out.flush();
+    }
+    return exitStatus;
+}
+
+int runArchiveList(const Command& command, Streams& streams) {
+    return archiveQuery(command, [&](archive::Archive& archive) {
+        streams.out << (command.json ? listJson(archive) : listText(archive));
+        return status::Success;
+    });
+}
+
+int runArchiveCsv(const Command& command, Streams& streams) {
+    return archiveQuery(command, [&](archive::Archive& archive) {
+        const std::vector<std::string> loggers = loggersOf(archive, command);
+        std::vector<archive::Stretch> stretches;
+        for (const std::string& logger : loggers) {
+            stretches.push_back(archive.stretch(logger, command.from, command.to));
+        }
+        CsvOutput output(command, streams);
+        std::string piece(kArchiveCsvHeader);
+        piece += "\r\n";
+        const auto flush = [&](bool always) {
+            if (always || piece.size() >= kPieceSize) {
+                output.write(piece);
+                piece.clear();
+            }
+        };
+        // The dated records of every logger in time order (a tie goes to the logger first by
+        // name), each logger's already in order.
+        std::vector<std::size_t> next(stretches.size(), 0);
+        std::vector<std::string> fields;
+        for (const std::string& logger : loggers) {
+            fields.push_back(csvField(logger));
+        }
+        for (;;) {
+            std::optional<std::size_t> earliest;
+            for (std::size_t s = 0; s < stretches.size(); ++s) {
+                auto& records = stretches[s].records;
+                while (next[s] < records.size() && !records[next[s]].dated()) {
+                    ++next[s];
+                }
+                if (next[s] < records.size() &&
+                    (!earliest || *records[next[s]].timeMs <
+                                      *stretches[*earliest].records[next[*earliest]].timeMs)) {
+                    earliest = s;
+                }
+            }
+            if (!earliest) {
+                break;
+            }
+            appendRow(piece, stretches[*earliest].records[next[*earliest]++], fields[*earliest]);
+            flush(false);
+        }
+        if (command.undated) {
+            for (std::size_t s = 0; s < loggers.size(); ++s) {
+                for (const archive::ArchivedRecord& record : archive.undated(loggers[s])) {
+                    appendRow(piece, record, fields[s]);
+                    flush(false);
+                }
+            }
+        }
+        flush(true);
+        output.finish();
+        return status::Success;
+    });
+}
+
+int runArchiveSummary(const Command& command, Streams& streams) {
+    return archiveQuery(command, [&](archive::Archive& archive) {
+        const std::vector<std::string> loggers = loggersOf(archive, command);
+        const std::string currency = utf8(persist::kDefaultCurrencySymbol);
+        std::string text;
+        std::string json = "[";
+        for (const std::string& logger : loggers) {
+            const archive::Stretch stretch = archive.stretch(logger, command.from, command.to);
+            const display::Summary summary = display::summarizeStretch(stretch);
+            const SummaryLabels labels{
+                logger + " (archive " + archive.location().toStdString() + ")", currency};
+            if (command.json) {
+                std::string one = summaryJson(summary, labels, {});
+                while (!one.empty() && one.back() == '\n') {
+                    one.pop_back();
+                }
+                json += (json.size() > 1 ? ",\n" : "\n") + one;
+            } else {
+                text += (text.empty() ? "" : "\n") + summaryText(summary, labels);
+            }
+        }
+        streams.out << (command.json ? json + "]\n" : text);
+        return status::Success;
+    });
+}
+
+std::string addDownloadToArchive(const Command& command, const QString& dataFile) {
+    try {
+        const LoadedFile loaded = loadDataFile(dataFile);
+        archive::Archive archive(archiveLocation(command));
+        const auto result = archive.import(loggerOf(command), contentOf(dataFile, loaded));
+        return "Archive " + archive.location().toStdString() + ": " +
+               importLine(QFileInfo(dataFile).fileName().toStdString(), result);
+    } catch (const std::exception& failure) {
+        return "The archive did not take the data file: " + std::string(failure.what());
+    }
+}
+
+}  // namespace tessaran::cli

@@ -1,0 +1,15 @@
+#pragma once
+// The figures of a stretch of the archive, as a data file's summary gives them: the whole
+// stretch, its sessions and its days (each local calendar day of its dated records; its undated
+// runs in blocks of 1440 in their place). Costs are at each record's own price (that of the
+// earliest download holding it), each run of one price costed by the one energy rule.
+
+#include "archive/Archive.h"
+#include "display/Summary.h"
+
+namespace tessaran::display {
+
+// `price` of the result is the newest record's price.
+Summary summarizeStretch(const archive::Stretch& stretch);
+
+}  // namespace tessaran::display

@@ -1,0 +1,157 @@
+// tessaran archive run as a user runs it, over the downloads of a simulated logger: the lines of
+// add and their exit statuses, the CSV, the list, and the summary against tessaran summary.
+
+#include <gtest/gtest.h>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "Program.h"
+#include "datafile/ClockTime.h"
+#include "support/RingLogger.h"
+#include "support/TimeZone.h"
+#include "support/WorkFolder.h"
+
+namespace tessaran {
+namespace {
+
+using testing::ProgramRun;
+using testing::RingDownload;
+using testing::RingLogger;
+
+class ArchiveProgram : public ::testing::Test {
+  protected:
+    ArchiveProgram() {
+        environment_.insert("TZ", testing::kLondon);
+        environment_.remove("TESSARAN_ARCHIVE");
+    }
+    ProgramRun run(const QStringList& arguments) {
+        return testing::runProgram(arguments, work.path(), environment_);
+    }
+    static QString name(const RingDownload& d) { return QString::fromStdString(d.name); }
+
+    testing::LocalTimeZone zone_{testing::kLondon};
+    testing::WorkFolder work;
+    QProcessEnvironment environment_ = testing::noDisplayEnvironment();
+    RingLogger ring{1, 4, QDateTime(QDate(2026, 10, 20), QTime(12, 0))};
+};
+
+TEST_F(ArchiveProgram, AddSaysWhatEachFileBroughtAndGoesOnPastARefusal) {
+    const RingDownload first = ring.download(work.path(), 10);
+    ring.run(1440);
+    const RingDownload second = ring.download(work.path(), 20);
+    RingLogger other(1, 99, QDateTime(QDate(2026, 10, 20), QTime(12, 0)));
+    other.run(1440);
+    const RingDownload foreign = other.download(work.path(), 30, "other logger.txt");
+    const RingDownload foreignDated = other.download(work.path(), 31);
+
+    const ProgramRun added = run({"archive", "add", name(first), name(foreignDated), name(second)});
+    EXPECT_EQ(added.exitStatus, 6) << added.err;
+    EXPECT_EQ(added.out, first.name + ": 4095 records, 4095 new, 0 already there, 0 newly dated\n" +
+                             second.name +
+                             ": 4095 records, 1440 new, 2655 already there, 0 newly dated\n");
+    EXPECT_NE(added.err.find(foreignDated.name + ": refused:"), std::string::npos) << added.err;
+    EXPECT_NE(added.err.find("--logger"), std::string::npos) << added.err;
+
+    // A file named otherwise has no clock time to clash with: it goes in undated.
+    const ProgramRun undated = run({"archive", "add", "--logger", "Garage", name(foreign)});
+    EXPECT_EQ(undated.exitStatus, 0) << undated.err;
+    const ProgramRun again = run({"archive", "add", name(second), "missing.txt"});
+    EXPECT_EQ(again.exitStatus, 5);
+    EXPECT_EQ(again.out, second.name + ": imported before, nothing new\n");
+    EXPECT_NE(again.err.find("missing.txt: File not found"), std::string::npos) << again.err;
+
+    const ProgramRun listed = run({"archive", "list", "--json"});
+    ASSERT_EQ(listed.exitStatus, 0) << listed.err;
+    const QJsonObject list =
+        QJsonDocument::fromJson(QByteArray::fromStdString(listed.out)).object();
+    const QJsonArray loggers = list["loggers"].toArray();
+    ASSERT_EQ(loggers.size(), 2) << listed.out;
+    EXPECT_EQ(loggers[0]["name"].toString(), "Garage");
+    EXPECT_EQ(loggers[0]["undated"].toInt(), 4095);
+    EXPECT_EQ(loggers[1]["name"].toString(), "Logger 1");
+    EXPECT_EQ(loggers[1]["records"].toInt(), 4095 + 1440);
+    EXPECT_EQ(loggers[1]["downloads"].toArray().size(), 2);
+    EXPECT_EQ(loggers[1]["downloads"][1]["new"].toInt(), 1440);
+    EXPECT_EQ(loggers[1]["first_dated"].toString().toStdString(),
+              datafile::isoLocalText(*datafile::ClockTime::of(first.name, first.dataLine).at(0)));
+}
+
+TEST_F(ArchiveProgram, CsvHasTheDatedRecordsInTimeOrderThenTheUndatedOnes) {
+    const RingDownload first = ring.download(work.path(), 10);
+    ring.run(30);
+    ring.restart();
+    ring.run(90);
+    const RingDownload second = ring.download(work.path(), 20);
+    ASSERT_EQ(run({"archive", "add", name(second)}).exitStatus, 0);
+
+    // Only the newest session is dated so far: 90 records.
+    const ProgramRun dated = run({"archive", "csv"});
+    ASSERT_EQ(dated.exitStatus, 0) << dated.err;
+    const datafile::ClockTime clock = datafile::ClockTime::of(second.name, second.dataLine);
+    const auto& newest = ring.truth().back().fields;
+    const std::string lastRow = datafile::isoLocalText(*clock.at(4094)) + ",Logger 1,2," +
+                                std::to_string(newest.volts) + "," +
+                                datafile::amperesText(static_cast<double>(newest.ampsC1)) + "," +
+                                datafile::amperesText(static_cast<double>(newest.ampsC2)) + "\r\n";
+    EXPECT_EQ(dated.out.substr(0, 43), "time,logger,session,volts,amps_c1,amps_c2\r\n");
+    EXPECT_EQ(std::count(dated.out.begin(), dated.out.end(), '\n'), 1 + 90);
+    EXPECT_TRUE(dated.out.ends_with(lastRow)) << dated.out.substr(dated.out.size() - 200);
+
+    // The older download dates the earlier session where it held it; the 30 records taken
+    // after it stay undated and come last with --undated, each once.
+    ASSERT_EQ(run({"archive", "add", name(first)}).exitStatus, 0);
+    const ProgramRun all = run({"archive", "csv", "--undated", "-o", "all.csv"});
+    ASSERT_EQ(all.exitStatus, 0) << all.err;
+    EXPECT_EQ(all.out, "all.csv\n");
+    const std::string csv = work.read("all.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 4095 + 120);
+    const std::size_t firstUndated = csv.find("\r\n,Logger 1,1,");
+    ASSERT_NE(firstUndated, std::string::npos);
+    EXPECT_EQ(std::count(csv.begin() + static_cast<long>(firstUndated + 2), csv.end(), '\n'), 30);
+
+    // A day's range: the records of 22 October only, local time.
+    const ProgramRun day = run({"archive", "csv", "--from", "2026-10-22", "--to", "2026-10-22"});
+    ASSERT_EQ(day.exitStatus, 0) << day.err;
+    EXPECT_EQ(std::count(day.out.begin(), day.out.end(), '\n'), 1 + 1440);
+    EXPECT_NE(day.out.find("\r\n2026-10-22T00:00:"), std::string::npos);
+    EXPECT_NE(day.out.find("\r\n2026-10-22T23:59:"), std::string::npos);
+}
+
+TEST_F(ArchiveProgram, SummaryOfOneDownloadIsTessaranSummaryOfItsFile) {
+    const RingDownload only = ring.download(work.path(), 45);
+    ASSERT_EQ(run({"archive", "add", name(only)}).exitStatus, 0);
+    const ProgramRun ofFile = run({"summary", name(only), "--json"});
+    const ProgramRun ofArchive = run({"archive", "summary", "--json"});
+    ASSERT_EQ(ofFile.exitStatus, 0) << ofFile.err;
+    ASSERT_EQ(ofArchive.exitStatus, 0) << ofArchive.err;
+    const QJsonObject file =
+        QJsonDocument::fromJson(QByteArray::fromStdString(ofFile.out)).object();
+    const QJsonArray loggers =
+        QJsonDocument::fromJson(QByteArray::fromStdString(ofArchive.out)).array();
+    ASSERT_EQ(loggers.size(), 1) << ofArchive.out;
+    const QJsonObject archived = loggers[0].toObject();
+    for (const char* key : {"minutes", "channels", "volts", "days", "price"}) {
+        EXPECT_EQ(archived[key], file[key]) << key;
+    }
+}
+
+TEST_F(ArchiveProgram, TheArchiveIsTheOneNamedByOptionElseEnvironmentElseTheFolders) {
+    const RingDownload only = ring.download(work.path(), 45);
+    work.makeFolder("elsewhere");
+    environment_.insert("TESSARAN_ARCHIVE", work.pathOf("elsewhere/env.sqlite"));
+    ASSERT_EQ(run({"archive", "add", name(only)}).exitStatus, 0);
+    ASSERT_EQ(run({"archive", "add", "--archive", "option.sqlite", name(only)}).exitStatus, 0);
+    environment_.remove("TESSARAN_ARCHIVE");
+    ASSERT_EQ(run({"archive", "add", name(only)}).exitStatus, 0);
+    EXPECT_TRUE(work.exists("elsewhere/env.sqlite"));
+    EXPECT_TRUE(work.exists("option.sqlite"));
+    EXPECT_TRUE(work.exists("TessaranArchive.sqlite"));
+
+    const ProgramRun missing = run({"archive", "list", "--archive", "no/such/folder/a.sqlite"});
+    EXPECT_EQ(missing.exitStatus, 5);
+    EXPECT_NE(missing.err.find("no/such/folder/a.sqlite"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+}  // namespace tessaran
