@@ -150,7 +150,11 @@ QString displayLocation(const QSqlDatabase& database) {
 }
 
 QString oneLine(const QSqlError& error) {
-    const QString server = error.databaseText().simplified();
+    QString server = error.databaseText().simplified();
+    // Qt's PostgreSQL driver adds the SQLSTATE in brackets, empty when the connection is gone.
+    if (server.endsWith(QLatin1String(" ()"))) {
+        server.chop(3);
+    }
     return server.isEmpty() ? error.text().simplified() : server;
 }
 

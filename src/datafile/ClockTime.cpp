@@ -309,4 +309,26 @@ std::string isoLocalText(const LocalMoment& moment) {
     return text;
 }
 
+bool inRepeatedHour(const QDateTime& time) {
+    // A change back of up to three hours, either side: the wall time also stands under the
+    // other offset when that moment really has that offset.
+    constexpr qint64 kReach = 3 * 3600;
+    const int before = time.addSecs(-kReach).offsetFromUtc();
+    const int after = time.addSecs(kReach).offsetFromUtc();
+    if (before <= after) {
+        return false;
+    }
+    const int offset = time.offsetFromUtc();
+    const int other = offset == before ? after : before;
+    const QDateTime twin = time.addSecs(offset - other);
+    return twin != time && twin.offsetFromUtc() == other;
+}
+
+std::string zoneMark(const QDateTime& time, bool always) {
+    if (!always && !inRepeatedHour(time)) {
+        return {};
+    }
+    return " " + time.timeZoneAbbreviation().toStdString();
+}
+
 }  // namespace tessaran::datafile

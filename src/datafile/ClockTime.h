@@ -164,6 +164,13 @@ class ClockTime {
     std::shared_ptr<const ZoneOffsets> offsets_;  // over the dated runs' span
 };
 
+// Whether a local time lies in the hour that repeats when the clocks go back, where its wall
+// time alone names two moments ("01:30" once in summer time and again in standard time).
+bool inRepeatedHour(const QDateTime& time);
+// The zone's abbreviation of a local time, after a blank (" BST", " GMT"), where the wall time
+// alone is ambiguous, or always with `always`; empty otherwise.
+std::string zoneMark(const QDateTime& time, bool always = false);
+
 // A local time as ISO 8601 with its offset from UTC: "2004-06-07T08:12:00+01:00" (and "+00:00",
 // never "Z", at UTC), as spreadsheets and scripts read it.
 std::string isoLocalText(const QDateTime& time);

@@ -86,9 +86,10 @@ std::string quantityText(int panel, double value) {
     return datafile::amperesText(value) + " A";
 }
 
-std::string clockText(const QDateTime& time) {
+std::string clockText(const QDateTime& time, bool withZone) {
     // Day and month names in English, whatever the desktop's language, as every other text.
-    return time.toString(QStringLiteral("ddd dd MMM yyyy hh:mm")).toStdString();
+    return time.toString(QStringLiteral("ddd dd MMM yyyy hh:mm")).toStdString() +
+           datafile::zoneMark(time, withZone);
 }
 
 namespace {
@@ -96,8 +97,13 @@ const char* const kBeforeRestart = "before the logger's last restart";
 const char* const kUndated = "no download dated";
 
 // Why a stretch's record has no clock time, or the time.
-std::string stretchTimeText(const std::optional<QDateTime>& time) {
-    return time ? clockText(*time) : std::string("an undated record");
+std::string stretchTimeText(const std::optional<QDateTime>& time, bool withZone) {
+    return time ? clockText(*time, withZone) : std::string("an undated record");
+}
+
+// Ends on either side of a change of the clocks name their zones.
+bool zonesDiffer(const std::optional<QDateTime>& from, const std::optional<QDateTime>& to) {
+    return from && to && from->offsetFromUtc() != to->offsetFromUtc();
 }
 }  // namespace
 
@@ -128,7 +134,8 @@ std::string periodClockText(const datafile::ClockTime& clock, std::size_t first,
         if (!from && !to) {
             return "No clock time: " + std::string(kUndated) + " the period's first or last record";
         }
-        return "From " + stretchTimeText(from) + " to " + stretchTimeText(to);
+        const bool zones = zonesDiffer(from, to);
+        return "From " + stretchTimeText(from, zones) + " to " + stretchTimeText(to, zones);
     }
     if (!clock.downloadMoment()) {
         return "No clock time: " + clock.whyNoDownloadMoment();
@@ -136,9 +143,10 @@ std::string periodClockText(const datafile::ClockTime& clock, std::size_t first,
     if (!to) {
         return "No clock time: the period lies " + std::string(kBeforeRestart);
     }
+    const bool zones = zonesDiffer(from, to);
     const std::string start =
-        from ? clockText(*from) : std::string(kBeforeRestart) + " (no clock time)";
-    return "From " + start + " to " + clockText(*to);
+        from ? clockText(*from, zones) : std::string(kBeforeRestart) + " (no clock time)";
+    return "From " + start + " to " + clockText(*to, zones);
 }
 
 std::string pointerText(const Plot& plot, int panel, int column) {

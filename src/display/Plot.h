@@ -69,8 +69,10 @@ View pannedView(const RecordLayout& layout, int notches);
 // empty.
 std::string pointerText(const Plot& plot, int panel, int column);
 
-// A clock time as the tooltips show it: "Tue 08 Jun 2004 11:46".
-std::string clockText(const QDateTime& time);
+// A clock time as the tooltips show it: "Tue 08 Jun 2004 11:46", with the zone's abbreviation
+// inside the hour that repeats when the clocks go back ("Sun 31 Oct 2004 01:38 BST"), or always
+// with `withZone`.
+std::string clockText(const QDateTime& time, bool withZone = false);
 // The clock time of a cursor's record, or why it has none; empty when there are no records.
 std::string cursorClockText(const datafile::ClockTime& clock, std::size_t record);
 // The clock times of the first and the last record of a period, or why they have none.

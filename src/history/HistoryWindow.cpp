@@ -6,11 +6,13 @@
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QStackedBarSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <set>
 
 #include "archive/ArchiveAddress.h"
+#include "display/Energy.h"
 #include "history/ImportFiles.h"
 #include "platform/InputGate.h"
 #include "platform/Text.h"
@@ -108,6 +110,10 @@ void HistoryWindow::buildControls() {
     Tools->addWidget(Logger);
     Tools->addWidget(Rename);
     Tools->addStretch();
+    TariffButton = new tariff::TariffChooser(
+        dialogs_, documents_, [this] { return host_.addFolder ? host_.addFolder() : QString(); });
+    connect(TariffButton, &tariff::TariffChooser::changed, this, [this] { refresh(); });
+    Tools->addWidget(TariffButton);
 
     Days = new QTreeWidget;
     QStringList titles;
@@ -128,6 +134,10 @@ void HistoryWindow::buildControls() {
     Chart->setMinimumHeight(220);
 
     Status = new QLabel;
+    Comparison = new QLabel;
+    Comparison->setWordWrap(true);
+    Comparison->setTextFormat(Qt::PlainText);
+    Comparison->hide();
     Progress = new QProgressBar;
     Progress->hide();
     AddFiles = new QPushButton(QStringLiteral("Add data files") + ellipsis());
@@ -147,6 +157,7 @@ void HistoryWindow::buildControls() {
     layout->addWidget(NoArchive, 1);
     layout->addWidget(Days, 3);
     layout->addWidget(Chart, 2);
+    layout->addWidget(Comparison);
     layout->addLayout(buttons);
 }
 
@@ -193,6 +204,10 @@ void HistoryWindow::refresh() {
         const archive::Stretch history = archive.stretch(logger_, std::nullopt, std::nullopt);
         months_ = monthRows(historySummary(history));
         markUndated(months_, archive.days(logger_));
+        underTariff_.reset();
+        if (TariffButton->tariff()) {
+            underTariff_.emplace(*TariffButton->tariff(), history);
+        }
     } catch (const std::exception& error) {
         failed(error);
         return;
@@ -232,7 +247,13 @@ void HistoryWindow::showDays() {
         for (const DayRow& day : month.days) {
             monthItem->addChild(rowItem(dayCells(day, symbol), day.date, day.date));
         }
+        showTariffCosts(monthItem, month, symbol);
         items << monthItem;
+    }
+    const auto tariffColumn = static_cast<int>(columnTitles().size());
+    Days->setColumnCount(tariffColumn + (underTariff_ ? 1 : 0));
+    if (underTariff_) {
+        Days->headerItem()->setText(tariffColumn, toQString("Under " + underTariff_->name()));
     }
     Days->addTopLevelItems(items);
     if (!items.isEmpty()) {
@@ -270,21 +291,85 @@ std::vector<DayRow> HistoryWindow::selectedDays() const {
     return days;
 }
 
+void HistoryWindow::showTariffCosts(QTreeWidgetItem* monthItem, const MonthRow& month,
+                                    const std::string& symbol) const {
+    if (!underTariff_) {
+        return;
+    }
+    const auto column = static_cast<int>(columnTitles().size());
+    const auto money = [&](long long amount) {
+        return toQString(symbol + display::MoneyText(amount));
+    };
+    monthItem->setText(column, money(underTariff_->monthCost(month)));
+    monthItem->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    for (int d = 0; d < monthItem->childCount() && d < static_cast<int>(month.days.size()); ++d) {
+        const std::optional<long long> cost =
+            underTariff_->dayCost(month.days[static_cast<std::size_t>(d)].date);
+        monthItem->child(d)->setText(column, cost ? money(*cost) : QStringLiteral("-"));
+        monthItem->child(d)->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
+
+// Under a tariff the bars stack the energy of both channels by band.
+QAbstractBarSeries* HistoryWindow::tariffBars(const history::Chart& bars,
+                                              const std::vector<DayRow>& days,
+                                              double& highest) const {
+    static const QColor kBandColours[] = {QColor(40, 70, 160),  QColor(240, 170, 30),
+                                          QColor(60, 150, 90),  QColor(200, 60, 60),
+                                          QColor(130, 90, 180), QColor(90, 170, 200)};
+    const std::vector<std::vector<double>> kWh = underTariff_->barBands(bars, days);
+    auto* series = new QStackedBarSeries;
+    for (std::size_t b = 0; b < underTariff_->bands().size(); ++b) {
+        auto* set = new QBarSet(toQString(underTariff_->bands()[b]));
+        const QColor colour = kBandColours[b % std::size(kBandColours)];
+        set->setColor(colour);
+        set->setBorderColor(colour.darker(130));
+        for (const std::vector<double>& bar : kWh) {
+            set->append(bar[b]);
+        }
+        series->append(set);
+    }
+    for (const std::vector<double>& bar : kWh) {
+        double stack = 0.0;
+        for (const double v : bar) {
+            stack += v;
+        }
+        highest = std::max(highest, stack);
+    }
+    return series;
+}
+
 void HistoryWindow::showChart() {
-    const history::Chart bars = chartOf(selectedDays());
+    const std::vector<DayRow> shownDays = selectedDays();
+    const history::Chart bars = chartOf(shownDays);
     auto* chart = new QChart;
     chart->setTitle(chartTitle(bars.span));
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
-    auto* series = new QBarSeries;
-    series->append(channelBars(bars, 0, kChannel1Colour));
-    series->append(channelBars(bars, 1, kChannel2Colour));
+    double highest = 0.0;
+    QAbstractBarSeries* series = nullptr;
+    if (underTariff_) {
+        series = tariffBars(bars, shownDays, highest);
+        chart->setTitle(chart->title() + QStringLiteral(" of both channels, by band of ") +
+                        toQString(underTariff_->name()));
+    } else {
+        auto* channels = new QBarSeries;
+        channels->append(channelBars(bars, 0, kChannel1Colour));
+        channels->append(channelBars(bars, 1, kChannel2Colour));
+        series = channels;
+    }
+    Comparison->setVisible(underTariff_.has_value());
+    Comparison->setText(underTariff_ ? toQString(underTariff_->comparison(
+                                           shownDays, host_.currencySymbol ? host_.currencySymbol()
+                                                                           : std::string()))
+                                     : QString());
     chart->addSeries(series);
     auto* axis = new QBarCategoryAxis;
-    double highest = 0.0;
     for (const Bar& bar : bars.bars) {
         axis->append(toQString(bar.label));
-        highest = std::max({highest, bar.wattHours[0] / 1000.0, bar.wattHours[1] / 1000.0});
+        if (!underTariff_) {
+            highest = std::max({highest, bar.wattHours[0] / 1000.0, bar.wattHours[1] / 1000.0});
+        }
     }
     if (bars.bars.size() > 10) {
         axis->setLabelsAngle(-90);

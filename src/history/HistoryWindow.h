@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QWidget>
+#include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QChartView>
 #include <functional>
 #include <string>
@@ -18,8 +19,10 @@
 
 #include "history/HistoryStretch.h"
 #include "history/HistoryTable.h"
+#include "history/HistoryTariff.h"
 #include "platform/Dialogs.h"
 #include "platform/DocumentDialogs.h"
+#include "tariff/TariffChooser.h"
 
 namespace tessaran::history {
 
@@ -60,6 +63,8 @@ class HistoryWindow : public QWidget {
     QLabel* LoggerLabel;
     QComboBox* Logger;
     QPushButton* Rename;
+    tariff::TariffChooser* TariffButton;  // "Tariff…": the days' costs under a tariff too
+    QLabel* Comparison;                   // under a tariff: it against the logger's price
     QHBoxLayout* Tools;  // the logger's row; the choosers of further views go at its end
     QTreeWidget* Days;
     QChartView* Chart;
@@ -74,6 +79,12 @@ class HistoryWindow : public QWidget {
     void showLoggers(const std::vector<std::string>& names);
     void showDays();
     void showChart();
+    // Under a tariff: the costs of a month and its days in the column after the others, and
+    // the chart's bars stacked by band (their highest stack in `highest`).
+    void showTariffCosts(QTreeWidgetItem* monthItem, const MonthRow& month,
+                         const std::string& symbol) const;
+    QAbstractBarSeries* tariffBars(const history::Chart& bars, const std::vector<DayRow>& days,
+                                   double& highest) const;
     // The days of the selection (of a month, all its days), oldest first; all without one.
     std::vector<DayRow> selectedDays() const;
     void showStretch(const QDate& from, const QDate& to);
@@ -86,6 +97,7 @@ class HistoryWindow : public QWidget {
     QString location_;
     std::string logger_;  // the logger shown, UTF-8
     std::vector<MonthRow> months_;
+    std::optional<HistoryTariff> underTariff_;  // the days under the tariff chosen, if any
 };
 
 }  // namespace tessaran::history

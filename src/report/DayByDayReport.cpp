@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QPrinter>
 #include <QSplitter>
 #include <QToolTip>
@@ -17,13 +16,11 @@
 #include <QtCharts/QBarSet>
 #include <algorithm>
 
-#include "platform/RunTimeError.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"
 #include "report/ReportChart.h"
 #include "report/ReportDocument.h"
 #include "report/TariffReport.h"
-#include "tariff/TariffList.h"
 
 namespace tessaran::report {
 
@@ -67,14 +64,9 @@ void DayByDayReport::buildControls() {
     SavePdf = new PushButton(QStringLiteral("Save as PDF") + ellipsis);
     Print = new PushButton(QStringLiteral("Print") + ellipsis);
     CopyTable = new PushButton(QStringLiteral("Copy table"));
-    TariffButton = new PushButton(QStringLiteral("Tariff") + ellipsis);
-    TariffButton->setToolTip(
-        QStringLiteral("Prices the days under a tariff file and compares it with the logger's "
-                       "price"));
-    TariffMenu = new QMenu(TariffButton);
-    TariffButton->setMenu(TariffMenu);
-    connect(TariffMenu, &QMenu::aboutToShow, this, [this] { fillTariffMenu(); });
-    fillTariffMenu();
+    TariffButton = new tariff::TariffChooser(dialogs_, documents_,
+                                             [this] { return QFileInfo(pdfSuggestion_).path(); });
+    connect(TariffButton, &tariff::TariffChooser::changed, this, [this] { rebuild(); });
     SavePdf->setToolTip(QStringLiteral("Writes the header, the chart and the table to an A4 PDF"));
     CopyTable->setToolTip(
         QStringLiteral("Copies the table as tab-separated text, to paste into a spreadsheet"));
@@ -118,8 +110,9 @@ void DayByDayReport::rebuild() {
         return;
     }
     report_ = buildReport(input_);
-    if (tariff_) {
-        addTariff(report_, input_, *tariff_, toCp1252(QFileInfo(tariffFile_).fileName()));
+    if (TariffButton->tariff()) {
+        addTariff(report_, input_, *TariffButton->tariff(),
+                  toCp1252(QFileInfo(TariffButton->file()).fileName()));
     }
     showHeader();
     showChart();
@@ -271,60 +264,6 @@ void DayByDayReport::Print_Click() {
 
 void DayByDayReport::CopyTable_Click() {
     QGuiApplication::clipboard()->setText(toQString(tabSeparated(report_)));
-}
-
-void DayByDayReport::fillTariffMenu() {
-    TariffMenu->clear();
-    for (const QString& path : tariff::rememberedTariffs()) {
-        QAction* action = TariffMenu->addAction(path, this, [this, path] { Tariff_Choose(path); });
-        action->setCheckable(true);
-        action->setChecked(path == tariffFile_);
-    }
-    if (!TariffMenu->isEmpty()) {
-        TariffMenu->addSeparator();
-    }
-    const QString ellipsis = QString::fromUtf8("\xE2\x80\xA6");
-    TariffMenu->addAction(QStringLiteral("Open a tariff file") + ellipsis, this,
-                          [this] { TariffOpen_Click(); });
-    QAction* none = TariffMenu->addAction(QStringLiteral("The logger's price only"), this,
-                                          [this] { TariffNone_Click(); });
-    none->setCheckable(true);
-    none->setChecked(tariffFile_.isEmpty());
-}
-
-void DayByDayReport::TariffOpen_Click() {
-    const QString folder =
-        tariffFile_.isEmpty() ? QFileInfo(pdfSuggestion_).path() : QFileInfo(tariffFile_).path();
-    const QStringList paths =
-        documents_.openFileNames(this, QStringLiteral("Tariff file"), folder,
-                                 QStringLiteral("Tariff files (*.json);;All files (*)"));
-    if (!paths.isEmpty()) {
-        Tariff_Choose(paths.front());  // one tariff at a time
-    }
-}
-
-void DayByDayReport::Tariff_Choose(const QString& path) {
-    try {
-        tariff_ = tariff::readTariffFile(path);
-    } catch (const tariff::Refusal& refusal) {
-        dialogs_.beep();
-        dialogs_.messageBox(toCp1252(QString::fromStdString(refusal.what())), box::Exclamation);
-        return;
-    }
-    tariffFile_ = path;
-    try {
-        tariff::rememberTariff(path);
-    } catch (const RunTimeError& error) {
-        dialogs_.messageBox("The list of tariff files could not be saved: " + error.description(),
-                            box::Exclamation);
-    }
-    rebuild();
-}
-
-void DayByDayReport::TariffNone_Click() {
-    tariff_.reset();
-    tariffFile_.clear();
-    rebuild();
 }
 
 }  // namespace tessaran::report

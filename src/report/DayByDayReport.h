@@ -12,9 +12,8 @@
 #include "platform/Dialogs.h"
 #include "platform/DocumentDialogs.h"
 #include "report/DayReport.h"
-#include "tariff/Tariff.h"
+#include "tariff/TariffChooser.h"
 
-class QMenu;
 class QSplitter;
 
 namespace tessaran::report {
@@ -33,14 +32,6 @@ class DayByDayReport : public QWidget {
     void SavePdf_Click();
     void Print_Click();
     void CopyTable_Click();
-    // The "Tariff…" menu: a remembered or chosen file puts the report under its tariff (a
-    // refused file is explained in a box and changes nothing); none goes back to the logger's
-    // price alone.
-    void TariffOpen_Click();
-    void Tariff_Choose(const QString& path);
-    void TariffNone_Click();
-    // The tariff file the report is under; empty for none.
-    const QString& tariffFile() const { return tariffFile_; }
 
     QLabel* Header;
     QChartView* Chart;
@@ -50,8 +41,7 @@ class DayByDayReport : public QWidget {
     QPushButton* SavePdf;
     QPushButton* Print;
     QPushButton* CopyTable;
-    QPushButton* TariffButton;
-    QMenu* TariffMenu;  // rebuilt from the remembered files each time it opens
+    tariff::TariffChooser* TariffButton;  // "Tariff…": the report under a tariff, or none
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,7 +53,6 @@ class DayByDayReport : public QWidget {
     void showChart();
     void showTable();
     void rebuild();
-    void fillTariffMenu();
     void failed(const std::string& what, const QString& path);
     // The chart's tooltip over day `index`'s bars.
     QString barToolTip(int index) const;
@@ -74,8 +63,6 @@ class DayByDayReport : public QWidget {
     QString pdfSuggestion_;
     ReportInput input_;  // what the report was last refreshed with
     bool refreshed_ = false;
-    std::optional<tariff::Tariff> tariff_;
-    QString tariffFile_;
     int hoveredDay_ = -1;  // the day whose bars the pointer is on, or -1
 };
 

@@ -21,8 +21,9 @@ std::string text(const QString& s) {
     return toCp1252(s);
 }
 
+// Inside the hour that repeats when the clocks go back, the zone tells the two apart.
 std::string clockText(const QDateTime& time, const char* format) {
-    return text(time.toString(QString::fromLatin1(format)));
+    return text(time.toString(QString::fromLatin1(format))) + datafile::zoneMark(time);
 }
 
 // Where a reading has no clock time it is placed by the hours and minutes since the first

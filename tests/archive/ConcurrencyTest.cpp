@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 
+#include "ArchiveContents.h"
 #include "ArchiveFixture.h"
 #include "ArchiveTruth.h"
 #include "support/RingLogger.h"
@@ -16,25 +17,6 @@ namespace tessaran::testing {
 namespace {
 
 using archive::Archive;
-
-// What an archive holds, as text to compare: each logger's figures, downloads and history.
-// A download's count of new records depends on the order of the imports and is left out.
-std::vector<std::string> contentsOf(Archive& archive) {
-    std::vector<std::string> lines;
-    for (const archive::LoggerInfo& logger : archive.loggers()) {
-        lines.push_back("logger " + logger.name + " " + std::to_string(logger.records) + " " +
-                        std::to_string(logger.undated) + " " + std::to_string(logger.sessions) +
-                        " " + std::to_string(logger.downloads));
-        for (const archive::DownloadInfo& download : archive.downloads(logger.name)) {
-            lines.push_back("download " + download.name + " " + std::to_string(download.records) +
-                            " " + std::to_string(download.price));
-        }
-        for (const std::string& record : historyText(archive.history(logger.name))) {
-            lines.push_back(record);
-        }
-    }
-    return lines;
-}
 
 class ConcurrencyTest : public ArchiveFixture {
   protected:

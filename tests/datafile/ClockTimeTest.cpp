@@ -116,6 +116,31 @@ TEST(ClockTime, LastSessionCountsBackFromTheDownloadAcrossADaylightSavingChange)
     EXPECT_EQ(iso(fromLine.at(80)), "2004-10-31T01:00:00+00:00");
 }
 
+// The hour that repeats when the clocks go back is the only one whose wall time needs its zone.
+TEST(ClockTime, OnlyTheRepeatedHourNamesItsZone) {
+    const LocalTimeZone zone(kLondon);
+    const struct {
+        const char* utc;
+        const char* mark;  // what zoneMark adds
+    } cases[] = {
+        {"2004-10-30T23:59:00Z", ""},                                        // 00:59 BST
+        {"2004-10-31T00:00:00Z", " BST"},                                    // the first 01:00
+        {"2004-10-31T00:38:00Z", " BST"}, {"2004-10-31T01:04:00Z", " GMT"},  // the second 01:04
+        {"2004-10-31T01:59:00Z", " GMT"}, {"2004-10-31T02:00:00Z", ""},      // 02:00 GMT comes once
+        {"2004-03-28T01:30:00Z", ""},  // 02:30 BST, after the hour that was skipped
+        {"2004-06-07T11:00:00Z", ""},
+    };
+    for (const auto& c : cases) {
+        const QDateTime local = QDateTime::fromString(c.utc, Qt::ISODate).toLocalTime();
+        EXPECT_EQ(zoneMark(local), c.mark) << c.utc;
+        EXPECT_EQ(inRepeatedHour(local), *c.mark != '\0') << c.utc;
+    }
+    const QDateTime summer = QDateTime::fromString("2004-06-07T11:00:00Z", Qt::ISODate);
+    EXPECT_EQ(zoneMark(summer.toLocalTime(), true), " BST");
+    const LocalTimeZone utc("UTC");
+    EXPECT_FALSE(inRepeatedHour(QDateTime::fromString("2004-10-31T01:30:00Z", Qt::ISODate)));
+}
+
 // The offsets worked out once over the dated records' span read as Qt's local time reads each
 // record, across every change of a year in zones of whole, half-hour and negative offsets: for a
 // file's last session and for a stretch whose later records were dated earlier.

@@ -176,6 +176,22 @@ TEST(PointerText, NamesTheRecordOrTheExtremesOfTheColumn) {
     EXPECT_EQ(pointerText(Plot{}, 0, 10), "");
 }
 
+// The night the clocks went back: the repeated hour's times and a period across the change name
+// their zones, so 01:38 BST is not read as coming after 01:04 GMT.
+TEST(ClockText, TheRepeatedHourAndAPeriodAcrossTheChangeNameTheirZones) {
+    const testing::LocalTimeZone zone(testing::kLondon);
+    const datafile::Records records(testing::steadyLine(240));  // 00:00 BST to 02:59 GMT
+    const auto clock = datafile::ClockTime::of("Tessaran 31Oct04 03-00-00.txt", records);
+    EXPECT_EQ(cursorClockText(clock, 59), "Sun 31 Oct 2004 00:59");
+    EXPECT_EQ(cursorClockText(clock, 98), "Sun 31 Oct 2004 01:38 BST");
+    EXPECT_EQ(cursorClockText(clock, 124), "Sun 31 Oct 2004 01:04 GMT");
+    EXPECT_EQ(cursorClockText(clock, 180), "Sun 31 Oct 2004 02:00");
+    EXPECT_EQ(periodClockText(clock, 0, 239),
+              "From Sun 31 Oct 2004 00:00 BST to Sun 31 Oct 2004 02:59 GMT");
+    EXPECT_EQ(periodClockText(clock, 180, 239),
+              "From Sun 31 Oct 2004 02:00 to Sun 31 Oct 2004 02:59");
+}
+
 TEST(PointerText, NoneOverTheBlankColumnsPastAShortTrace) {
     const testing::LocalTimeZone zone(testing::kLondon);
     Plot plot;

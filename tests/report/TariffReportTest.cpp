@@ -84,16 +84,16 @@ class TariffChooser : public ::testing::Test {
         window.show();
     }
     QStringList menuTexts() {
-        emit window.TariffMenu->aboutToShow();
+        emit window.TariffButton->Menu->aboutToShow();
         QStringList texts;
-        for (QAction* action : window.TariffMenu->actions()) {
+        for (QAction* action : window.TariffButton->Menu->actions()) {
             texts << (action->isSeparator() ? "-" : action->text()) +
                          (action->isChecked() ? " *" : "");
         }
         return texts;
     }
     void trigger(const QString& text) {
-        for (QAction* action : window.TariffMenu->actions()) {
+        for (QAction* action : window.TariffButton->Menu->actions()) {
             if (action->text() == text) {
                 action->trigger();
                 return;
@@ -121,7 +121,7 @@ TEST_F(TariffChooser, AChosenFileIsRememberedAndPutsTheReportUnderItsTariff) {
 
     documents.openAnswer = QStringList{work.pathOf("dn.json")};
     trigger("Open a tariff file" + ellipsis);
-    EXPECT_EQ(window.tariffFile(), work.pathOf("dn.json"));
+    EXPECT_EQ(window.TariffButton->file(), work.pathOf("dn.json"));
     EXPECT_EQ(window.Table->columnCount(), columns);
     EXPECT_FALSE(window.TariffTable->isHidden());
     EXPECT_EQ(window.TariffTable->columnCount(), 5);
@@ -153,17 +153,17 @@ TEST_F(TariffChooser, AChosenFileIsRememberedAndPutsTheReportUnderItsTariff) {
     EXPECT_FALSE(window.TariffTable->isHidden());
     trigger("The logger's price only");
     EXPECT_TRUE(window.TariffTable->isHidden());
-    EXPECT_EQ(window.tariffFile(), "");
+    EXPECT_EQ(window.TariffButton->file(), "");
     EXPECT_EQ(dialogs.shown.size(), 0u);
 }
 
 TEST_F(TariffChooser, ARefusedFileIsExplainedAndChangesNothing) {
-    window.Tariff_Choose(work.pathOf("dn.json"));
-    window.Tariff_Choose(work.pathOf("broken.json"));
+    window.TariffButton->choose(work.pathOf("dn.json"));
+    window.TariffButton->choose(work.pathOf("broken.json"));
     EXPECT_EQ(dialogs.beeps, 1);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, toCp1252(work.pathOf("broken.json")) + ": periods is missing");
-    EXPECT_EQ(window.tariffFile(), work.pathOf("dn.json"));
+    EXPECT_EQ(window.TariffButton->file(), work.pathOf("dn.json"));
     EXPECT_EQ(work.read("TessaranTariffs.txt"), toCp1252(work.pathOf("dn.json")) + "\r\n");
 }
 

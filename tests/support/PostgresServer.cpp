@@ -271,8 +271,13 @@ void PostgresServer::stopNow() {
 }
 
 void PostgresServer::admin(const QString& sql, const QString& database) const {
+    adminValue(sql, database);
+}
+
+QVariant PostgresServer::adminValue(const QString& sql, const QString& database) const {
     const QString connection = QStringLiteral("tessaran-test-admin");
     QString failure;
+    QVariant value;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
         db.setHostName(folder_);
@@ -285,6 +290,8 @@ void PostgresServer::admin(const QString& sql, const QString& database) const {
             QSqlQuery query(db);
             if (!query.exec(sql)) {
                 failure = sql + ": " + query.lastError().text();
+            } else if (query.isSelect() && query.next()) {
+                value = query.value(0);
             }
         }
         db.close();
@@ -293,6 +300,12 @@ void PostgresServer::admin(const QString& sql, const QString& database) const {
     if (!failure.isEmpty()) {
         throw std::runtime_error(failure.toStdString());
     }
+    return value;
+}
+
+QStringList PostgresServer::psql(const QString& database) const {
+    return {binFolder() + "/psql",  "-X", "-q",       "-h", folder_, "-p",
+            QString::number(kPort), "-U", "postgres", "-d", database};
 }
 
 PostgresDatabase::PostgresDatabase(PostgresServer& server) : server_(server) {

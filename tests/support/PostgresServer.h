@@ -11,6 +11,8 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <memory>
 
 namespace tessaran::testing {
@@ -35,6 +37,11 @@ class PostgresServer {
 
     // Runs SQL as the server's superuser; throws std::runtime_error with the server's message.
     void admin(const QString& sql, const QString& database = QStringLiteral("postgres")) const;
+    // The same for a query: the first column of its first row (null when none).
+    QVariant adminValue(const QString& sql,
+                        const QString& database = QStringLiteral("postgres")) const;
+    // A command line of psql as the superuser on `database`, for a session a test keeps open.
+    QStringList psql(const QString& database) const;
 
     // Stops the server at once, as a crash or a pulled cable does (connections are cut), and
     // starts it again on the same data.

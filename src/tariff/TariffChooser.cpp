@@ -1,0 +1,86 @@
+#include "tariff/TariffChooser.h"
+
+#include <QFileInfo>
+
+#include "platform/RunTimeError.h"
+#include "platform/Text.h"
+#include "tariff/TariffList.h"
+
+namespace tessaran::tariff {
+
+namespace {
+
+QString ellipsis() {
+    return QString::fromUtf8("\xE2\x80\xA6");
+}
+
+}  // namespace
+
+TariffChooser::TariffChooser(Dialogs& dialogs, DocumentDialogs& documents,
+                             std::function<QString()> startFolder, QWidget* parent)
+    : QPushButton(QStringLiteral("Tariff") + ellipsis(), parent),
+      dialogs_(dialogs),
+      documents_(documents),
+      startFolder_(std::move(startFolder)) {
+    setToolTip(QStringLiteral(
+        "Prices the days under a tariff file and compares it with the logger's price"));
+    Menu = new QMenu(this);
+    setMenu(Menu);
+    connect(Menu, &QMenu::aboutToShow, this, [this] { fillMenu(); });
+    fillMenu();
+}
+
+void TariffChooser::fillMenu() {
+    Menu->clear();
+    for (const QString& path : rememberedTariffs()) {
+        QAction* action = Menu->addAction(path, this, [this, path] { choose(path); });
+        action->setCheckable(true);
+        action->setChecked(path == file_);
+    }
+    if (!Menu->isEmpty()) {
+        Menu->addSeparator();
+    }
+    Menu->addAction(QStringLiteral("Open a tariff file") + ellipsis(), this,
+                    [this] { openFile(); });
+    QAction* none =
+        Menu->addAction(QString::fromLatin1(kLoggersPriceOnly), this, [this] { chooseNone(); });
+    none->setCheckable(true);
+    none->setChecked(file_.isEmpty());
+}
+
+void TariffChooser::openFile() {
+    const QString folder =
+        file_.isEmpty() ? (startFolder_ ? startFolder_() : QString()) : QFileInfo(file_).path();
+    const QStringList paths =
+        documents_.openFileNames(this, QStringLiteral("Tariff file"), folder,
+                                 QStringLiteral("Tariff files (*.json);;All files (*)"));
+    if (!paths.isEmpty()) {
+        choose(paths.front());  // one tariff at a time
+    }
+}
+
+void TariffChooser::choose(const QString& path) {
+    try {
+        tariff_ = readTariffFile(path);
+    } catch (const Refusal& refusal) {
+        dialogs_.beep();
+        dialogs_.messageBox(toCp1252(QString::fromStdString(refusal.what())), box::Exclamation);
+        return;
+    }
+    file_ = path;
+    try {
+        rememberTariff(path);
+    } catch (const RunTimeError& error) {
+        dialogs_.messageBox("The list of tariff files could not be saved: " + error.description(),
+                            box::Exclamation);
+    }
+    emit changed();
+}
+
+void TariffChooser::chooseNone() {
+    tariff_.reset();
+    file_.clear();
+    emit changed();
+}
+
+}  // namespace tessaran::tariff
