@@ -1,5 +1,7 @@
 #include "acquire/Conversion.h"
 
+#include "acquire/WorkingFile.h"
+
 #include "datafile/DataFile.h"
 #include "platform/Files.h"
 
@@ -52,37 +54,6 @@ void convertImage(std::string_view image, long long splitPoint, const Conversion
     (*current)("\r\n");
     sinks.origData("\r\n");
 }
-
-namespace {
-// Runs one operation on `file`, naming the file in any run-time error it throws.
-template <class Operation>
-auto onFile(const char* file, Operation&& operation) {
-    try {
-        return operation();
-    } catch (const FileError&) {
-        throw;
-    } catch (const RunTimeError& error) {
-        throw FileError(error, file);
-    }
-}
-
-// A working file written directly, naming itself in its errors.
-class WorkingFile {
-  public:
-    explicit WorkingFile(const char* name)
-        : name_(name), writer_(onFile(name, [name] { return files::Writer(name); })) {}
-    void write(std::string_view text) {
-        onFile(name_, [&] { writer_.write(text); });
-    }
-    void close() {
-        onFile(name_, [&] { writer_.close(); });
-    }
-
-  private:
-    const char* name_;
-    files::Writer writer_;
-};
-}  // namespace
 
 ConvertedImage convertToWorkingFiles(std::string_view image, long long splitPoint,
                                      const Progress& progress) {

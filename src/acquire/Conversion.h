@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/RunTimeError.h"
+#include "acquire/WorkingFile.h"
 
 namespace tessaran::acquire {
 
@@ -15,17 +15,6 @@ inline constexpr const char* kStoreFile = "store.txt";
 inline constexpr const char* kStore1File = "store1.txt";
 inline constexpr const char* kStore2File = "store2.txt";
 inline constexpr const char* kOrigDataFile = "TessaranOrigData.txt";
-
-// A run-time error met on one working file or on the data file, with that file's name.
-class FileError : public RunTimeError {
-  public:
-    FileError(const RunTimeError& error, std::string file)
-        : RunTimeError(error), file_(std::move(file)) {}
-    const std::string& file() const { return file_; }
-
-  private:
-    std::string file_;
-};
 
 // Where a step's progress goes: the maximum first, then values up to it.
 struct Progress {

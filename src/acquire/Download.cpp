@@ -5,8 +5,10 @@
 #include <thread>
 
 #include "acquire/Conversion.h"
+#include "acquire/WorkingFile.h"
 #include "datafile/DataFile.h"
 #include "platform/Files.h"
+#include "platform/ScopeGuard.h"
 
 namespace tessaran::acquire {
 
@@ -202,33 +204,36 @@ DownloadFailure Download::unlessStopped(DownloadFailure failed) const {
 }
 
 std::optional<DownloadFailure> Download::transfer(DownloadObserver& observer) {
-    std::optional<files::Writer> store;
-    try {
-        store.emplace(kStoreFile);
-    } catch (const RunTimeError& error) {
-        auto failed = runTimeFailure(FailureKind::File, error, nativePathOf(kStoreFile));
+    auto reported = [&observer](DownloadFailure failed) {
         observer.failed(failed);
         return failed;
+    };
+    auto fileFailure = [this](const FileError& error) {
+        return runTimeFailure(FailureKind::File, error, nativePathOf(error.file()));
+    };
+    std::optional<WorkingFile> store;
+    try {
+        store.emplace(kStoreFile);
+    } catch (const FileError& error) {
+        return reported(fileFailure(error));
     }
+    // However the transfer ends, the image file is closed and then the port, quietly: a failure
+    // has been reported by then, or is about to be, and closing is best effort.
+    AtScopeEnd closeBoth([&] {
+        store.reset();
+        closePortQuietly(serial_);
+    });
 
-    // Where a run-time error comes from: the serial control, or the image file.
-    bool inFile = false;
     try {
         writeSettings();
         handshake();
         if (id_.result == Identified::NotReady) {
-            auto failed = unlessStopped(failure(FailureKind::NotIdentified, kNotReady));
-            observer.failed(failed);
-            store.reset();
-            closePortQuietly(serial_);
-            return failed;
+            // The box first; once it is closed, the files and the port.
+            return reported(unlessStopped(failure(FailureKind::NotIdentified, kNotReady)));
         }
         if (id_.result == Identified::NoChips) {
-            closePortQuietly(serial_);
-            store.reset();
-            auto failed = failure(FailureKind::NoChips, kNoChips);
-            observer.failed(failed);
-            return failed;
+            closeBoth.now();  // closed before the box
+            return reported(failure(FailureKind::NoChips, kNoChips));
         }
 
         serial_.setProperty(dispid::ReplyLength, static_cast<std::int32_t>(kBlockReplyLength));
@@ -238,54 +243,44 @@ std::optional<DownloadFailure> Download::transfer(DownloadObserver& observer) {
         image_.reserve(static_cast<std::size_t>(blocks) * kBlockDataLength + 2);
         observer.identified(id_, blocks);
 
+        // A stop ends the loop and is reported once the port and the file are closed; a bad
+        // block is reported at once.
         std::optional<DownloadFailure> failed;
-        bool reported = false;
-        for (int j = 1; j <= blocks; ++j) {
-            if (stopped()) {
-                failed = failure(FailureKind::Stopped, kStopped);
-                break;
-            }
+        for (int j = 1; j <= blocks && !stopped(); ++j) {
             serial_.SendText("B");
             const std::string reply = serial_.ReceiveText();
             const BlockCheck check = checkBlock(reply);
             if (check != BlockCheck::Whole) {
-                failed = unlessStopped(check == BlockCheck::BadLength
-                                           ? failure(FailureKind::IncompleteBlock, kIncomplete)
-                                           : failure(FailureKind::BadBlockEnd, kBadEnd));
-                observer.failed(*failed);
-                reported = true;
+                // The box comes before the image file's end and the port's close.
+                failed =
+                    reported(unlessStopped(check == BlockCheck::BadLength
+                                               ? failure(FailureKind::IncompleteBlock, kIncomplete)
+                                               : failure(FailureKind::BadBlockEnd, kBadEnd)));
                 break;
             }
-            inFile = true;
             const std::string_view data = std::string_view(reply).substr(0, kBlockDataLength);
             store->write(data);
             image_ += data;
-            inFile = false;
             observer.blockReceived(j, blocks, static_cast<long long>(kBlockDataLength) * j);
         }
 
-        inFile = true;
+        // Whether the blocks all came or not: the image's end, the port closed, the file closed,
+        // each checked; a failure on the way is still closed quietly on the way out.
         store->write("\r\n");
         image_ += "\r\n";
-        inFile = false;
         serial_.setProperty(dispid::PortOpen, std::int32_t{0});
-        inFile = true;
         store->close();
-        store.reset();
+        closeBoth.dismiss();
         if (!failed && stopped()) {
-            failed = failure(FailureKind::Stopped, kStopped);
-        }
-        if (failed && failed->kind == FailureKind::Stopped && !reported) {
-            observer.failed(*failed);
+            return reported(failure(FailureKind::Stopped, kStopped));
         }
         return failed;
+    } catch (const FileError& error) {
+        store.reset();  // the files before the box, the port after it
+        return reported(fileFailure(error));
     } catch (const RunTimeError& error) {
         store.reset();
-        auto failed = inFile ? runTimeFailure(FailureKind::File, error, nativePathOf(kStoreFile))
-                             : unlessStopped(runTimeFailure(FailureKind::Serial, error, device()));
-        observer.failed(failed);
-        closePortQuietly(serial_);
-        return failed;
+        return reported(unlessStopped(runTimeFailure(FailureKind::Serial, error, device())));
     }
 }
 

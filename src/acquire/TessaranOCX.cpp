@@ -9,6 +9,7 @@
 
 #include "platform/Colours.h"
 #include "platform/InputGate.h"
+#include "platform/ScopeGuard.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"
 
@@ -26,19 +27,6 @@ QLabel* makeLabel(QWidget* parent, int left, int top, int width, int height,
     label->setAlignment(alignment);
     return label;
 }
-
-// Runs an action when the scope ends, however it ends.
-template <class Action>
-class AtScopeEnd {
-  public:
-    explicit AtScopeEnd(Action action) : action_(std::move(action)) {}
-    ~AtScopeEnd() { action_(); }
-    AtScopeEnd(const AtScopeEnd&) = delete;
-    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
-
-  private:
-    Action action_;
-};
 
 }  // namespace
 

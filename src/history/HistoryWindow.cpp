@@ -123,6 +123,7 @@ void HistoryWindow::buildControls() {
     Days->setHeaderLabels(titles);
     Days->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Days->setUniformRowHeights(true);
+    Days->setExpandsOnDoubleClick(false);  // a double click shows the row in the graphs
     Days->setAlternatingRowColors(true);
     Days->header()->setStretchLastSection(false);
     Days->setMinimumHeight(200);
