@@ -346,6 +346,14 @@ const QString& Archive::location() const {
     return impl_->location;
 }
 
+QString Archive::description() const {
+    return describe(impl_->location);
+}
+
+QString Archive::describe(const QString& location) {
+    return displayLocation(location);
+}
+
 std::vector<LoggerInfo> Archive::loggers() {
     Statement query(
         impl_->database,
