@@ -112,6 +112,7 @@ void DayByDayReport::rebuild() {
         addTariff(report_, input_, *TariffButton->tariff(),
                   toCp1252(QFileInfo(TariffButton->file()).fileName()));
     }
+    fitChart(report_);
     showHeader();
     showChart();
     showTable();
