@@ -34,15 +34,22 @@ int runCsv(const Command& command, Streams& streams) {
     }
     // The CSV goes to a temporary file piece by piece and is then put in place, so a failed
     // write leaves any earlier CSV of that name as it was, and a long record's CSV is never
-    // held whole.
+    // held whole. An OUT that is a device or a FIFO is written where it is.
+    const auto target = command.output.isEmpty() ? files::AtomicWriter::Target::ProgramFile
+                                                 : files::AtomicWriter::Target::UserNamed;
+    bool inPlace = false;
     try {
-        files::AtomicWriter file(LocalPath{outputPath});
+        files::AtomicWriter file(LocalPath{outputPath}, target);
         writeCsv(loaded.dataLine, clock, [&file](std::string_view piece) { file.write(piece); });
         file.commit();
+        inPlace = file.inPlace();
     } catch (const RunTimeError& error) {
         throw Failure(status::FileFailed, fileMessage(outputPath, error.description()));
     }
-    streams.out << shownText(outputPath) << '\n';
+    // A device or a FIFO took the rows (/dev/stdout among them): no file to name.
+    if (!inPlace) {
+        streams.out << shownText(outputPath) << '\n';
+    }
     return status::Success;
 }
 

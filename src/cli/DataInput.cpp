@@ -20,6 +20,11 @@ bool isBinaryByte(unsigned char byte) {
 }  // namespace
 
 std::string fileMessage(const QString& path, const std::string& description) {
+    // A description that begins with the path ("PATH is a symbolic link; ...") names it once.
+    const std::string native = path.toStdString();
+    if (!native.empty() && description.starts_with(native + " ")) {
+        return shownText(path) + ": " + description.substr(native.size() + 1);
+    }
     return shownText(path) + ": " + description;
 }
 

@@ -151,6 +151,12 @@ class ClockTime {
     // a text of many records' clock times (the CSV) reads.
     std::optional<LocalMoment> localAt(std::size_t k) const;
 
+    // The same clock time for every record.
+    friend bool operator==(const ClockTime& a, const ClockTime& b) {
+        return a.origin_ == b.origin_ && a.moment_ == b.moment_ &&
+               a.recordCount_ == b.recordCount_ && a.runs_ == b.runs_;
+    }
+
   private:
     std::optional<QDateTime> moment_;
     bool skippedTime_ = false;  // the name's wall time does not exist in the local zone

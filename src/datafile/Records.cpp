@@ -270,6 +270,34 @@ double Records::exactValue(std::size_t r, unsigned field) const {
     return at != exact_.end() && at->first == key ? at->second : 0.0;
 }
 
+bool operator==(const Records& a, const Records& b) {
+    if (a.size_ != b.size_ || a.blocks_.size() != b.blocks_.size() ||
+        a.exact_.size() != b.exact_.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.blocks_.size(); ++i) {
+        const Records::Block& x = a.blocks_[i];
+        const Records::Block& y = b.blocks_[i];
+        if (std::memcmp(x.base, y.base, sizeof x.base) != 0 ||
+            std::memcmp(x.start, y.start, sizeof x.start) != 0 ||
+            std::memcmp(x.width, y.width, sizeof x.width) != 0 || x.escaped != y.escaped) {
+            return false;
+        }
+        // Values are packed the same way from the same values, so equal bits are equal values.
+        const std::size_t count =
+            std::min(Records::kBlockRecords, a.size_ - i * Records::kBlockRecords);
+        std::size_t bits = 0;
+        for (std::size_t f = 0; f < Records::kFields; ++f) {
+            bits += x.width[f] * count;
+        }
+        if (x.bits != y.bits && std::memcmp(x.bits, y.bits, (bits + 7) / 8) != 0) {
+            return false;
+        }
+    }
+    return a.exact_.empty() || std::memcmp(a.exact_.data(), b.exact_.data(),
+                                           a.exact_.size() * sizeof(a.exact_.front())) == 0;
+}
+
 std::size_t Records::storageBytes() const {
     const std::size_t chunkBytes =
         chunks_.empty() ? 0 : (chunks_.size() - 1) * kChunkBytes + chunkUsed_;

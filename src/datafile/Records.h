@@ -67,6 +67,10 @@ class Records {
     Extent extent(std::size_t first, std::size_t last, Field field) const;
     bool anyFlagOfOne(std::size_t first, std::size_t last) const;
 
+    // Whether two sets of records hold the same values, field for field and bit for bit: a
+    // reload of an unchanged file gives records equal to the last.
+    friend bool operator==(const Records& a, const Records& b);
+
     // The bytes the records take, for the benchmarks.
     std::size_t storageBytes() const;
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
@@ -149,7 +150,66 @@ void flushAndSync(QFileDevice& file, const QString& native) {
 #endif
 }
 
+RunTimeError linkRefused(const QString& native) {
+    return RunTimeError(err::PathFileAccess,
+                        QDir::toNativeSeparators(native).toStdString() +
+                            " is a symbolic link; the program does not write through links");
+}
+
+RunTimeError notAPlainFile(const QString& native) {
+    return RunTimeError(err::PathFileAccess,
+                        QDir::toNativeSeparators(native).toStdString() +
+                            " is not a plain file; the program writes only plain files");
+}
+
+#ifdef Q_OS_UNIX
+// The descriptor a name stands for when it is one of the process's own open files
+// (/dev/stdout, /dev/fd/3, /proc/self/fd/1): writing there means writing to that descriptor,
+// where the shell's redirection put it, appending or not.
+int descriptorNamed(const QString& native) {
+    static const QRegularExpression alias(
+        QStringLiteral("^(?:/dev/(?:(stdout)|(stderr)|fd/(\\d+))|/proc/self/fd/(\\d+))$"));
+    const QRegularExpressionMatch match = alias.match(native);
+    if (!match.hasMatch()) {
+        return -1;
+    }
+    if (!match.captured(1).isEmpty()) {
+        return STDOUT_FILENO;
+    }
+    if (!match.captured(2).isEmpty()) {
+        return STDERR_FILENO;
+    }
+    bool ok = false;
+    const int fd = (match.captured(3) + match.captured(4)).toInt(&ok);
+    return ok ? fd : -1;
+}
+#endif
+
 }  // namespace
+
+void refuseAnythingButAPlainFile(const QString& native) {
+#ifdef Q_OS_UNIX
+    struct stat status {};
+    if (::lstat(systemName(native).constData(), &status) != 0) {
+        return;  // nothing there yet; opening it says what else is wrong
+    }
+    if (S_ISLNK(status.st_mode)) {
+        throw linkRefused(native);
+    }
+    // A folder at the name fails as it always did; a device, a FIFO or a socket is refused.
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        throw notAPlainFile(native);
+    }
+#else
+    const QFileInfo info(native);
+    if (info.isSymLink()) {
+        throw linkRefused(native);
+    }
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        throw notAPlainFile(native);
+    }
+#endif
+}
 
 QString nativePath(std::string_view path) {
     return DriveMap::current().toNative(path);
@@ -305,15 +365,53 @@ void writeAtomically(const LocalPath& path, std::string_view bytes) {
 }
 
 AtomicWriter::AtomicWriter(std::string_view path) : nativePath_(nativePath(path)) {
-    open();
+    open(Target::ProgramFile);
 }
 
-AtomicWriter::AtomicWriter(const Native& path) : nativePath_(path.path) {
-    open();
+AtomicWriter::AtomicWriter(const Native& path, Target target) : nativePath_(path.path) {
+    open(target);
 }
 
-void AtomicWriter::open() {
+bool AtomicWriter::openInPlace() {
+#ifdef Q_OS_UNIX
+    const QByteArray name = systemName(nativePath_);
+    int fd = -1;
+    if (const int own = descriptorNamed(nativePath_); own >= 0) {
+        fd = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
+    } else {
+        struct stat status {};
+        if (::stat(name.constData(), &status) != 0 || S_ISREG(status.st_mode) ||
+            S_ISDIR(status.st_mode)) {
+            return false;  // nothing there, a plain file or a folder: the usual replacement
+        }
+        fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+    }
+    errno = fd < 0 ? errno : 0;
+    byBytes_ = std::make_unique<QFile>();
+    if (fd < 0 || !byBytes_->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                                  QFileDevice::AutoCloseHandle)) {
+        const int savedErrno = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        throwFor(*byBytes_, nativePath_, savedErrno);
+    }
+    inPlace_ = true;
+    return true;
+#else
+    return false;
+#endif
+}
+
+void AtomicWriter::open(Target target) {
     checkFault(Operation::Create, nativePath_);
+    if (target == Target::UserNamed) {
+        if (openInPlace()) {
+            return;
+        }
+    } else {
+        refuseAnythingButAPlainFile(nativePath_);
+    }
 #ifdef Q_OS_UNIX
     if (QFile::encodeName(nativePath_) != systemName(nativePath_)) {
         // What QSaveFile does, by the name's bytes: a new file beside the target, with the
@@ -352,6 +450,10 @@ void AtomicWriter::open() {
     if (!file_->open(QIODevice::WriteOnly)) {
         throwFor(*file_, nativePath_, errno);
     }
+    if (target == Target::ProgramFile) {
+        // A link planted while the temporary file was made: QSaveFile would replace its target.
+        refuseAnythingButAPlainFile(nativePath_);
+    }
 }
 
 AtomicWriter::~AtomicWriter() {
@@ -380,6 +482,16 @@ void AtomicWriter::checkWritten() {
 void AtomicWriter::commit() {
     // Qt 6.4's commit() can put a truncated file in place when its last buffered write fails,
     // so everything is flushed and synced, and checked, first.
+    if (inPlace_) {
+        // A device or a FIFO: nothing to replace and nothing to sync, only every byte written.
+        checkFault(Operation::Commit, nativePath_);
+        errno = 0;
+        if (!byBytes_->flush()) {
+            throwFor(*byBytes_, nativePath_, errno);
+        }
+        byBytes_->close();
+        return;
+    }
     flushAndSync(output(), nativePath_);
     checkFault(Operation::Commit, nativePath_);
     errno = 0;
@@ -406,13 +518,24 @@ Writer::Writer(std::string_view path)
     const int fd = ::open(QFile::encodeName(nativePath_).constData(),
                           O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
-        // A FIFO without a reader refuses a non-blocking open: not a plain file either.
-        throwFor(*file_, nativePath_, errno == ENXIO ? ELOOP : errno);
+        const int savedErrno = errno;
+        if (savedErrno == ELOOP) {
+            throw linkRefused(nativePath_);
+        }
+        if (savedErrno == ENXIO) {
+            throw notAPlainFile(
+                nativePath_);  // a FIFO without a reader refuses a non-blocking open
+        }
+        throwFor(*file_, nativePath_, savedErrno);
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const bool folder = S_ISDIR(status.st_mode);
         ::close(fd);
-        throw RunTimeError(err::PathFileAccess);
+        if (folder) {
+            throw RunTimeError(err::PathFileAccess);
+        }
+        throw notAPlainFile(nativePath_);
     }
     if (::ftruncate(fd, 0) != 0) {
         const int savedErrno = errno;

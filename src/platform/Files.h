@@ -68,14 +68,21 @@ void writeAtomically(const LocalPath& path, std::string_view bytes);
 // pieces go to a temporary file beside `path`, and commit() puts it in place. Until commit()
 // succeeds the previous file stays whole; a writer destroyed without it removes its temporary
 // file. Every failure throws RunTimeError, with the numbers writeAtomically gives.
+//
+// The program's own files (settings, history, data files, copies) never follow a symbolic link
+// at their name nor replace anything but a plain file there: error 75, with a text naming the
+// file. An output the user names (a dialog's choice, -o OUT) that is a device, a FIFO or a
+// socket, such as /dev/null or /dev/stdout, is opened and written in place instead, never
+// replaced; a link the user names is followed.
 class AtomicWriter {
   public:
     // A native path, for a file the user names in a dialog (a saved report) or on the command
     // line, not a Windows one.
     using Native = LocalPath;
+    enum class Target { ProgramFile, UserNamed };
 
     explicit AtomicWriter(std::string_view path);
-    explicit AtomicWriter(const Native& path);
+    explicit AtomicWriter(const Native& path, Target target = Target::ProgramFile);
     ~AtomicWriter();
     AtomicWriter(const AtomicWriter&) = delete;
     AtomicWriter& operator=(const AtomicWriter&) = delete;
@@ -85,9 +92,12 @@ class AtomicWriter {
     // wrote with checkWritten() before commit().
     QIODevice& device() { return output(); }
     void checkWritten();  // throws when a write to device() failed
+    // Whether the output is a device or a FIFO written where it is, not a file put in place.
+    bool inPlace() const { return inPlace_; }
 
   private:
-    void open();
+    void open(Target target);
+    bool openInPlace();
     QFileDevice& output();
 
     QString nativePath_;
@@ -96,7 +106,12 @@ class AtomicWriter {
     std::unique_ptr<QFile> byBytes_;
     QByteArray target_;
     QByteArray temporary_;
+    bool inPlace_ = false;  // a device or FIFO the user named, written where it is
 };
+
+// Throws error 75 naming `nativePath` when a symbolic link or anything but a plain file stands
+// at that name: where the program's own files are never written.
+void refuseAnythingButAPlainFile(const QString& nativePath);
 
 // A file created afresh and written directly, for the working files of a download. A symbolic
 // link at the file's own name is never followed, and only a plain file is written (error 75).

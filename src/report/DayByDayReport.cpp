@@ -96,10 +96,20 @@ void DayByDayReport::buildControls() {
 }
 
 void DayByDayReport::refresh(const ReportInput& input, const QString& dataFile) {
+    const datafile::ClockTime clock =
+        input.clock ? *input.clock : datafile::ClockTime::of(input.path, *input.records);
+    const bool unchanged = refreshed_ && input.path == input_.path && input.name == input_.name &&
+                           input.price == input_.price && input.symbol == input_.symbol &&
+                           clock == shownClock_ && *input.records == shownRecords_;
     input_ = input;
     refreshed_ = true;
     pdfSuggestion_ = pdfPathBeside(dataFile);
     setWindowTitle(QStringLiteral("Day by Day - ") + toQString(input.name));
+    if (unchanged) {
+        return;  // the figures, the chart and the table would come out as they are
+    }
+    shownRecords_ = *input.records;
+    shownClock_ = clock;
     rebuild();
 }
 

@@ -61,6 +61,10 @@ class DayByDayReport : public QWidget {
     DayReport report_;
     QString pdfSuggestion_;
     ReportInput input_;  // what the report was last refreshed with
+    // The records and clock time the figures were last made of, to know a refresh that would
+    // make them again as they are (a reload of an unchanged file).
+    datafile::Records shownRecords_;
+    datafile::ClockTime shownClock_;
     bool refreshed_ = false;
     int hoveredDay_ = -1;  // the day whose bars the pointer is on, or -1
 };

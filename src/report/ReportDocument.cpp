@@ -192,7 +192,8 @@ bool paintReport(QPagedPaintDevice& device, const DayReport& report) {
 bool writePdf(const QString& path, const DayReport& report) {
     try {
         // Replaced as every file of the program is: an earlier PDF stays whole on a failure.
-        files::AtomicWriter file(files::AtomicWriter::Native{path});
+        files::AtomicWriter file(files::AtomicWriter::Native{path},
+                                 files::AtomicWriter::Target::UserNamed);
         bool painted = false;
         {
             QPdfWriter writer(&file.device());

@@ -393,17 +393,23 @@ TEST_F(DownloadCore, ALockLeftByADeadProcessIsTakenOver) {
     }
 }
 
-TEST_F(DownloadCore, ADataFileOfTheSameNameIsKeptAndTheNewOneTakesTheNextSecond) {
+TEST_F(DownloadCore, ANameAlreadyTakenIsLeftAloneAndTheDataFileWaitsForTheNextSecond) {
+    // A data file of that second, and a link planted at the next second's name (the names are
+    // guessable from the clock).
     SimulatedLogger logger(oneChip());
     work.write(kDataName, "an earlier download\r\n");
+    work.write("victim.txt", "keep\r\n");
+    ASSERT_TRUE(
+        QFile::link(work.pathOf("victim.txt"), work.pathOf("Tessaran 21May04 10-20-31.txt")));
     RunningClock running;
     acquire::Download download(serial, running, kMonths);
 
     EXPECT_EQ(download.run(recorder), std::nullopt);
 
-    EXPECT_EQ(download.dataName(), "Tessaran 21May04 10-20-31.txt");
+    EXPECT_EQ(download.dataName(), "Tessaran 21May04 10-20-32.txt");
+    EXPECT_TRUE(work.exists("Tessaran 21May04 10-20-32.txt"));
     EXPECT_EQ(work.read(kDataName), "an earlier download\r\n");
-    EXPECT_TRUE(work.exists("Tessaran 21May04 10-20-31.txt"));
+    EXPECT_EQ(work.read("victim.txt"), "keep\r\n");
 }
 
 TEST_F(DownloadCore, TheDataFileComesFromTheImageReceivedNotFromTheWorkingFilesOnDisk) {

@@ -1,8 +1,12 @@
+#include <QFile>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QTest>
+#include <functional>
 
 #include "acquire/TessaranOCX.h"
 #include "app/AppFixture.h"
+#include "browse/TessaranDIR.h"
 #include "platform/Files.h"
 #include "support/FaultHook.h"
 
@@ -133,6 +137,42 @@ TEST_F(Commands, AFailedSaveIsReportedAndTheOldSettingsStayWhole) {
     EXPECT_EQ(errorNumberLine(), "Error number 61");
     EXPECT_EQ(errorOperation(), "TessaranSettings.txt");
     EXPECT_EQ(work.read("TessaranSettings.txt"), kDefaultSettings);
+}
+
+TEST_F(Commands, ALinkPlantedAtAFileTheProgramWritesIsRefusedAndNamed) {
+    work.write("Tessaran 21May04 10-20-30.txt",
+               "Rate = 1m   Chips = 1\r\n 750 \r\n   1, 231, 987,   5,\r\n");
+    window->state().SlotPath[0] = "Tessaran 21May04 10-20-30.txt";
+    work.write("victim.txt", "keep\r\n");
+    const struct {
+        const char* file;
+        std::function<void()> write;
+    } cases[] = {
+        {"TessaranSettings.txt", [&] { QTest::mouseClick(window->Option1[1], Qt::LeftButton); }},
+        {"TessaranXCL 21May04 10-20-30.txt",
+         [&] { QTest::mouseClick(window->ExcelIt, Qt::LeftButton); }},
+        {"TessaranHistory.txt",
+         [&] {
+             window->Directory_Click();
+             QTest::mouseClick(window->browser().Quit, Qt::LeftButton);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString link = work.pathOf(c.file);
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(work.pathOf("victim.txt"), link));
+
+        c.write();
+
+        EXPECT_EQ(errorNumberLine(), "Error number 75");
+        EXPECT_EQ(
+            toCp1252(window->errorScreen().Label2->text()),
+            link.toStdString() + " is a symbolic link; the program does not write through links");
+        EXPECT_EQ(work.read("victim.txt"), "keep\r\n");
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        QTest::mouseClick(window->errorScreen().Exit, Qt::LeftButton);
+    }
 }
 
 TEST_F(Commands, ExcelFormatWritesTheCopyBesideTheDataFile) {

@@ -3,13 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "Program.h"
 #include "app/ExcelCommand.h"
@@ -504,6 +511,74 @@ TEST_F(Csv, NeverReplacesTheDataFileItReads) {
     const ProgramRun other = csv({kClocksBack, "-o", "out/elsewhere.csv"});
     EXPECT_EQ(other.exitStatus, 5);
     EXPECT_EQ(other.err, "tessaran: out/elsewhere.csv: Path not found\n");
+}
+
+TEST_F(Csv, AnOutThatIsADeviceOrAFifoIsWrittenInPlace) {
+    work.write(kClocksBack, clocksBack());
+    auto expectRows = [](const std::string& csv) {
+        const std::vector<std::string> rows = rowsOf(csv);
+        ASSERT_EQ(rows.size(), 121u);
+        EXPECT_EQ(rows[11], "2004-10-31T01:40:00+01:00,10,2,231,4.35,0.05");
+    };
+
+    // Standard output, here a pipe: the rows and nothing else.
+    const ProgramRun toStdout = csv({kClocksBack, "-o", "/dev/stdout"});
+    ASSERT_EQ(toStdout.exitStatus, 0) << toStdout.err;
+    expectRows(toStdout.out);
+
+    // A FIFO another program reads: it gets the rows and stays a FIFO.
+    const QString fifo = work.pathOf("rows.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::string read;
+    std::thread reader([&] {
+        QFile in(fifo);
+        if (in.open(QIODevice::ReadOnly)) {
+            read = in.readAll().toStdString();
+        }
+    });
+    const ProgramRun toFifo = csv({kClocksBack, "-o", "rows.fifo"});
+    // Should the writer never have come, the reader is let go rather than left waiting.
+    if (const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        fd >= 0) {
+        ::close(fd);
+    }
+    reader.join();
+    ASSERT_EQ(toFifo.exitStatus, 0) << toFifo.err;
+    EXPECT_EQ(toFifo.out, "");
+    expectRows(read);
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
+
+    // A device node of its own (the system's are not put at risk): a full one says so and
+    // stays a device.
+    const QString full = work.pathOf("full");
+    if (::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+        GTEST_SKIP() << "no device nodes can be made here (mknod needs root)";
+    }
+    const ProgramRun toFull = csv({kClocksBack, "-o", "full"});
+    EXPECT_EQ(toFull.exitStatus, 5);
+    EXPECT_EQ(toFull.err, "tessaran: full: Disk full\n");
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(full).constData(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+}
+
+TEST_F(FileSubcommand, ACopyOrCsvNeverGoesThroughALinkAtItsName) {
+    work.write(kDataName, kDataFile);
+    work.write("victim.txt", "keep\n");
+    ASSERT_TRUE(
+        QFile::link(work.pathOf("victim.txt"), work.pathOf("TessaranXCL 07Jun04 09-05-03.txt")));
+    ASSERT_TRUE(
+        QFile::link(work.pathOf("victim.txt"), work.pathOf("Tessaran 07Jun04 09-05-03.csv")));
+    for (const char* subcommand : {"export", "csv"}) {
+        SCOPED_TRACE(subcommand);
+        const ProgramRun got = run({subcommand, kDataName});
+        EXPECT_EQ(got.exitStatus, 5);
+        EXPECT_TRUE(
+            got.err.ends_with(": is a symbolic link; the program does not write through links\n"))
+            << got.err;
+        EXPECT_EQ(lineCount(got.err), 1);
+    }
+    EXPECT_EQ(work.read("victim.txt"), "keep\n");
 }
 
 }  // namespace

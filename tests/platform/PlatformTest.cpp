@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <functional>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/DriveMap.h"
 #include "platform/Files.h"
+#include "platform/LocalPath.h"
 #include "platform/ProgramData.h"
 #include "platform/RunTimeError.h"
 #include "platform/Text.h"
@@ -264,6 +271,19 @@ TEST(Files, FailedAtomicWriteLeavesThePreviousFileWhole) {
     EXPECT_EQ(QDir(work.path()).entryList(QDir::Files).size(), 1);
 }
 
+constexpr const char* kLinkRefused =
+    " is a symbolic link; the program does not write through links";
+constexpr const char* kNotPlain = " is not a plain file; the program writes only plain files";
+
+RunTimeError errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const RunTimeError& error) {
+        return error;
+    }
+    return RunTimeError(0, "none");
+}
+
 TEST(Files, WorkingFileNeverFollowsALinkAtItsName) {
     testing::WorkFolder work;
     work.write("victim.txt", "keep\r\n");
@@ -273,8 +293,19 @@ TEST(Files, WorkingFileNeverFollowsALinkAtItsName) {
     ASSERT_TRUE(QFile::link(missing, work.pathOf("store1.txt")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(work.pathOf("store2.txt")).constData(), 0600), 0);
 
-    for (const char* name : {"store.txt", "STORE1.TXT", "store2.txt"}) {
-        EXPECT_EQ(errorNumberOf([&] { files::Writer writer(name); }), 75) << name;
+    const struct {
+        const char* name;
+        QString file;
+        const char* says;
+    } refused[] = {
+        {"store.txt", "store.txt", kLinkRefused},
+        {"STORE1.TXT", "store1.txt", kLinkRefused},
+        {"store2.txt", "store2.txt", kNotPlain},
+    };
+    for (const auto& r : refused) {
+        const RunTimeError error = errorOf([&] { files::Writer writer(r.name); });
+        EXPECT_EQ(error.number(), 75) << r.name;
+        EXPECT_EQ(error.description(), (work.pathOf(r.file) + r.says).toStdString());
     }
     EXPECT_EQ(work.read("victim.txt"), "keep\r\n");
     EXPECT_FALSE(QFileInfo::exists(missing));
@@ -285,6 +316,110 @@ TEST(Files, WorkingFileNeverFollowsALinkAtItsName) {
     orig.write("new\r\n");
     orig.close();
     EXPECT_EQ(work.read("TessaranOrigData.txt"), "new\r\n");
+}
+
+TEST(Files, TheProgramsOwnFilesAreNeverReplacedThroughALinkOrOverASpecialFile) {
+    testing::WorkFolder work;
+    work.write("victim.txt", "keep\r\n");
+    const QString victim = work.pathOf("victim.txt");
+    const QString missing = work.pathOf("created-through-link.txt");
+    ASSERT_TRUE(QFile::link(victim, work.pathOf("TessaranSettings.txt")));
+    ASSERT_TRUE(QFile::link(missing, work.pathOf("TessaranHistory.txt")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(work.pathOf("Tessaran 21May04 10-20-30.txt")), 0600), 0);
+    // A name that is no UTF-8 goes its own way to the disk; it is refused the same.
+    const QString latin1 = decodeLocalPath("caf\xE9.csv");
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(),
+                        encodeLocalPath(work.pathOf(latin1)).constData()),
+              0);
+
+    const struct {
+        std::function<void()> write;
+        QString file;
+        const char* says;
+    } refused[] = {
+        {[] { files::writeAtomically("TessaranSettings.txt", "new\r\n"); }, "TessaranSettings.txt",
+         kLinkRefused},
+        {[] { files::writeAtomically("tessaranHistory.txt", "new\r\n"); }, "TessaranHistory.txt",
+         kLinkRefused},
+        {[] { files::AtomicWriter writer("Tessaran 21May04 10-20-30.txt"); },
+         "Tessaran 21May04 10-20-30.txt", kNotPlain},
+        {[&] { files::writeAtomically(LocalPath{work.pathOf(latin1)}, "new\r\n"); }, latin1,
+         kLinkRefused},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.file.toStdString());
+        const RunTimeError error = errorOf(r.write);
+        EXPECT_EQ(error.number(), 75);
+        EXPECT_EQ(error.description(), (work.pathOf(r.file) + r.says).toStdString());
+    }
+    EXPECT_EQ(work.read("victim.txt"), "keep\r\n");
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_TRUE(QFileInfo(work.pathOf("TessaranSettings.txt")).isSymLink());
+    // Nothing is left beside them: no temporary file.
+    ASSERT_EQ(::unlink(encodeLocalPath(work.pathOf(latin1)).constData()), 0);
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::System),
+              QStringList({"Tessaran 21May04 10-20-30.txt", "TessaranHistory.txt",
+                           "TessaranSettings.txt", "victim.txt"}));
+}
+
+TEST(Files, AnOutputTheUserNamesThatIsADeviceOrAFifoIsWrittenInPlace) {
+    testing::WorkFolder work;
+    const auto userNamed = files::AtomicWriter::Target::UserNamed;
+    auto writeTo = [&](const QString& path, std::string_view bytes) {
+        files::AtomicWriter writer(LocalPath{path}, userNamed);
+        writer.write(bytes);
+        writer.commit();
+    };
+
+    // Devices of its own, so that a fault here could never replace the system's nodes: a
+    // null device takes it and stays the device it was.
+    const QString null = work.pathOf("null");
+    const QString full = work.pathOf("full");
+    const bool devices =
+        ::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+        ::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    struct stat status {};
+    if (devices) {
+        writeTo(null, "rows\r\n");
+        ASSERT_EQ(::lstat(QFile::encodeName(null).constData(), &status), 0);
+        EXPECT_TRUE(S_ISCHR(status.st_mode));
+        // A full device says so, and stays a device.
+        const RunTimeError error = errorOf([&] { writeTo(full, std::string(8192, 'x')); });
+        EXPECT_EQ(error.number(), 61);
+        ASSERT_EQ(::lstat(QFile::encodeName(full).constData(), &status), 0);
+        EXPECT_TRUE(S_ISCHR(status.st_mode));
+    }
+
+    // A FIFO is written for its reader, not replaced.
+    const QString fifo = work.pathOf("rows.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::string read;
+    std::thread reader([&] {
+        QFile in(fifo);
+        if (in.open(QIODevice::ReadOnly)) {
+            read = in.readAll().toStdString();
+        }
+    });
+    writeTo(fifo, "rows\r\n");
+    // Should the writer never have come, the reader is let go rather than left waiting.
+    if (const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        fd >= 0) {
+        ::close(fd);
+    }
+    reader.join();
+    EXPECT_EQ(read, "rows\r\n");
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+    // A plain file is replaced as ever, and a link the user names is followed to its file.
+    work.write("out.csv", "earlier\r\n");
+    ASSERT_TRUE(QFile::link(work.pathOf("out.csv"), work.pathOf("link.csv")));
+    writeTo(work.pathOf("link.csv"), "new\r\n");
+    EXPECT_EQ(work.read("out.csv"), "new\r\n");
+    EXPECT_TRUE(QFileInfo(work.pathOf("link.csv")).isSymLink());
+    if (!devices) {
+        GTEST_SKIP() << "no device nodes can be made here (mknod needs root)";
+    }
 }
 
 // The program's own files: beside a program in a build tree, in share/tessaran beside bin/ once

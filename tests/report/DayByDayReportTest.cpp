@@ -12,6 +12,7 @@
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <algorithm>
+#include <functional>
 
 #include "platform/Text.h"
 #include "platform/testing/ScriptedDialogs.h"
@@ -93,6 +94,42 @@ TEST_F(DayByDay, ShowsTheHeaderTheTableAndTheBarsOfEachDay) {
     show("C:\\OTHER.TXT", testing::steadyLine(30));
     EXPECT_EQ(window.Table->rowCount(), 2);
     EXPECT_EQ(window.Table->item(0, 0)->text(), "Day 1 (partial)");
+}
+
+// A refresh after a reload of the unchanged file keeps what the window shows, without making
+// it again; any change of what the figures come from shows anew.
+TEST_F(DayByDay, ARefreshRebuildsOnlyWhatChanged) {
+    show(testing::kDownloadPath, line);
+    const QChart* shown = window.Chart->chart();
+    show(testing::kDownloadPath, std::string(line));  // records read afresh, the same values
+    EXPECT_EQ(window.Chart->chart(), shown);
+
+    std::string edited = line;
+    edited.replace(3 * datafile::kRecordLength + datafile::kAmpsC1Offset - 1, 4, "9999");
+    const struct {
+        const char* change;
+        std::function<void(ReportInput&)> apply;
+        std::string_view data;
+    } changes[] = {
+        {"a record", [](ReportInput&) {}, edited},
+        {"the price", [](ReportInput& input) { input.price = 1600; }, line},
+        {"the symbol", [](ReportInput& input) { input.symbol = "$"; }, line},
+        {"the name", [](ReportInput& input) { input.path = "C:\\OTHER.TXT"; }, line},
+    };
+    for (const auto& c : changes) {
+        show(testing::kDownloadPath, line);
+        const QString before =
+            window.Table->item(window.Table->rowCount() - 1, 2)->text() + window.Header->text();
+        shown = window.Chart->chart();
+        testing::ReportCase changed = testing::reportInput(testing::kDownloadPath, c.data);
+        c.apply(changed.input);
+        window.refresh(changed.input, folder.filePath("Tessaran data.txt"));
+        EXPECT_NE(window.Chart->chart(), shown) << c.change;
+        EXPECT_NE(
+            window.Table->item(window.Table->rowCount() - 1, 2)->text() + window.Header->text(),
+            before)
+            << c.change;
+    }
 }
 
 // Lets the tooltip's own timers run for `ms` milliseconds.

@@ -1,0 +1,106 @@
+// Times the main window's Refresh (" Refresh Screen") of a long file with the day-by-day report
+// closed and open, in turns, and prints each and their ratio pair by pair: the report must not
+// make a reload of an unchanged file cost much more than the reload itself.
+//
+//   refresh_bench [chips] [pairs]     (default 900 chips, the 100 x nine-chip file; 5 pairs)
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "BenchData.h"
+#include "app/MainWindow.h"
+#include "platform/testing/FixedClock.h"
+#include "platform/testing/RecordingViewer.h"
+#include "platform/testing/ScriptedDialogs.h"
+#include "report/DayByDayReport.h"
+
+namespace {
+
+using namespace tessaran;
+
+constexpr const char* kSettings =
+    "C:\\\r\nC:\\\r\nNo File Selected Yet\r\nNo File Selected Yet\r\nNo File Selected Yet\r\n"
+    "No File Selected Yet\r\n 0 \r\n1 OCX port value\r\nTrue\r\n\xA3\r\n";
+
+void write(const QString& path, const std::string& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size())) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+}
+
+double refreshMilliseconds(Tessaran& window) {
+    const auto start = std::chrono::steady_clock::now();
+    window.Replot->click();
+    QApplication::processEvents();  // the repaints the refresh asked for
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const int chips = argc > 1 ? std::max(1, std::atoi(argv[1])) : 900;
+    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+
+    QTemporaryDir folder;
+    QDir::setCurrent(folder.path());
+    qputenv("TESSARAN_DRIVES", ("C=" + folder.path()).toLocal8Bit());
+    write("TessaranHistory.txt", "C:\\\r\n");
+    write("ClearTessaran.txt", "x\r\n");
+    write("TessaranSettings.txt", kSettings);
+    const std::size_t records = bench::kChipRecords * static_cast<std::size_t>(chips);
+    const std::string name = "Tessaran 07Jun11 09-05-03.txt";
+    write(QString::fromStdString(name),
+          datafile::fileText(chips, 750, bench::dayShapedLine(records, records / 3 + 1)));
+
+    testing::ScriptedDialogs dialogs;
+    testing::FixedClock clock;
+    testing::RecordingViewer viewer;
+    Tessaran window(Services{dialogs, clock, viewer});
+    window.startUp();
+    window.show();
+    window.state().SlotPath[0] = "C:\\" + name;
+    window.state().SlotName[0] = name;
+    window.DayByDay->click();  // loads the file and opens the report
+    report::DayByDayReport* report = window.reportWindow();
+    if (report == nullptr || !report->isVisible()) {
+        std::fprintf(stderr, "the report did not open\n");
+        return 1;
+    }
+
+    std::vector<double> closed, open, ratios;
+    for (int i = 0; i < pairs; ++i) {
+        report->hide();
+        closed.push_back(refreshMilliseconds(window));
+        report->show();
+        open.push_back(refreshMilliseconds(window));
+        ratios.push_back(open.back() / closed.back());
+    }
+    std::printf(
+        "refresh of %zu records (%d chips): report closed median %.1f ms, open median %.1f ms;"
+        " open / closed pair by pair median %.3f (min %.3f, max %.3f) over %d pairs\n",
+        records, chips, median(closed), median(open), median(ratios),
+        *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()), pairs);
+    return 0;
+}
