@@ -7,6 +7,7 @@
 #include <map>
 
 #include "archive/Archive.h"
+#include "archive/Copy.h"
 #include "cli/DataInput.h"
 #include "cli/Subcommands.h"
 #include "cli/SummaryOutput.h"
@@ -172,7 +173,7 @@ std::string timeText(const std::optional<QDateTime>& time) {
 }
 
 std::string listText(archive::Archive& archive) {
-    std::string text = "Archive: " + archive.location().toStdString() + "\n";
+    std::string text = "Archive: " + archive.description().toStdString() + "\n";
     const auto loggers = archive.loggers();
     if (loggers.empty()) {
         return text +
@@ -199,7 +200,7 @@ std::string listText(archive::Archive& archive) {
 
 std::string listJson(archive::Archive& archive) {
     std::string json =
-        "{\"archive\": " + jsonString(archive.location().toStdString()) + ", \"loggers\": [";
+        "{\"archive\": " + jsonString(archive.description().toStdString()) + ", \"loggers\": [";
     bool firstLogger = true;
     for (const archive::LoggerInfo& logger : archive.loggers()) {
         json += firstLogger ? "\n  " : ",\n  ";
@@ -341,6 +342,7 @@ int runArchiveCsv(const Command& command, Streams& streams) {
 }
 
 int runArchiveSummary(const Command& command, Streams& streams) {
+    const std::vector<tariff::Tariff> tariffs = readTariffFiles(command.tariffs);
     return archiveQuery(command, [&](archive::Archive& archive) {
         const std::vector<std::string> loggers = loggersOf(archive, command);
         const std::string currency = utf8(persist::kDefaultCurrencySymbol);
@@ -349,16 +351,20 @@ int runArchiveSummary(const Command& command, Streams& streams) {
         for (const std::string& logger : loggers) {
             const archive::Stretch stretch = archive.stretch(logger, command.from, command.to);
             const display::Summary summary = display::summarizeStretch(stretch);
+            // Undated minutes at the price the logger last held, as the stretch's summary.
+            const std::vector<tariff::TariffCost> costs = costsUnder(
+                tariffs, datafile::Records(stretch.dataLine()), stretch.clock(), summary.price);
             const SummaryLabels labels{
-                logger + " (archive " + archive.location().toStdString() + ")", currency};
+                logger + " (archive " + archive.description().toStdString() + ")", currency};
             if (command.json) {
-                std::string one = summaryJson(summary, labels, {});
+                std::string one = summaryJson(summary, labels, costs);
                 while (!one.empty() && one.back() == '\n') {
                     one.pop_back();
                 }
                 json += (json.size() > 1 ? ",\n" : "\n") + one;
             } else {
-                text += (text.empty() ? "" : "\n") + summaryText(summary, labels);
+                text += (text.empty() ? "" : "\n") + summaryText(summary, labels) +
+                        tariffsText(summary, labels, costs);
             }
         }
         streams.out << (command.json ? json + "]\n" : text);
@@ -366,12 +372,42 @@ int runArchiveSummary(const Command& command, Streams& streams) {
     });
 }
 
+namespace {
+
+std::string counted(std::size_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+int runArchiveCopy(const Command& command, Streams& streams) {
+    const QString from = archiveLocation(command);
+    try {
+        const archive::CopyResult copied = archive::copyArchive(from, command.copyTo);
+        const std::string target = archive::Archive::describe(command.copyTo).toStdString();
+        if (copied.alreadyThere) {
+            streams.out << target << " already holds the same records; nothing was copied\n";
+        } else {
+            streams.out << "copied " << counted(copied.loggers, "logger") << ", "
+                        << counted(copied.downloads, "download") << " and "
+                        << counted(copied.records, "record") << " from "
+                        << archive::Archive::describe(from).toStdString() << " to " << target
+                        << '\n';
+        }
+        return status::Success;
+    } catch (const archive::ArchiveError& error) {
+        throw Failure(error.kind() == archive::ArchiveError::Kind::Refused ? status::Refused
+                                                                           : status::FileFailed,
+                      error.what());
+    }
+}
+
 std::string addDownloadToArchive(const Command& command, const QString& dataFile) {
     try {
         const LoadedFile loaded = loadDataFile(dataFile);
         archive::Archive archive(archiveLocation(command));
         const auto result = archive.import(loggerOf(command), contentOf(dataFile, loaded));
-        return "Archive " + archive.location().toStdString() + ": " +
+        return "Archive " + archive.description().toStdString() + ": " +
                importLine(QFileInfo(dataFile).fileName().toStdString(), result);
     } catch (const std::exception& failure) {
         return "The archive did not take the data file: " + std::string(failure.what());

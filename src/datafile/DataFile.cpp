@@ -1,6 +1,7 @@
 #include "datafile/DataFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -107,9 +108,11 @@ void appendAmperesText(std::string& out, double hundredths) {
         out += static_cast<char>('0' + cents % 10);
         return;
     }
+    // Fixed notation as the C locale writes it, whatever locale the user runs.
     char text[400];  // room for the widest double in fixed notation
-    std::snprintf(text, sizeof text, "%.2f", hundredths / 100.0);
-    out += text;
+    out.append(text, std::to_chars(text, text + sizeof text, hundredths / 100.0,
+                                   std::chars_format::fixed, 2)
+                         .ptr);
 }
 
 long long priceValue(std::string_view priceLine) {

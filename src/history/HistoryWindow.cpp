@@ -12,6 +12,7 @@
 #include <set>
 
 #include "archive/ArchiveAddress.h"
+#include "display/ArchiveFigures.h"
 #include "display/Energy.h"
 #include "history/ImportFiles.h"
 #include "platform/InputGate.h"
@@ -94,6 +95,10 @@ HistoryWindow::HistoryWindow(Dialogs& dialogs, DocumentDialogs& documents, Host 
 }
 
 void HistoryWindow::buildControls() {
+    ArchiveLine = new QLabel(QStringLiteral("Archive: ") + archive::Archive::describe(location_));
+    ArchiveLine->setTextFormat(Qt::PlainText);
+    ArchiveLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     NoArchive = new QLabel(QString::fromLatin1(kNoArchiveText));
     NoArchive->setWordWrap(true);
     NoArchive->setTextFormat(Qt::PlainText);
@@ -154,6 +159,7 @@ void HistoryWindow::buildControls() {
     buttons->addWidget(ShowInGraphs);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ArchiveLine);
     layout->addLayout(Tools);
     layout->addWidget(NoArchive, 1);
     layout->addWidget(Days, 3);
@@ -203,7 +209,7 @@ void HistoryWindow::refresh() {
         showNoArchive(false);
         showLoggers(names);
         const archive::Stretch history = archive.stretch(logger_, std::nullopt, std::nullopt);
-        months_ = monthRows(historySummary(history));
+        months_ = monthRows(display::summarizeStretch(history));
         markUndated(months_, archive.days(logger_));
         underTariff_.reset();
         if (TariffButton->tariff()) {

@@ -103,9 +103,16 @@ double numericValue(std::string_view text) {
             i = j;
         }
     }
-    const std::string number(text.substr(start, i - start));
-    const double value = std::strtod(number.c_str(), nullptr);
-    return std::isfinite(value) ? value : 0.0;
+    // from_chars reads as the C locale does, whatever locale the user runs (strtod would take
+    // "99,5" for a number under de_DE and "99.5" as 99); it takes no plus sign.
+    const char* first = text.data() + start;
+    const char* last = text.data() + i;
+    if (*first == '+') {
+        ++first;
+    }
+    double value = 0.0;
+    const std::from_chars_result read = std::from_chars(first, last, value);
+    return read.ec == std::errc() && std::isfinite(value) ? value : 0.0;
 }
 
 std::string upperCase(std::string_view text) {
@@ -143,9 +150,11 @@ std::string numberText(double value) {
     if (value == 0.0 || !std::isfinite(value)) {
         return "0";
     }
+    // As "%.15g" writes it in the C locale, whatever locale the user runs.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    std::string text(buffer);
+    std::string text(
+        buffer,
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr);
     if (text.find('e') != std::string::npos) {
         for (char& c : text) {
             if (c == 'e') {

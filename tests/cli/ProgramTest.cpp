@@ -24,6 +24,7 @@
 #include "datafile/DataFile.h"
 #include "platform/Version.h"
 #include "support/FakeShell.h"
+#include "support/Locale.h"
 #include "support/TimeZone.h"
 #include "support/WorkFolder.h"
 
@@ -579,6 +580,42 @@ TEST_F(FileSubcommand, ACopyOrCsvNeverGoesThroughALinkAtItsName) {
         EXPECT_EQ(lineCount(got.err), 1);
     }
     EXPECT_EQ(work.read("victim.txt"), "keep\n");
+}
+
+TEST_F(Csv, EveryOutputReadsTheSameInEveryLocale) {
+    // A volts field with a fraction, as an edited file may hold: 99.5 in every locale.
+    std::string line;
+    for (int k = 0; k < 90; ++k) {
+        line += k == 40 ? "   0,99.5, 968,   5," : datafile::recordText({k == 0, 231, 968, 5});
+    }
+    work.write(kClocksBack, "Rate = 1m   Chips = 1\r\n 750 \r\n" + line + "\r\n");
+    const QString copy = "TessaranXCL 31Oct04 02-30-00.txt";
+    auto outputsUnder = [&](const char* locale) {
+        QProcessEnvironment environment = noDisplayEnvironment();
+        environment.insert("TZ", kLondon);
+        for (const char* name : {"LANG", "LC_ALL"}) {
+            environment.insert(name, locale);
+        }
+        std::vector<std::string> outputs;
+        for (const QStringList& arguments :
+             {QStringList{"summary", kClocksBack}, QStringList{"summary", "--json", kClocksBack},
+              QStringList{"summary", "--price", "1234", kClocksBack},
+              QStringList{"csv", kClocksBack, "-o", "-"}, QStringList{"export", kClocksBack}}) {
+            const ProgramRun got = runProgram(arguments, work.path(), environment);
+            EXPECT_EQ(got.exitStatus, 0) << got.err;
+            outputs.push_back(got.out + got.err);
+        }
+        outputs.push_back(work.read(copy));
+        return outputs;
+    };
+
+    const std::vector<std::string> plain = outputsUnder("C");
+    EXPECT_NE(plain[1].find("99.5"), std::string::npos) << plain[1];
+    EXPECT_NE(plain[3].find(",99.5,9.68,0.05"), std::string::npos);
+    for (const char* locale : testing::kCommaLocales) {
+        SCOPED_TRACE(locale);
+        EXPECT_EQ(outputsUnder(locale), plain);
+    }
 }
 
 }  // namespace

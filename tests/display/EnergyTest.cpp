@@ -3,6 +3,7 @@
 #include "display/Energy.h"
 #include "display/Fixtures.h"
 #include "display/Readouts.h"
+#include "support/Locale.h"
 
 namespace tessaran::display {
 namespace {
@@ -174,6 +175,21 @@ TEST(Readouts, CursorsReadTheirOwnRecordsAndThePeriodBetweenThem) {
     EXPECT_EQ(none.value[2], "0A");
     EXPECT_EQ(none.costChan1, "0kWh =  00.00:00");
     EXPECT_EQ(none.costChan2, "0kWh =  00.00:00");
+}
+
+TEST(Readouts, ReadTheSameInEveryLocale) {
+    const datafile::Records records(testing::dataLine(2, [](std::size_t k) {
+        return datafile::SampleRecord{0, 231, k == 0 ? 968 : 5, 1234};
+    }));
+    for (const char* locale : testing::kCommaLocales) {
+        SCOPED_TRACE(locale);
+        const testing::LocaleGuard guard(locale);
+        ASSERT_TRUE(guard.set()) << "install locales-all";
+        const CursorReadouts out = cursorReadouts(records, {0, 1}, 750, kPound);
+        EXPECT_EQ(out.value[2], "9.68A");
+        EXPECT_EQ(out.value[3], "0.05A");
+        EXPECT_EQ(out.value[4], "12.34A");
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "datafile/DataFile.h"
 #include "platform/DriveMap.h"
 #include "platform/Files.h"
 #include "platform/LocalPath.h"
@@ -21,6 +22,7 @@
 #include "platform/Text.h"
 #include "support/Errors.h"
 #include "support/FaultHook.h"
+#include "support/Locale.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran {
@@ -44,6 +46,24 @@ TEST(NumericValue, TakesTheLongestNumericPrefixAfterBlanks) {
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(numericValue(c.text), c.value) << '"' << c.text << '"';
+    }
+}
+
+TEST(NumericValue, NumbersReadAndWriteTheSameInEveryLocale) {
+    for (const char* locale : testing::kCommaLocales) {
+        SCOPED_TRACE(locale);
+        const testing::LocaleGuard guard(locale);
+        ASSERT_TRUE(guard.set()) << "install locales-all";
+        EXPECT_EQ(numericValue(" 99.5"), 99.5);
+        EXPECT_EQ(numericValue("99,5"), 99.0);  // a comma ends a number, as in the C locale
+        EXPECT_EQ(numericValue("+2.5e3x"), 2500.0);
+        EXPECT_EQ(numericValue("-.25"), -0.25);
+        EXPECT_EQ(numberText(9.68), "9.68");
+        EXPECT_EQ(numberText(-0.125), "-0.125");
+        EXPECT_EQ(numberText(1e20), "1E+20");
+        EXPECT_EQ(datafile::amperesText(968), "9.68");
+        // Beyond what a double holds whole: the fixed notation, with a point.
+        EXPECT_EQ(datafile::amperesText(1e17), "1000000000000000.00");
     }
 }
 

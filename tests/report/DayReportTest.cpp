@@ -94,6 +94,16 @@ TEST(DayReport, AnotherNameGivesNumberedDaysAndNoDownloadMoment) {
     EXPECT_EQ(r.header[3].value, "1, starting 0h 0m");
 }
 
+TEST(DayReport, TheHeaderNamesTheFirstTenSessionStartsOfMany) {
+    const std::string line = testing::dataLine(1200, [](std::size_t k) {
+        return datafile::SampleRecord{k % 60 == 0 ? 1 : 0, 230, 0, 0};
+    });
+    const DayReport r = buildReport(testing::reportInput("C:\\DATA\\MY LOG.TXT", line));
+    EXPECT_EQ(r.header[3].value,
+              "20, starting 0h 0m, 1h 0m, 2h 0m, 3h 0m, 4h 0m, 5h 0m, 6h 0m, 7h 0m, 8h 0m, 9h 0m "
+              "and 10 more");
+}
+
 TEST(DayReport, AStretchsOwnClockTimesDateItsDays) {
     const LocalTimeZone zone(testing::kLondon);
     const std::string line = testing::steadyLine(2000);
@@ -180,16 +190,6 @@ TEST(DayReport, ALongRecordIsChartedByWeekOrByMonth) {
     EXPECT_EQ(r.chart[14].label, "Days 99-100");
     EXPECT_TRUE(r.chart[14].partial);
     EXPECT_EQ(r.chart[0].toolTip.substr(0, 28), "Days 1 to 7\n7 days of record");
-}
-
-TEST(DayReport, TheHeaderListsTheFirstTenSessionStarts) {
-    const std::string line = testing::dataLine(15, [](std::size_t) {
-        return datafile::SampleRecord{1, 230, 100, 0};
-    });
-    const DayReport r = buildReport(testing::reportInput("survey.txt", line));
-    EXPECT_EQ(r.header[3].value,
-              "15, starting 0h 0m, 0h 1m, 0h 2m, 0h 3m, 0h 4m, 0h 5m, 0h 6m, 0h 7m, 0h 8m, 0h 9m "
-              "and 5 more");
 }
 
 // A hand-edited current may hold a fraction of a hundredth: the report rounds it to the nearest
