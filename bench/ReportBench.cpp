@@ -2,6 +2,7 @@
 // the window's chart and table drawn, the way the main window refreshes it after a load.
 //
 //   report_bench [runs] [folder]
+//   report_bench --load FILE      the report of FILE's records, once: time and peak memory
 //
 // With a folder it also leaves there what it drew: report.png (the window) and report.pdf.
 
@@ -12,17 +13,70 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "BenchData.h"
+#include "platform/Files.h"
+#include "platform/LocalPath.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/ScriptedDocumentDialogs.h"
 #include "report/DayByDayReport.h"
 #include "report/ReportDocument.h"
 
+namespace {
+
+using namespace tessaran;
+
+// The report of a data file as the window opens it: the loader's records of its data line, then
+// one refresh, drawn. A hostile file (a data line of hundreds of megabytes) shows here whether
+// the window stays usable.
+int loadFile(const char* path) {
+    const auto start = std::chrono::steady_clock::now();
+    files::LineReader reader(LocalPath{decodeLocalPath(path)});
+    std::string line;
+    for (int i = 0; i < 3 && !reader.atEnd(); ++i) {
+        line = reader.readLine();
+    }
+    const long pricePeak = bench::peakKilobytes();
+    const datafile::Records records(line);
+    const auto loaded = std::chrono::steady_clock::now();
+
+    report::ReportInput input;
+    input.path = "Tessaran 07Jun04 09-05-03.txt";
+    input.name = input.path;
+    input.records = &records;
+    input.price = 750;
+    input.symbol = "\xA3";
+    const std::size_t days = report::buildReport(input).chart.size();  // its figures alone
+    const auto figured = std::chrono::steady_clock::now();
+    testing::ScriptedDialogs dialogs;
+    testing::ScriptedDocumentDialogs documents;
+    report::DayByDayReport window(dialogs, documents);
+    window.show();
+    const auto opening = std::chrono::steady_clock::now();
+    window.refresh(input, QStringLiteral("/tmp/report.txt"));
+    const QImage drawn = window.grab().toImage();
+    const auto end = std::chrono::steady_clock::now();
+    const auto ms = [](auto from, auto to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    std::printf(
+        "%zu records read in %.0f ms (peak %.1f MB); the figures of %zu days in %.0f ms;"
+        " the window opened on them in %.0f ms (goal: under 5 s); peak RSS %.1f MB\n",
+        records.size(), ms(start, loaded), pricePeak / 1024.0, days, ms(loaded, figured),
+        ms(opening, end), bench::peakKilobytes() / 1024.0);
+    std::printf("window %d x %d\n", window.width(), window.height());
+    return drawn.isNull() ? 1 : 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    using namespace tessaran;
     QApplication app(argc, argv);
+    if (argc > 2 && std::string(argv[1]) == "--load") {
+        return loadFile(argv[2]);
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 

@@ -99,7 +99,8 @@ struct ChunkRow {
     std::size_t dated = 0;
     std::optional<std::int64_t> firstMs;
     std::optional<std::int64_t> lastMs;
-    QByteArray packed;  // before compression
+    std::size_t first = 0;  // its first record's place in its island (not stored)
+    QByteArray packed;      // before compression
 
     bool operator==(const ChunkRow&) const = default;
 };
@@ -213,14 +214,18 @@ struct Archive::Impl {
                 history.islands.emplace_back();
                 island = row.island;
             }
+            row.first = history.islands.back().size();
             row.packed = unpackChunk(query.value(8).toByteArray(), history.islands.back());
             rows.emplace(query.value(0).toLongLong(), std::move(row));
         }
         return history;
     }
 
-    // The rows a history is stored in, by seq.
-    static std::map<std::int64_t, ChunkRow> rowsOf(const LoggerHistory& history) {
+    // The rows a history is stored in, by seq. A chunk whose records are those of the stored
+    // row of its seq (in `previous`, the history as loaded) keeps its packed form unpacked.
+    static std::map<std::int64_t, ChunkRow> rowsOf(const LoggerHistory& history,
+                                                   const LoggerHistory& previous,
+                                                   const std::map<std::int64_t, ChunkRow>& stored) {
         std::map<std::int64_t, ChunkRow> rows;
         const std::vector<int> sessions = sessionNumbers(history);
         std::size_t at = 0;  // the first record's place in the history
@@ -243,7 +248,19 @@ struct Archive::Impl {
                         row.lastMs = island[r].timeMs;
                     }
                 }
-                row.packed = packChunk(island.data() + first, count);
+                row.first = first;
+                const auto old = stored.find(seq);
+                if (old != stored.end() && old->second.island == row.island &&
+                    old->second.first == first && old->second.count == count &&
+                    static_cast<std::size_t>(row.island) < previous.islands.size() &&
+                    std::equal(island.begin() + static_cast<std::ptrdiff_t>(first),
+                               island.begin() + static_cast<std::ptrdiff_t>(first + count),
+                               previous.islands[static_cast<std::size_t>(row.island)].begin() +
+                                   static_cast<std::ptrdiff_t>(first))) {
+                    row.packed = old->second.packed;
+                } else {
+                    row.packed = packChunk(island.data() + first, count);
+                }
                 rows.emplace(seq++, std::move(row));
             }
             at += island.size();
@@ -344,6 +361,14 @@ Archive::~Archive() = default;
 
 const QString& Archive::location() const {
     return impl_->location;
+}
+
+QString Archive::description() const {
+    return describe(impl_->location);
+}
+
+QString Archive::describe(const QString& location) {
+    return displayLocation(location);
 }
 
 std::vector<LoggerInfo> Archive::loggers() {
@@ -453,6 +478,7 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
     }
     std::map<std::int64_t, ChunkRow> stored;
     LoggerHistory history = impl_->loadHistory(id, stored);
+    const LoggerHistory previous = history;
     const MergeResult merged = merge(history, download);
     if (merged.refused) {
         throw ArchiveError(ArchiveError::Kind::Refused,
@@ -463,7 +489,7 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
     result.newRecords = merged.newRecords;
     result.already = result.records - result.newRecords;
     result.newlyDated = merged.newlyDated;
-    impl_->storeRows(id, stored, Impl::rowsOf(history));
+    impl_->storeRows(id, stored, Impl::rowsOf(history, previous, stored));
 
     lockArchive(impl_->database);  // for the download's id, taken last: held only to the commit
     Statement insert(impl_->database,

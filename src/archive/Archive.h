@@ -124,6 +124,9 @@ class Archive {
     Archive& operator=(const Archive&) = delete;
 
     const QString& location() const;
+    // The location as messages and printed lines show it (a server without its password).
+    QString description() const;
+    static QString describe(const QString& location);
 
     // Loggers by name.
     std::vector<LoggerInfo> loggers();

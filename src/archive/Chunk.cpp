@@ -1,6 +1,7 @@
 #include "archive/Chunk.h"
 
 #include <cstring>
+#include <string>
 
 #include "archive/Archive.h"
 
@@ -11,10 +12,11 @@ namespace {
 constexpr char kFormat = 1;
 
 template <typename T>
-void put(QByteArray& out, T value) {
-    char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));  // little-endian, as every platform we build on
-    out.append(bytes, sizeof(T));
+void put(std::string& out, T value) {
+    const std::size_t at = out.size();
+    out.resize(at + sizeof(T));
+    std::memcpy(out.data() + at, &value,
+                sizeof(T));  // little-endian, as every platform we build on
 }
 
 class Reader {
@@ -44,9 +46,9 @@ class Reader {
 }  // namespace
 
 QByteArray packChunk(const HistoryRecord* records, std::size_t count) {
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(count * 8 + 64));
-    out.append(kFormat);
+    std::string out;
+    out.reserve(count * 8 + 64);
+    out += kFormat;
     put<std::uint16_t>(out, static_cast<std::uint16_t>(count));
     for (std::size_t f = 0; f < 4; ++f) {
         for (std::size_t i = 0; i < count; ++i) {
@@ -54,7 +56,7 @@ QByteArray packChunk(const HistoryRecord* records, std::size_t count) {
         }
     }
     // Runs of dated records on one time line.
-    QByteArray runs;
+    std::string runs;
     std::uint16_t runCount = 0;
     for (std::size_t i = 0; i < count;) {
         if (!records[i].dated) {
@@ -94,7 +96,7 @@ QByteArray packChunk(const HistoryRecord* records, std::size_t count) {
     }
     put<std::uint16_t>(out, runCount);
     out += runs;
-    return out;
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 QByteArray compressChunk(const QByteArray& packed) {

@@ -1,5 +1,6 @@
 #include "archive/Copy.h"
 
+#include <QFileInfo>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -7,6 +8,7 @@
 #include <tuple>
 
 #include "archive/Archive.h"
+#include "archive/ArchiveAddress.h"
 #include "archive/ArchiveConnection.h"
 #include "archive/Sql.h"
 
@@ -98,6 +100,11 @@ void refuse(const QString& to) {
 
 CopyResult copyArchive(const QString& from, const QString& to) {
     CopyResult result;
+    // Copying from a file that is not there would only make an empty one.
+    if (!ArchiveAddress::isServerAddress(from) && !QFileInfo::exists(from)) {
+        throw ArchiveError(ArchiveError::Kind::Open,
+                           displayLocation(from).toStdString() + ": there is no archive here");
+    }
     {
         // Opening each as an archive checks both schemas and creates the target's.
         Archive source(from);

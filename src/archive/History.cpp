@@ -94,13 +94,16 @@ Overlap overlapOf(std::ptrdiff_t offset, std::size_t n, std::size_t m) {
     return {static_cast<std::size_t>(lo), static_cast<std::size_t>(hi)};
 }
 
-// Whether the download agrees with the island at this offset: every shared record equal, and
-// where both date it, dated alike.
+// Whether the download holds the island's records at this offset: every shared record equal.
+// `timesAgree` tells whether, where both date a record, they date it alike: a download taken
+// while the logger was off dates its last session too late, so content decides, and the
+// earliest download's time line wins (see retime).
 bool agrees(const Island& island, const Download& download, const Dating& dating,
-            std::ptrdiff_t offset, std::size_t& overlap) {
+            std::ptrdiff_t offset, std::size_t& overlap, bool& timesAgree) {
     const std::size_t n = download.records.size();
     const Overlap shared = overlapOf(offset, n, island.size());
     overlap = shared.end - shared.first;
+    timesAgree = true;
     if (overlap == 0) {
         return false;
     }
@@ -112,7 +115,7 @@ bool agrees(const Island& island, const Download& download, const Dating& dating
         }
         if (kept.dated && dating.dated(j) &&
             std::llabs(kept.timeMs - dating.timeOf(j, n)) >= kPhaseTolerance) {
-            return false;
+            timesAgree = false;
         }
     }
     return true;
@@ -197,8 +200,9 @@ std::vector<std::ptrdiff_t> timeOffsets(const Island& island, const Download& do
     return offsets;
 }
 
-// The best alignment of the download with the island: the agreeing offset with the longest
-// overlap (ties to the offset nearest the island's end, where a newer download goes).
+// The best alignment of the download with the island: among the offsets where the records
+// agree, those where the clock times agree too, then the longest overlap (ties to the offset
+// nearest the island's end, where a newer download goes).
 std::optional<Alignment> align(const Island& island, const Download& download, const Dating& dating,
                                const std::unordered_map<std::uint64_t, std::ptrdiff_t>& runs) {
     std::vector<std::ptrdiff_t> offsets = contentOffsets(island, runs);
@@ -208,14 +212,17 @@ std::optional<Alignment> align(const Island& island, const Download& download, c
         }
     }
     std::optional<Alignment> best;
+    bool bestTimesAgree = false;
     for (std::ptrdiff_t offset : offsets) {
         std::size_t overlap = 0;
-        if (!agrees(island, download, dating, offset, overlap)) {
+        bool timesAgree = true;
+        if (!agrees(island, download, dating, offset, overlap, timesAgree)) {
             continue;
         }
-        if (!best || overlap > best->overlap ||
-            (overlap == best->overlap && offset > best->offset)) {
+        if (!best || std::tie(timesAgree, overlap, offset) >
+                         std::tie(bestTimesAgree, best->overlap, best->offset)) {
             best = Alignment{offset, overlap};
+            bestTimesAgree = timesAgree;
         }
     }
     return best;
@@ -392,10 +399,8 @@ MergeResult merge(LoggerHistory& history, const Download& download) {
     }
     Island merged(static_cast<std::size_t>(hi - lo));
     std::vector<bool> filled(merged.size(), false);
-    std::size_t before = 0;  // records of the history in the merged island
     for (const auto& [index, alignment] : aligned) {
         const Island& island = history.islands[index];
-        before += island.size();
         for (std::size_t p = 0; p < island.size(); ++p) {
             const auto at =
                 static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) - alignment.offset - lo);
@@ -408,7 +413,6 @@ MergeResult merge(LoggerHistory& history, const Download& download) {
                 return result;
             } else {
                 combine(merged[at], island[p], static_cast<std::int64_t>(at));
-                --before;  // the two islands overlapped: counted once
             }
         }
     }
@@ -440,31 +444,39 @@ MergeResult merge(LoggerHistory& history, const Download& download) {
         return result;
     }
 
+    // Stretches that share no records cannot share a minute either.
+    std::vector<bool> joined(history.islands.size(), false);
+    for (const auto& entry : aligned) {
+        joined[entry.first] = true;
+    }
+    std::vector<TimeRange> ranges;
+    for (std::size_t i = 0; i < history.islands.size(); ++i) {
+        if (!joined[i]) {
+            if (const auto range = datedRange(history.islands[i])) {
+                ranges.push_back(*range);
+            }
+        }
+    }
+    if (const auto range = datedRange(merged)) {
+        ranges.push_back(*range);
+    }
+    std::sort(ranges.begin(), ranges.end(),
+              [](const TimeRange& a, const TimeRange& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < ranges.size(); ++i) {
+        if (ranges[i].first <= ranges[i - 1].last) {
+            return MergeResult{
+                true, "its records overlap the history in time but differ in content", 0, 0};
+        }
+    }
     std::vector<Island> islands;
     islands.reserve(history.islands.size() + 1);
     for (std::size_t i = 0; i < history.islands.size(); ++i) {
-        const bool joined = std::any_of(aligned.begin(), aligned.end(),
-                                        [i](const auto& entry) { return entry.first == i; });
-        if (!joined) {
-            islands.push_back(history.islands[i]);
+        if (!joined[i]) {
+            islands.push_back(std::move(history.islands[i]));
         }
     }
     islands.push_back(std::move(merged));
     sortIslands(islands);
-    // Stretches that share no records cannot share a minute either.
-    std::optional<TimeRange> previous;
-    for (const Island& island : islands) {
-        const auto range = datedRange(island);
-        if (!range) {
-            continue;
-        }
-        if (previous && range->first <= previous->last) {
-            return MergeResult{
-                true, "its records overlap the history in time but differ in content", 0, 0};
-        }
-        previous = range;
-    }
-    (void)before;
     history.islands = std::move(islands);
     return result;
 }

@@ -48,6 +48,8 @@ struct HistoryRecord {
     std::int64_t timeSource = kNoMoment;  // when dated: the moment whose time line it is
     std::int64_t priceSource = kNoMoment;
     std::int64_t price = 0;
+
+    friend bool operator==(const HistoryRecord&, const HistoryRecord&) = default;
 };
 
 using Island = std::vector<HistoryRecord>;

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "archive/Archive.h"
+#include "archive/Copy.h"
 #include "cli/DataInput.h"
 #include "cli/Subcommands.h"
 #include "cli/SummaryOutput.h"
@@ -172,7 +173,7 @@ std::string timeText(const std::optional<QDateTime>& time) {
 }
 
 std::string listText(archive::Archive& archive) {
-    std::string text = "Archive: " + archive.location().toStdString() + "\n";
+    std::string text = "Archive: " + archive.description().toStdString() + "\n";
     const auto loggers = archive.loggers();
     if (loggers.empty()) {
         return text +
@@ -199,7 +200,7 @@ std::string listText(archive::Archive& archive) {
 
 std::string listJson(archive::Archive& archive) {
     std::string json =
-        "{\"archive\": " + jsonString(archive.location().toStdString()) + ", \"loggers\": [";
+        "{\"archive\": " + jsonString(archive.description().toStdString()) + ", \"loggers\": [";
     bool firstLogger = true;
     for (const archive::LoggerInfo& logger : archive.loggers()) {
         json += firstLogger ? "\n  " : ",\n  ";
@@ -350,7 +351,7 @@ int runArchiveSummary(const Command& command, Streams& streams) {
             const archive::Stretch stretch = archive.stretch(logger, command.from, command.to);
             const display::Summary summary = display::summarizeStretch(stretch);
             const SummaryLabels labels{
-                logger + " (archive " + archive.location().toStdString() + ")", currency};
+                logger + " (archive " + archive.description().toStdString() + ")", currency};
             if (command.json) {
                 std::string one = summaryJson(summary, labels, {});
                 while (!one.empty() && one.back() == '\n') {
@@ -366,12 +367,42 @@ int runArchiveSummary(const Command& command, Streams& streams) {
     });
 }
 
+namespace {
+
+std::string counted(std::size_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+int runArchiveCopy(const Command& command, Streams& streams) {
+    const QString from = archiveLocation(command);
+    try {
+        const archive::CopyResult copied = archive::copyArchive(from, command.copyTo);
+        const std::string target = archive::Archive::describe(command.copyTo).toStdString();
+        if (copied.alreadyThere) {
+            streams.out << target << " already holds the same records; nothing was copied\n";
+        } else {
+            streams.out << "copied " << counted(copied.loggers, "logger") << ", "
+                        << counted(copied.downloads, "download") << " and "
+                        << counted(copied.records, "record") << " from "
+                        << archive::Archive::describe(from).toStdString() << " to " << target
+                        << '\n';
+        }
+        return status::Success;
+    } catch (const archive::ArchiveError& error) {
+        throw Failure(error.kind() == archive::ArchiveError::Kind::Refused ? status::Refused
+                                                                           : status::FileFailed,
+                      error.what());
+    }
+}
+
 std::string addDownloadToArchive(const Command& command, const QString& dataFile) {
     try {
         const LoadedFile loaded = loadDataFile(dataFile);
         archive::Archive archive(archiveLocation(command));
         const auto result = archive.import(loggerOf(command), contentOf(dataFile, loaded));
-        return "Archive " + archive.location().toStdString() + ": " +
+        return "Archive " + archive.description().toStdString() + ": " +
                importLine(QFileInfo(dataFile).fileName().toStdString(), result);
     } catch (const std::exception& failure) {
         return "The archive did not take the data file: " + std::string(failure.what());

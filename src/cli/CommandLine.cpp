@@ -26,11 +26,12 @@ constexpr std::array<SubcommandName, 5> kSubcommands{{
 }};
 
 // The verbs of "tessaran archive".
-constexpr std::array<SubcommandName, 4> kArchiveVerbs{{
+constexpr std::array<SubcommandName, 5> kArchiveVerbs{{
     {Action::ArchiveAdd, "add"},
     {Action::ArchiveList, "list"},
     {Action::ArchiveCsv, "csv"},
     {Action::ArchiveSummary, "summary"},
+    {Action::ArchiveCopy, "copy"},
 }};
 
 std::optional<Action> subcommandNamed(const QString& name) {
@@ -221,8 +222,9 @@ Parsed parseArchive(const QStringList& arguments, Command command) {
         }
     }
     if (!action) {
-        return usageError(verb.isEmpty() ? QStringLiteral("archive needs add, list, csv or summary")
-                                         : QStringLiteral("archive has no '%1'").arg(verb),
+        return usageError(verb.isEmpty()
+                              ? QStringLiteral("archive needs add, list, csv, summary or copy")
+                              : QStringLiteral("archive has no '%1'").arg(verb),
                           Action::Archive);
     }
     QCommandLineParser parser;
@@ -237,6 +239,9 @@ Parsed parseArchive(const QStringList& arguments, Command command) {
             break;
         case Action::ArchiveCsv:
             options << kLogger << kFrom << kTo << kUndated << kOutput;
+            break;
+        case Action::ArchiveCopy:
+            options << kTo;  // here the archive to copy into, not a date
             break;
         default:
             options << kLogger << kFrom << kTo << kJson;
@@ -268,6 +273,13 @@ Parsed parseArchive(const QStringList& arguments, Command command) {
         return usageError(
             QStringLiteral("%1 takes no file: '%2'").arg(subcommandName(*action), positional[0]),
             action);
+    }
+    if (*action == Action::ArchiveCopy) {
+        command.copyTo = parser.value(kTo);
+        if (command.copyTo.isEmpty()) {
+            return usageError(QStringLiteral("archive copy needs --to ARCHIVE"), action);
+        }
+        return command;
     }
     command.json = given(parser, kJson);
     command.undated = given(parser, kUndated);

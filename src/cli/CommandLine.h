@@ -25,6 +25,7 @@ enum class Action {
     ArchiveList,
     ArchiveCsv,
     ArchiveSummary,
+    ArchiveCopy,
 };
 
 struct Command {
@@ -57,6 +58,7 @@ struct Command {
     std::optional<QDate> from{};      // archive csv, summary: --from, --to (inclusive)
     std::optional<QDate> to{};
     bool undated = false;  // archive csv --undated
+    QString copyTo{};      // archive copy --to ARCHIVE
 };
 
 struct UsageError {

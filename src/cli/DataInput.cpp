@@ -1,6 +1,7 @@
 #include "cli/DataInput.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "cli/Run.h"
 #include "datafile/DataFile.h"
@@ -28,23 +29,38 @@ std::string fileMessage(const QString& path, const std::string& description) {
     return shownText(path) + ": " + description;
 }
 
-std::vector<std::string> readTextLines(const QString& path) {
-    std::string bytes;
+void forEachTextLine(const QString& path, const std::function<void(std::string&& line)>& each) {
     try {
-        bytes = files::readAll(LocalPath{path});
+        files::LineReader reader(LocalPath{path});
+        while (!reader.atEnd()) {
+            std::string line = reader.readLine();
+            if (std::any_of(line.begin(), line.end(),
+                            [](char c) { return isBinaryByte(static_cast<unsigned char>(c)); })) {
+                throw Failure(status::FileFailed,
+                              fileMessage(path, "not a data file (binary data)"));
+            }
+            each(std::move(line));
+        }
     } catch (const RunTimeError& error) {
         throw Failure(status::FileFailed, fileMessage(path, error.description()));
     }
-    if (std::any_of(bytes.begin(), bytes.end(),
-                    [](char c) { return isBinaryByte(static_cast<unsigned char>(c)); })) {
-        throw Failure(status::FileFailed, fileMessage(path, "not a data file (binary data)"));
-    }
-    return files::splitLines(bytes);
 }
 
 LoadedFile loadDataFile(const QString& path) {
-    const std::vector<std::string> lines = readTextLines(path);
-    if (lines.size() < 2) {
+    // Line by line, keeping only the lines the loader takes: a data line of hundreds of
+    // megabytes is held once, never beside a copy of the whole file.
+    std::size_t count = 0;
+    std::optional<std::string> priceLine;
+    std::optional<std::string> dataLine;
+    forEachTextLine(path, [&](std::string&& line) {
+        if (count == 1) {
+            priceLine = std::move(line);
+        } else if (count >= 2 && !dataLine && line.size() >= datafile::kShortestDataLine) {
+            dataLine = std::move(line);
+        }
+        ++count;
+    });
+    if (count < 2) {
         throw Failure(status::FileFailed,
                       fileMessage(path, errorDescription(err::PastEndOfFile) +
                                             " (a data file has a rate line, a price line and "
@@ -52,18 +68,15 @@ LoadedFile loadDataFile(const QString& path) {
     }
     LoadedFile loaded;
     try {
-        loaded.price = datafile::priceValue(lines[1]);
+        loaded.price = datafile::priceValue(*priceLine);
     } catch (const RunTimeError& error) {
         throw Failure(status::FileFailed,
                       fileMessage(path, error.description() + " (the price line)"));
     }
-    const auto dataLine = std::find_if(lines.begin() + 2, lines.end(), [](const std::string& line) {
-        return line.size() >= datafile::kShortestDataLine;
-    });
-    if (dataLine == lines.end()) {
+    if (!dataLine) {
         throw Failure(status::FileFailed, fileMessage(path, "holds no records"));
     }
-    loaded.dataLine = *dataLine;
+    loaded.dataLine = std::move(*dataLine);
     return loaded;
 }
 

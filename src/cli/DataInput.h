@@ -3,14 +3,16 @@
 // and one line naming the file: missing, unreadable, binary, or too short for its reader.
 
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tessaran::cli {
 
-// The file's lines (CR LF, LF or CR end a line). A file holding bytes that no text file
-// holds (NUL and the other control characters but tab, CR and LF) is not a data file.
-std::vector<std::string> readTextLines(const QString& path);
+// Calls `each` with the file's lines in order (CR LF, LF or CR end a line), one held at a
+// time. A file holding bytes that no text file holds (NUL and the other control characters
+// but tab, CR and LF) is not a data file.
+void forEachTextLine(const QString& path, const std::function<void(std::string&& line)>& each);
 
 // The price and the records of a data file, as the window's loader takes them: line 2 by its
 // numeric value, then the first later line of at least 8 characters as the data line.

@@ -11,15 +11,23 @@
 namespace tessaran::cli {
 
 int runExport(const Command& command, Streams& streams) {
-    const std::vector<std::string> lines = readTextLines(command.file);
     // The copy takes the third line, whatever it holds; a shorter file has none.
-    if (lines.size() < 3) {
+    std::size_t count = 0;
+    std::string third;
+    forEachTextLine(command.file, [&](std::string&& line) {
+        if (count++ == 2) {
+            third = std::move(line);
+        }
+    });
+    if (count < 3) {
         throw Failure(status::FileFailed,
                       fileMessage(command.file, errorDescription(err::PastEndOfFile)));
     }
     const QString outputPath = exportPathOf(command.file);
     try {
-        files::writeAtomically(LocalPath{outputPath}, exportText(lines[2]));
+        files::AtomicWriter file(LocalPath{outputPath});
+        writeExport(third, [&file](std::string_view piece) { file.write(piece); });
+        file.commit();
     } catch (const RunTimeError& error) {
         throw Failure(status::FileFailed, fileMessage(outputPath, error.description()));
     }

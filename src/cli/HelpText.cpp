@@ -34,7 +34,7 @@ constexpr const char* kProgramHelp =
     "  export    write the spreadsheet copy of a data file, as the window's Excel Format\n"
     "  csv       write a CSV with clock times, for spreadsheets and scripts\n"
     "  summary   duration, sessions, energy and cost of each channel and of each day\n"
-    "  archive   keep every download in one history per logger: add, list, csv, summary\n"
+    "  archive   keep every download in one history per logger: add, list, csv, summary, copy\n"
     "  help      explain a subcommand\n"
     "\n"
     "Environment:\n"
@@ -44,7 +44,7 @@ constexpr const char* kProgramHelp =
     "  TESSARAN_DRIVES   the drive letters of the file selection screen "
     "(C=/home/ann,D=/media/usb)\n"
     "  TESSARAN_VIEWER   the program that shows text files in place of the desktop's viewer\n"
-    "  TESSARAN_ARCHIVE  the archive file when --archive is not given\n";
+    "  TESSARAN_ARCHIVE  the archive (a file or a postgresql:// URI) when --archive is not given\n";
 
 // Each help lists the statuses its own command can end with.
 constexpr const char* kExitStatus =
@@ -185,6 +185,7 @@ constexpr const char* kArchiveUsage =
     "       tessaran archive list [--json]\n"
     "       tessaran archive csv [--logger NAME] [--from DATE] [--to DATE] [--undated] [-o OUT|-]\n"
     "       tessaran archive summary [--logger NAME] [--from DATE] [--to DATE] [--json]\n"
+    "       tessaran archive copy --to ARCHIVE\n"
     "       (each also takes --archive PATH)\n";
 
 constexpr const char* kArchiveHelp =
@@ -212,10 +213,18 @@ constexpr const char* kArchiveHelp =
     "                unless -o OUT\n"
     "  summary       tessaran summary's figures over the archive, each logger apart, each\n"
     "                record costed at the price of the earliest download that holds it\n"
+    "  copy          copy every logger, download and record into another archive (a server's),\n"
+    "                in one transaction; refused when it holds other records\n"
+    "\n"
+    "An archive is a file, or a database on a PostgreSQL server that several machines share,\n"
+    "named by a URI: postgresql://USER@HOST:PORT/DATABASE, or postgresql://USER@/DATABASE?\n"
+    "host=/run/postgresql for the server's unix socket. The password comes from ~/.pgpass or\n"
+    "PGPASSFILE (or the URI); messages name the server without it.\n"
     "\n"
     "Options:\n"
-    "  --archive PATH   the archive file (else TESSARAN_ARCHIVE, else TessaranArchive.sqlite\n"
-    "                   in the current folder, or TESSARAN_HOME's)\n"
+    "  --archive PATH   the archive: a file or a postgresql:// URI (else TESSARAN_ARCHIVE, else\n"
+    "                   TessaranArchive.sqlite in the current folder, or TESSARAN_HOME's)\n"
+    "  --to ARCHIVE     copy: the archive to copy into, a file or a postgresql:// URI\n"
     "  --logger NAME    the logger (add: the one the files go to; csv, summary: only it)\n"
     "  --from DATE, --to DATE\n"
     "                   local days YYYY-MM-DD, both included\n"
@@ -248,6 +257,7 @@ Texts textsOf(std::optional<Action> topic) {
         case Action::ArchiveList:
         case Action::ArchiveCsv:
         case Action::ArchiveSummary:
+        case Action::ArchiveCopy:
             return {kArchiveUsage, kArchiveHelp, kArchiveExitStatus};
         case Action::ShowHelp:
             return {kHelpHelp, "", ""};

@@ -69,6 +69,8 @@ int dispatch(const Command& command, Streams& streams) {
             return runArchiveCsv(command, streams);
         case Action::ArchiveSummary:
             return runArchiveSummary(command, streams);
+        case Action::ArchiveCopy:
+            return runArchiveCopy(command, streams);
         case Action::Archive:
         case Action::OpenWindow:
             break;

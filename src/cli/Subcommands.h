@@ -16,6 +16,7 @@ int runArchiveAdd(const Command& command, Streams& streams);
 int runArchiveList(const Command& command, Streams& streams);
 int runArchiveCsv(const Command& command, Streams& streams);
 int runArchiveSummary(const Command& command, Streams& streams);
+int runArchiveCopy(const Command& command, Streams& streams);
 
 // The archive a command works on: --archive, else TESSARAN_ARCHIVE, else the archive file in
 // the working folder.

@@ -32,8 +32,9 @@ std::vector<tariff::Tariff> readTariffs(const QStringList& paths) {
 
 int runSummary(const Command& command, Streams& streams) {
     const std::vector<tariff::Tariff> tariffs = readTariffs(command.tariffs);
-    const LoadedFile loaded = loadDataFile(command.file);
+    LoadedFile loaded = loadDataFile(command.file);
     const datafile::Records records(loaded.dataLine);
+    std::string().swap(loaded.dataLine);  // the figures read the records alone
     if (records.empty()) {
         throw Failure(status::FileFailed, fileMessage(command.file, "holds no records"));
     }
@@ -47,9 +48,12 @@ int runSummary(const Command& command, Streams& streams) {
     const SummaryLabels labels{
         shownText(command.file),
         command.currency ? command.currency->toStdString() : utf8(persist::kDefaultCurrencySymbol)};
-    streams.out << (command.json
-                        ? summaryJson(summary, labels, costs)
-                        : summaryText(summary, labels) + tariffsText(summary, labels, costs));
+    if (command.json) {
+        writeSummaryJson(streams.out, summary, labels, costs);
+    } else {
+        writeSummaryText(streams.out, summary, labels);
+        streams.out << tariffsText(summary, labels, costs);
+    }
     return status::Success;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 #include "datafile/ClockTime.h"
 #include "datafile/DataFile.h"
@@ -43,17 +44,18 @@ std::string volts(double value) {
 
 }  // namespace
 
-std::string alignedTable(const std::vector<std::vector<std::string>>& rows,
-                         const std::vector<bool>& right) {
+void writeAlignedTable(std::ostream& out, std::size_t count, const RowAt& rowAt,
+                       const std::vector<bool>& right) {
     std::vector<std::size_t> widths;
-    for (const auto& row : rows) {
+    for (std::size_t r = 0; r < count; ++r) {
+        const std::vector<std::string> row = rowAt(r);
         widths.resize(std::max(widths.size(), row.size()), 0);
         for (std::size_t c = 0; c < row.size(); ++c) {
             widths[c] = std::max(widths[c], characters(row[c]));
         }
     }
-    std::string text;
-    for (const auto& row : rows) {
+    for (std::size_t r = 0; r < count; ++r) {
+        const std::vector<std::string> row = rowAt(r);
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c) {
             const std::string padding(widths[c] - characters(row[c]), ' ');
@@ -66,9 +68,16 @@ std::string alignedTable(const std::vector<std::vector<std::string>>& rows,
         while (!line.empty() && line.back() == ' ') {
             line.pop_back();
         }
-        text += line + '\n';
+        out << line << '\n';
     }
-    return text;
+}
+
+std::string alignedTable(const std::vector<std::vector<std::string>>& rows,
+                         const std::vector<bool>& right) {
+    std::ostringstream text;
+    writeAlignedTable(
+        text, rows.size(), [&rows](std::size_t r) { return rows[r]; }, right);
+    return text.str();
 }
 
 std::string jsonString(std::string_view text) {
@@ -95,9 +104,16 @@ std::string jsonString(std::string_view text) {
 }
 
 std::string summaryText(const display::Summary& summary, const SummaryLabels& labels) {
+    std::ostringstream text;
+    writeSummaryText(text, summary, labels);
+    return text.str();
+}
+
+void writeSummaryText(std::ostream& out, const display::Summary& summary,
+                      const SummaryLabels& labels) {
     const display::RunFigures& whole = summary.whole;
     const auto minutes = static_cast<long long>(summary.records);
-    std::string text = alignedTable(
+    out << alignedTable(
         {
             {"File", labels.file},
             {"Duration", display::DurationText(minutes)},
@@ -107,14 +123,19 @@ std::string summaryText(const display::Summary& summary, const SummaryLabels& la
         },
         {});
 
-    std::vector<std::vector<std::string>> sessions{{"Session", "First minute", "Start", "Length"}};
-    for (std::size_t s = 0; s < summary.sessions.size(); ++s) {
-        const display::SessionFigures& session = summary.sessions[s];
-        sessions.push_back({std::to_string(s + 1), std::to_string(session.first),
-                            timeText(session.start),
-                            display::TimeText(static_cast<long long>(session.count))});
-    }
-    text += '\n' + alignedTable(sessions, {true, true, false, true});
+    // A session a minute makes millions of rows: each is made when it is written.
+    out << '\n';
+    writeAlignedTable(out, summary.sessions.size() + 1,
+                      [&summary](std::size_t r) -> std::vector<std::string> {
+                          if (r == 0) {
+                              return {"Session", "First minute", "Start", "Length"};
+                          }
+                          const display::SessionFigures& session = summary.sessions[r - 1];
+                          return {std::to_string(r), std::to_string(session.first),
+                                  timeText(summary.startOf(session)),
+                                  display::TimeText(static_cast<long long>(session.count))};
+                      },
+                      {true, true, false, true});
 
     std::vector<std::vector<std::string>> channels{
         {"Channel", "Energy", "Cost", "Highest current", "At minute", "At"}};
@@ -125,15 +146,15 @@ std::string summaryText(const display::Summary& summary, const SummaryLabels& la
              datafile::amperesText(channel.peakAmps.value) + " A",
              std::to_string(channel.peakAmps.record), timeText(channel.peakAmps.time)});
     }
-    text += '\n' + alignedTable(channels, {true, true, true, true, true, false});
+    out << '\n' << alignedTable(channels, {true, true, true, true, true, false});
 
-    text += '\n' +
-            alignedTable({{"Volts", "", "At minute", "At"},
-                          {"Lowest", volts(whole.lowVolts.value),
-                           std::to_string(whole.lowVolts.record), timeText(whole.lowVolts.time)},
-                          {"Highest", volts(whole.highVolts.value),
-                           std::to_string(whole.highVolts.record), timeText(whole.highVolts.time)}},
-                         {false, true, true, false});
+    out << '\n'
+        << alignedTable({{"Volts", "", "At minute", "At"},
+                         {"Lowest", volts(whole.lowVolts.value),
+                          std::to_string(whole.lowVolts.record), timeText(whole.lowVolts.time)},
+                         {"Highest", volts(whole.highVolts.value),
+                          std::to_string(whole.highVolts.record), timeText(whole.highVolts.time)}},
+                        {false, true, true, false});
 
     std::vector<std::vector<std::string>> days{
         {"Day", "First minute", "Minutes", "C1 energy", "C1 cost", "C2 energy", "C2 cost"}};
@@ -143,12 +164,18 @@ std::string summaryText(const display::Summary& summary, const SummaryLabels& la
                         energy(day.channels[0].wattHours), money(day.channels[0].cost, labels),
                         energy(day.channels[1].wattHours), money(day.channels[1].cost, labels)});
     }
-    text += '\n' + alignedTable(days, {false, true, true, true, true, true, true});
-    return text;
+    out << '\n' << alignedTable(days, {false, true, true, true, true, true, true});
 }
 
 std::string summaryJson(const display::Summary& summary, const SummaryLabels& labels,
                         const std::vector<tariff::TariffCost>& tariffs) {
+    std::ostringstream json;
+    writeSummaryJson(json, summary, labels, tariffs);
+    return json.str();
+}
+
+void writeSummaryJson(std::ostream& out, const display::Summary& summary,
+                      const SummaryLabels& labels, const std::vector<tariff::TariffCost>& tariffs) {
     const display::RunFigures& whole = summary.whole;
     auto reading = [](const char* name, const display::Reading& r, const std::string& value) {
         const std::string key(name);
@@ -164,14 +191,15 @@ std::string summaryJson(const display::Summary& summary, const SummaryLabels& la
     json += "  \"currency\": " + jsonString(labels.currency) + ",\n";
 
     json += "  \"sessions\": [";
+    out << json;  // the sessions, millions in a file of a session a minute, go out one by one
     for (std::size_t s = 0; s < summary.sessions.size(); ++s) {
         const display::SessionFigures& session = summary.sessions[s];
-        json += std::string(s == 0 ? "\n" : ",\n") + "    {\"number\": " + std::to_string(s + 1) +
-                ", \"first_minute\": " + std::to_string(session.first) +
-                ", \"time\": " + jsonTime(session.start) +
-                ", \"minutes\": " + std::to_string(session.count) + "}";
+        out << (s == 0 ? "\n" : ",\n") << "    {\"number\": " << s + 1
+            << ", \"first_minute\": " << session.first
+            << ", \"time\": " << jsonTime(summary.startOf(session))
+            << ", \"minutes\": " << session.count << "}";
     }
-    json += "\n  ],\n";
+    json = "\n  ],\n";
 
     json += "  \"channels\": [";
     for (std::size_t c = 0; c < 2; ++c) {
@@ -204,7 +232,7 @@ std::string summaryJson(const display::Summary& summary, const SummaryLabels& la
                 ", \"cost_c2\": " + std::to_string(day.channels[1].cost) + "}";
     }
     json += "\n  ]" + (tariffs.empty() ? std::string() : ",\n" + tariffsJson(tariffs)) + "\n}\n";
-    return json;
+    out << json;
 }
 
 }  // namespace tessaran::cli

@@ -2,7 +2,10 @@
 // The two forms of a summary: aligned text for people, one JSON object for scripts. Pure
 // functions of the figures, so that both read the same numbers.
 
+#include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "display/Summary.h"
 #include "tariff/TariffCost.h"
@@ -15,9 +18,15 @@ struct SummaryLabels {
 };
 
 std::string summaryText(const display::Summary& summary, const SummaryLabels& labels);
+// The same, written to `out` as it is made: a table of millions of sessions is never held.
+void writeSummaryText(std::ostream& out, const display::Summary& summary,
+                      const SummaryLabels& labels);
 // With tariffs, the text gains a table for each and the comparison; the JSON its tariffs[].
 std::string summaryJson(const display::Summary& summary, const SummaryLabels& labels,
                         const std::vector<tariff::TariffCost>& tariffs = {});
+void writeSummaryJson(std::ostream& out, const display::Summary& summary,
+                      const SummaryLabels& labels,
+                      const std::vector<tariff::TariffCost>& tariffs = {});
 std::string tariffsText(const display::Summary& summary, const SummaryLabels& labels,
                         const std::vector<tariff::TariffCost>& tariffs);
 // The "tariffs" member of the JSON object, indented as a member, without the comma after it.
@@ -28,6 +37,11 @@ std::string tariffsJson(const std::vector<tariff::TariffCost>& tariffs);
 // no trailing blanks.
 std::string alignedTable(const std::vector<std::vector<std::string>>& rows,
                          const std::vector<bool>& right);
+// The same for rows made one at a time, twice (to measure, then to write), so that a table of
+// millions of rows is never held whole.
+using RowAt = std::function<std::vector<std::string>(std::size_t row)>;
+void writeAlignedTable(std::ostream& out, std::size_t count, const RowAt& rowAt,
+                       const std::vector<bool>& right);
 
 // A JSON string literal of a UTF-8 text.
 std::string jsonString(std::string_view text);

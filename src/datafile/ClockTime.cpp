@@ -64,8 +64,16 @@ std::vector<Session> sessionsOf(std::size_t count, FlagOf flagOf) {
     return sessions;
 }
 
-std::size_t lastSessionFirst(const std::vector<Session>& sessions) {
-    return sessions.empty() ? 0 : sessions.back().first;
+// The first record of the last session, found from the end: a file of a session a minute
+// would otherwise list millions of sessions to keep one.
+template <typename FlagOf>
+std::size_t lastSessionFirst(std::size_t count, FlagOf flagOf) {
+    for (std::size_t r = count; r > 0; --r) {
+        if (startsSession(r - 1, flagOf(r - 1))) {
+            return r - 1;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -211,15 +219,18 @@ void ClockTime::spanOffsets() {
 }
 
 ClockTime ClockTime::of(std::string_view path, const Records& records) {
-    ClockTime clock(datafile::downloadMoment(path), records.size(),
-                    lastSessionFirst(recordingSessions(records)));
+    ClockTime clock(
+        datafile::downloadMoment(path), records.size(),
+        lastSessionFirst(records.size(), [&](std::size_t r) { return records.startFlag(r); }));
     clock.skippedTime_ = datafile::namesASkippedTime(path);
     return clock;
 }
 
 ClockTime ClockTime::of(std::string_view path, std::string_view dataLine) {
     ClockTime clock(datafile::downloadMoment(path), datafile::recordCount(dataLine),
-                    lastSessionFirst(recordingSessions(dataLine)));
+                    lastSessionFirst(datafile::recordCount(dataLine), [&](std::size_t r) {
+                        return valueAt(dataLine, r * kRecordLength + kFlagOffset);
+                    }));
     clock.skippedTime_ = datafile::namesASkippedTime(path);
     return clock;
 }

@@ -119,8 +119,20 @@ Summary summarize(const datafile::Records& records, long long price,
     summary.price = price;
     summary.downloadMoment = fileClock.downloadMoment();
     summary.downloadTimeSkipped = fileClock.namesASkippedTime();
-    for (const datafile::Session& session : datafile::recordingSessions(records)) {
-        summary.sessions.push_back({session.first, session.count, clock.at(session.first)});
+    summary.clock = clock;
+    // Straight from the start flags, counted first: a file of a session a minute has as many
+    // sessions as records, and a second list of them, or a list grown by doubling, would take
+    // twice what they need.
+    std::size_t sessionCount = 0;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        sessionCount += datafile::startsSession(r, records.startFlag(r)) ? 1 : 0;
+    }
+    summary.sessions.reserve(sessionCount);
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        if (datafile::startsSession(r, records.startFlag(r))) {
+            summary.sessions.push_back({r, 0});
+        }
+        ++summary.sessions.back().count;
     }
     setEnergy(summary.whole, WholeRecordSums(records), price);
     if (records.empty()) {

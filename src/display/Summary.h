@@ -65,10 +65,11 @@ struct DayFigures : RunFigures {
 // A day row's name: its calendar day as "2004-06-07", or "Day 1" where there is no date.
 std::string dayName(const DayFigures& day);
 
+// A recording session: two numbers, as a file may hold millions (a session a minute); the
+// clock time of its first record is Summary::startOf's.
 struct SessionFigures {
     std::size_t first = 0;
     std::size_t count = 0;
-    std::optional<QDateTime> start;  // clock time of its first record, where known
 };
 
 struct Summary {
@@ -83,6 +84,12 @@ struct Summary {
     // it holds zeros.
     RunFigures whole;
     std::vector<DayFigures> days;  // oldest first; none without records
+    datafile::ClockTime clock;     // the clock times the figures were read with
+
+    // The clock time of a session's first record, where known.
+    std::optional<QDateTime> startOf(const SessionFigures& session) const {
+        return clock.at(session.first);
+    }
 };
 
 // The summary of the records of a file at `price`, with the clock time of its file

@@ -70,17 +70,29 @@ std::string exportLine(std::string_view piece) {
 }
 
 std::string exportText(std::string_view dataLine) {
-    std::string text = kExportHeader;
-    text += "\r\n";
-    text.reserve(text.size() + (dataLine.size() / datafile::kRecordLength + 1) * 23);
+    std::string text;
+    text.reserve(std::string_view(kExportHeader).size() + 2 +
+                 (dataLine.size() / datafile::kRecordLength + 1) * 23);
+    writeExport(dataLine, [&text](std::string_view piece) { text += piece; });
+    return text;
+}
+
+void writeExport(std::string_view dataLine, const std::function<void(std::string_view)>& sink) {
+    constexpr std::size_t kSinkPiece = 64 * 1024;
+    std::string piece = kExportHeader;
+    piece += "\r\n";
     for (std::size_t start = 0; start < dataLine.size(); start += datafile::kRecordLength) {
         const std::string line = exportLine(dataLine.substr(start, kPieceLength));
         if (!line.empty()) {
-            text += line;
-            text += "\r\n";
+            piece += line;
+            piece += "\r\n";
+        }
+        if (piece.size() >= kSinkPiece) {
+            sink(piece);
+            piece.clear();
         }
     }
-    return text;
+    sink(piece);
 }
 
 }  // namespace tessaran

@@ -3,6 +3,7 @@
 // sample record with its currents written as amperes, beside the data file under a name with
 // "XCL" in it. Plain computation; the main window's command that writes it is in app/.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,8 @@ std::string exportLine(std::string_view piece);
 
 // The whole copy for a data line: the header line and one line per piece, each ended by CR LF.
 std::string exportText(std::string_view dataLine);
+// The same copy to `sink` in pieces of about 64 KiB, so that a long record's copy is never
+// held whole; the sink may throw to stop it.
+void writeExport(std::string_view dataLine, const std::function<void(std::string_view)>& sink);
 
 }  // namespace tessaran

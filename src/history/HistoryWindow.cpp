@@ -94,6 +94,10 @@ HistoryWindow::HistoryWindow(Dialogs& dialogs, DocumentDialogs& documents, Host 
 }
 
 void HistoryWindow::buildControls() {
+    ArchiveLine = new QLabel(QStringLiteral("Archive: ") + archive::Archive::describe(location_));
+    ArchiveLine->setTextFormat(Qt::PlainText);
+    ArchiveLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     NoArchive = new QLabel(QString::fromLatin1(kNoArchiveText));
     NoArchive->setWordWrap(true);
     NoArchive->setTextFormat(Qt::PlainText);
@@ -154,6 +158,7 @@ void HistoryWindow::buildControls() {
     buttons->addWidget(ShowInGraphs);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ArchiveLine);
     layout->addLayout(Tools);
     layout->addWidget(NoArchive, 1);
     layout->addWidget(Days, 3);

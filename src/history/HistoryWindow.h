@@ -59,6 +59,7 @@ class HistoryWindow : public QWidget {
     void ShowInGraphs_Click();
     void AddFiles_Click();
 
+    QLabel* ArchiveLine;  // which archive is open: its file, or its server without the password
     QLabel* NoArchive;
     QLabel* LoggerLabel;
     QComboBox* Logger;

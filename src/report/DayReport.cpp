@@ -1,6 +1,7 @@
 #include "report/DayReport.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <optional>
 
 #include "datafile/ClockTime.h"
@@ -98,13 +99,22 @@ ChartDay chartDay(const DayFigures& day, const std::string& symbol) {
     return bar;
 }
 
+// The header names the start of the first sessions only: a file of thousands (a logger
+// restarted every hour for a year) would make the header thousands of lines tall.
+constexpr std::size_t kListedSessions = 10;
+
 std::string sessionsText(const display::Summary& summary) {
     std::string value = std::to_string(summary.sessions.size());
-    for (std::size_t s = 0; s < summary.sessions.size(); ++s) {
+    const std::size_t listed = std::min(summary.sessions.size(), kListedSessions);
+    for (std::size_t s = 0; s < listed; ++s) {
         const display::SessionFigures& session = summary.sessions[s];
         value += s == 0 ? ", starting " : ", ";
-        value += session.start ? clockText(*session.start, "yyyy-MM-dd HH:mm")
-                               : display::TimeText(static_cast<long long>(session.first));
+        const std::optional<QDateTime> start = summary.startOf(session);
+        value += start ? clockText(*start, "yyyy-MM-dd HH:mm")
+                       : display::TimeText(static_cast<long long>(session.first));
+    }
+    if (listed < summary.sessions.size()) {
+        value += " and " + std::to_string(summary.sessions.size() - listed) + " more";
     }
     return value;
 }

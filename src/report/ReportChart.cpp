@@ -104,10 +104,15 @@ QChart* makeChart(const DayReport& report) {
     }
     chart->addSeries(series);
 
-    auto* days = new QBarCategoryAxis;
+    // The labels go in at once: one at a time, the axis works out its range again after each,
+    // which a report of years of days (a hostile file's) makes a wait of seconds.
+    QStringList labels;
+    labels.reserve(static_cast<qsizetype>(report.chart.size()));
     for (const ChartDay& day : report.chart) {
-        days->append(toQString(day.label));
+        labels << toQString(day.label);
     }
+    auto* days = new QBarCategoryAxis;
+    days->append(labels);
     days->setTitleText(report.allDated ? QStringLiteral("Date") : QStringLiteral("Day"));
     if (report.chart.size() > 10) {
         days->setLabelsAngle(-90);

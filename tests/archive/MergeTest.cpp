@@ -215,6 +215,22 @@ TEST_F(MergeTest, AnotherLoggersFileIsRefusedAndChangesNothing) {
     EXPECT_EQ(archive->loggers().size(), 2u);
 }
 
+// Downloaded again while switched off, a logger's file dates its records as if it had run until
+// then: the records are the same, so they are kept once, at the earlier download's times.
+TEST_F(MergeTest, ADownloadOfASwitchedOffLoggerAddsNothingAndKeepsTheEarlierTimes) {
+    RingLogger ring(1, 21, startOfTest());
+    const RingDownload running = ring.download(folder(), 10);
+    ring.switchOff(600);
+    const RingDownload off = ring.download(folder(), 20);
+    for (const auto& order : {std::vector{running, off}, std::vector{off, running}}) {
+        auto archive = freshArchive();
+        for (const RingDownload& d : order) {
+            archive->import("L", contentOf(d));
+        }
+        expectHistoryIsTheTruth(*archive, "L", ring, {running});
+    }
+}
+
 TEST_F(MergeTest, AFileNamedOtherwiseStaysUndatedUntilItAligns) {
     RingLogger ring(1, 9, startOfTest());
     const RingDownload copy = ring.download(folder(), 10, QStringLiteral("copy of monday.txt"));

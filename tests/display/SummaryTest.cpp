@@ -78,10 +78,10 @@ TEST(Summary, DaysAcrossMidnightWithARestart) {
     EXPECT_EQ(iso(s.downloadMoment), "2004-06-08T00:30:00+01:00");
     ASSERT_EQ(s.sessions.size(), 2u);
     EXPECT_EQ(s.sessions[0].count, 10u);
-    EXPECT_FALSE(s.sessions[0].start);
+    EXPECT_FALSE(s.startOf(s.sessions[0]));
     EXPECT_EQ(s.sessions[1].first, 10u);
     EXPECT_EQ(s.sessions[1].count, 90u);
-    EXPECT_EQ(iso(s.sessions[1].start), "2004-06-07T23:00:00+01:00");
+    EXPECT_EQ(iso(s.startOf(s.sessions[1])), "2004-06-07T23:00:00+01:00");
 
     // Watt-minutes by hand: a plain record is 1380 (channel 1) and 230 (channel 2); Wh are
     // whole sixtieths, cost is 15p a kWh cut to whole hundredths of a penny.
@@ -130,7 +130,7 @@ TEST(Summary, WithoutClockTimeDaysAreBlocksOf1440Records) {
     EXPECT_EQ(s.days[0].channels[0].wattHours, 24012);
     EXPECT_EQ(s.days[0].channels[0].cost, 18009);
     ASSERT_EQ(s.sessions.size(), 1u);
-    EXPECT_FALSE(s.sessions[0].start);
+    EXPECT_FALSE(s.startOf(s.sessions[0]));
 }
 
 TEST(Summary, ADayOfTwentyThreeHoursIsWholeWhenEveryMinuteIsThere) {

@@ -94,6 +94,16 @@ TEST(DayReport, AnotherNameGivesNumberedDaysAndNoDownloadMoment) {
     EXPECT_EQ(r.header[3].value, "1, starting 0h 0m");
 }
 
+TEST(DayReport, TheHeaderNamesTheFirstTenSessionStartsOfMany) {
+    const std::string line = testing::dataLine(1200, [](std::size_t k) {
+        return datafile::SampleRecord{k % 60 == 0 ? 1 : 0, 230, 0, 0};
+    });
+    const DayReport r = buildReport(testing::reportInput("C:\\DATA\\MY LOG.TXT", line));
+    EXPECT_EQ(r.header[3].value,
+              "20, starting 0h 0m, 1h 0m, 2h 0m, 3h 0m, 4h 0m, 5h 0m, 6h 0m, 7h 0m, 8h 0m, 9h 0m "
+              "and 10 more");
+}
+
 TEST(DayReport, AStretchsOwnClockTimesDateItsDays) {
     const LocalTimeZone zone(testing::kLondon);
     const std::string line = testing::steadyLine(2000);

@@ -59,6 +59,8 @@ class RingLogger {
         }
     }
     // Switched off for `minutes`: time passes, nothing is taken; the next record starts a session.
+    // Run it again before a download: a download's name dates its newest record to the minute
+    // before the download, which holds only for a logger that is running.
     void switchOff(std::size_t minutes) {
         nowMs_ += static_cast<std::int64_t>(minutes) * 60'000;
         restart();

@@ -1,0 +1,245 @@
+// The merge of downloads into a logger's history. The input plays a small logger (a ring of 64
+// records): it samples, restarts, is switched off and is downloaded at chosen moments, some
+// downloads renamed (no clock time) or cut short at their oldest end. The downloads are merged
+// in the order they were taken, in an order the input chooses and newest first; each history
+// must hold every downloaded record once, dated exactly where a download's last session held
+// it and less than a minute before it was taken, one time line per session, and be the same
+// whatever the order. Every record of the logger is distinct, so its fields name it.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Property.h"
+#include "archive/Chunk.h"
+#include "archive/History.h"
+
+namespace {
+
+using namespace tessaran;
+using archive::Fields;
+
+constexpr std::size_t kRing = 64;
+constexpr std::int64_t kMinute = archive::kMinuteMs;
+
+struct Truth {
+    std::int64_t takenMs;
+    int session;
+};
+
+struct Played {
+    archive::Download download;
+    std::size_t firstSerial = 0;
+};
+
+class Input {
+  public:
+    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool more() const { return at_ < size_; }
+    unsigned next() { return at_ < size_ ? data_[at_++] : 0; }
+
+  private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+Fields fieldsOf(std::size_t serial, bool starts) {
+    Fields fields;
+    fields.values[0] = starts ? 1 : 0;
+    fields.values[1] = static_cast<std::uint16_t>(1 + serial % 9000);
+    fields.values[2] = static_cast<std::uint16_t>(serial / 9000);
+    fields.values[3] = static_cast<std::uint16_t>((serial * 7) % 1500);
+    return fields;
+}
+
+std::size_t serialOf(const Fields& fields) {
+    return (fields.values[1] - 1) + std::size_t{fields.values[2]} * 9000;
+}
+
+std::string describe(const archive::LoggerHistory& history) {
+    std::string text;
+    for (const auto& island : history.islands) {
+        text += "[" + std::to_string(serialOf(island.front().fields)) + ".." +
+                std::to_string(serialOf(island.back().fields)) + "] ";
+    }
+    return text;
+}
+
+bool sameHistory(const archive::LoggerHistory& a, const archive::LoggerHistory& b) {
+    if (a.islands.size() != b.islands.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.islands.size(); ++i) {
+        const auto& x = a.islands[i];
+        const auto& y = b.islands[i];
+        if (x.size() != y.size()) {
+            return false;
+        }
+        for (std::size_t p = 0; p < x.size(); ++p) {
+            if (!(x[p].fields == y[p].fields) || x[p].dated != y[p].dated ||
+                (x[p].dated && x[p].timeMs != y[p].timeMs) || x[p].price != y[p].price) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Input input(data, size);
+    std::vector<Truth> truth;
+    std::vector<Played> played;
+    std::int64_t now = 1'767'225'600'000;  // 2026-01-01T00:00Z
+    int session = 0;
+    bool startNext = true;
+    long long price = 750;
+    const auto sample = [&](std::size_t minutes) {
+        for (std::size_t m = 0; m < minutes; ++m) {
+            now += kMinute;
+            if (startNext) {
+                ++session;
+            }
+            truth.push_back({now, session});
+            startNext = false;
+        }
+    };
+    sample(kRing);
+    while (input.more() && played.size() < 8 && truth.size() < 20'000) {
+        const unsigned op = input.next();
+        switch (op % 6) {
+            case 0:
+            case 1:
+                sample(1 + input.next() * (op % 2 == 0 ? 1 : 8));
+                break;
+            case 2:
+                startNext = true;
+                break;
+            case 3:
+                // Switched off for a while, then on again: a logger is downloaded running.
+                now += static_cast<std::int64_t>(input.next()) * 37 * kMinute;
+                startNext = true;
+                sample(1);
+                break;
+            default: {
+                const unsigned how = input.next();
+                Played d;
+                const std::size_t cut = (how & 1) != 0 ? input.next() % (kRing / 2) : 0;
+                d.firstSerial = truth.size() - kRing + cut;
+                for (std::size_t s = d.firstSerial; s < truth.size(); ++s) {
+                    const bool starts = s == 0 || truth[s].session != truth[s - 1].session;
+                    d.download.records.push_back(fieldsOf(s, starts));
+                }
+                if ((how & 2) == 0) {  // else renamed: no download moment
+                    d.download.momentMs = now + (1 + (how >> 2) % 59) * 1000;
+                }
+                d.download.price = price;
+                price += (how >> 4) % 3;
+                played.push_back(std::move(d));
+                break;
+            }
+        }
+    }
+    if (played.empty()) {
+        return 0;
+    }
+    // Downloads that share fewer records than the merge needs to align them are not a case
+    // the merge claims to handle: skip them.
+    for (const Played& a : played) {
+        for (const Played& b : played) {
+            const std::size_t lo = std::max(a.firstSerial, b.firstSerial);
+            const std::size_t hi = std::min(a.firstSerial + a.download.records.size(),
+                                            b.firstSerial + b.download.records.size());
+            if (hi > lo && hi - lo < archive::kAlignRun) {
+                return 0;
+            }
+        }
+    }
+
+    // What must be: the records held, those dated.
+    std::set<std::size_t> held;
+    std::set<std::size_t> dated;
+    for (const Played& d : played) {
+        std::size_t lastStart = 0;
+        for (std::size_t j = 0; j < d.download.records.size(); ++j) {
+            held.insert(d.firstSerial + j);
+            if (d.download.records[j].startsSession()) {
+                lastStart = j;
+            }
+        }
+        for (std::size_t j = lastStart; d.download.momentMs && j < d.download.records.size(); ++j) {
+            dated.insert(d.firstSerial + j);
+        }
+    }
+
+    std::vector<std::size_t> order(played.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::vector<std::vector<std::size_t>> orders{order};
+    std::vector<std::size_t> chosen = order;
+    for (std::size_t i = chosen.size(); i > 1; --i) {
+        std::swap(chosen[i - 1], chosen[input.next() % i]);
+    }
+    orders.push_back(chosen);
+    orders.emplace_back(order.rbegin(), order.rend());
+
+    std::vector<archive::LoggerHistory> histories;
+    for (const auto& each : orders) {
+        archive::LoggerHistory history;
+        for (std::size_t i : each) {
+            const auto result = archive::merge(history, played[i].download);
+            fuzz::require(!result.refused, "downloads of one logger are never refused",
+                          result.reason);
+        }
+        histories.push_back(std::move(history));
+    }
+
+    const archive::LoggerHistory& history = histories.front();
+    std::set<std::size_t> seen;
+    for (const auto& island : history.islands) {
+        for (std::size_t p = 0; p < island.size(); ++p) {
+            const auto& record = island[p];
+            const std::size_t serial = serialOf(record.fields);
+            fuzz::require(serial < truth.size() && held.count(serial) == 1,
+                          "every record is one the downloads held");
+            fuzz::require(seen.insert(serial).second, "nothing twice",
+                          std::to_string(serial) + " in " + describe(history));
+            fuzz::require(record.dated == (dated.count(serial) == 1),
+                          "dated exactly where a download's last session held it",
+                          std::to_string(serial));
+            if (record.dated) {
+                const std::int64_t early = truth[serial].takenMs - record.timeMs;
+                fuzz::require(early >= 0 && early < kMinute,
+                              "a dated record lies less than a minute before it was taken",
+                              std::to_string(early));
+            }
+            if (p > 0 && record.dated && island[p - 1].dated && !record.fields.startsSession()) {
+                fuzz::require(record.timeMs - island[p - 1].timeMs == kMinute,
+                              "one time line a session: a minute a record");
+            }
+        }
+        // The stored form gives the island back whole.
+        archive::Island unpacked;
+        for (std::size_t first = 0; first < island.size(); first += archive::kChunkRecords) {
+            const std::size_t count = std::min(archive::kChunkRecords, island.size() - first);
+            archive::unpackChunk(
+                archive::compressChunk(archive::packChunk(island.data() + first, count)), unpacked);
+        }
+        archive::LoggerHistory one{{island}};
+        archive::LoggerHistory back{{unpacked}};
+        fuzz::require(sameHistory(one, back), "a chunk gives back what was packed");
+    }
+    fuzz::require(seen.size() == held.size(), "every downloaded record is kept");
+    for (std::size_t i = 1; i < histories.size(); ++i) {
+        fuzz::require(sameHistory(history, histories[i]), "the same history in any order",
+                      describe(history) + " vs " + describe(histories[i]));
+    }
+    return 0;
+}
