@@ -1,4 +1,5 @@
 // Times the summary of a nine-chip file (what the day-by-day report computes after a load) and
+// its cost under a tariff (after the CSVs, so as not to touch their peak memory), and
 // writes the CSV of a nine-chip file and of one 100 times as long to a sink that only counts,
 // printing each CSV's size, its time and the process's peak memory after it: the CSV goes out
 // in pieces, so the peak grows with the data line, not with the CSV.
@@ -15,6 +16,7 @@
 #include "datafile/DataFile.h"
 #include "display/Summary.h"
 #include "export/CsvExport.h"
+#include "tariff/TariffCost.h"
 
 namespace {
 
@@ -61,11 +63,32 @@ void timeCsv(const char* what, std::size_t records) {
         line.size() / 1e6);
 }
 
+// The cost under a two-band tariff of records whose last session ends at `downloadName`, as
+// tessaran summary --tariff and the report compute it; a record of many days crosses clock
+// changes, whose days are read a record at a time.
+void timeTariff(const char* what, std::size_t records, const char* downloadName) {
+    const tariff::Tariff tariff = tariff::parseTariff(R"({"name": "Night and day", "periods": [
+        {"from": "2000-01-01", "tax_percent": 5, "standing_charge_per_day": 6000, "rates": [
+         {"name": "night", "from": "00:30", "to": "07:30", "per_kwh": 1350},
+         {"name": "day", "from": "07:30", "to": "00:30", "per_kwh": 2703}]}]})");
+    const std::string line = bench::dayShapedLine(records, records + 1);  // one session: all dated
+    const datafile::Records parsed(line);
+    const auto clock = datafile::ClockTime::of(downloadName, parsed);
+    const auto start = Clock::now();
+    const tariff::TariffCost cost = tariff::costUnder(tariff, parsed, clock, 750);
+    std::printf("cost under a tariff of %s: %zu days in %.1f ms\n", what, cost.days.size(),
+                millisecondsSince(start));
+}
+
 }  // namespace
 
 int main() {
     timeSummary();
     timeCsv("a nine-chip file", kNineChipRecords);
     timeCsv("100 nine-chip files", 100 * kNineChipRecords);
+    timeTariff("a nine-chip file", kNineChipRecords, kDownloadName);
+    timeTariff("a nine-chip file across the autumn clock change", kNineChipRecords,
+               "Tessaran 10Nov04 09-05-03.txt");
+    timeTariff("100 nine-chip files", 100 * kNineChipRecords, kDownloadName);
     return EXIT_SUCCESS;
 }

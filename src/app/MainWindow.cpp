@@ -211,9 +211,29 @@ void Tessaran::buildControls() {
         Picture1[i]->move(56, 112 + 72 * i);
     }
 
+    setAccessibleNames();
+
     // The outline lies beneath the controls it frames.
     Shape3->lower();
     SaveIt->raise();
+}
+
+// What a screen reader says for the controls whose look alone tells what they are.
+void Tessaran::setAccessibleNames() {
+    const char* quantities[] = {"Mains volts", "Channel 1 amps", "Channel 2 amps"};
+    const char* halves[] = {"graph 1, the first half of the record",
+                            "graph 2, the second half of the record"};
+    for (int i = 0; i < 6; ++i) {
+        Picture1[i]->setAccessibleName(QStringLiteral("%1, %2").arg(
+            QLatin1String(quantities[i / 2]), QLatin1String(halves[i % 2])));
+        Picture1[i]->setAccessibleDescription(QStringLiteral(
+            "Left and Right move the red cursor a record, with Shift the blue one; Page Up and "
+            "Page Down a tenth of the view; Home and End to the first and the last record; "
+            "+ and - zoom in and out"));
+    }
+    Text1->setAccessibleName(QStringLiteral("Currency symbol"));
+    Slider1->setAccessibleName(QStringLiteral("Amps display multiplier"));
+    Slider1->setAccessibleDescription(QStringLiteral("x1, x10 or x100"));
 }
 
 void Tessaran::setToolTips() {
@@ -313,6 +333,10 @@ void Tessaran::connectControls() {
         connect(panel, &GraphPanel::wheelTurned, this,
                 [this](int index, int notches, bool pan, int column) {
                     guarded([&] { Picture1_MouseWheel(display_, index, notches, pan, column); });
+                });
+        connect(panel, &GraphPanel::keyPressed, this,
+                [this](int index, display::PanelKey key, bool blue) {
+                    guarded([&] { Picture1_KeyDown(*this, display_, index, key, blue); });
                 });
         panel->setToolTipSource(
             [this](int index, int column) { return Picture1_ToolTip(display_, index, column); });

@@ -151,6 +151,7 @@ class Tessaran : public QWidget, public Shell {
   private:
     void buildControls();
     void setToolTips();
+    void setAccessibleNames();
     void showPortDevice(int index);  // the tip of a port option, naming its device now
     void connectControls();
 

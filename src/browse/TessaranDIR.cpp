@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <cctype>
 #include <exception>
@@ -562,6 +563,17 @@ void TessaranDIR::Quit_Click() {
     } catch (const std::exception& error) {
         report(error);
     }
+}
+
+// Escape leaves the screen as its EXIT does. The lists and the boxes pass it on to here; an
+// open history list takes it first, to close.
+void TessaranDIR::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        Quit_Click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TessaranDIR::closeEvent(QCloseEvent* event) {

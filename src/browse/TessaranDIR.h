@@ -109,6 +109,7 @@ class TessaranDIR : public QWidget {
     void discarded();
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

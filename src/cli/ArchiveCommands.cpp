@@ -342,6 +342,7 @@ int runArchiveCsv(const Command& command, Streams& streams) {
 }
 
 int runArchiveSummary(const Command& command, Streams& streams) {
+    const std::vector<tariff::Tariff> tariffs = readTariffFiles(command.tariffs);
     return archiveQuery(command, [&](archive::Archive& archive) {
         const std::vector<std::string> loggers = loggersOf(archive, command);
         const std::string currency = utf8(persist::kDefaultCurrencySymbol);
@@ -350,16 +351,20 @@ int runArchiveSummary(const Command& command, Streams& streams) {
         for (const std::string& logger : loggers) {
             const archive::Stretch stretch = archive.stretch(logger, command.from, command.to);
             const display::Summary summary = display::summarizeStretch(stretch);
+            // Undated minutes at the price the logger last held, as the stretch's summary.
+            const std::vector<tariff::TariffCost> costs = costsUnder(
+                tariffs, datafile::Records(stretch.dataLine()), stretch.clock(), summary.price);
             const SummaryLabels labels{
                 logger + " (archive " + archive.description().toStdString() + ")", currency};
             if (command.json) {
-                std::string one = summaryJson(summary, labels, {});
+                std::string one = summaryJson(summary, labels, costs);
                 while (!one.empty() && one.back() == '\n') {
                     one.pop_back();
                 }
                 json += (json.size() > 1 ? ",\n" : "\n") + one;
             } else {
-                text += (text.empty() ? "" : "\n") + summaryText(summary, labels);
+                text += (text.empty() ? "" : "\n") + summaryText(summary, labels) +
+                        tariffsText(summary, labels, costs);
             }
         }
         streams.out << (command.json ? json + "]\n" : text);

@@ -247,6 +247,9 @@ Parsed parseArchive(const QStringList& arguments, Command command) {
             options << kLogger << kFrom << kTo << kJson;
             break;
     }
+    if (*action == Action::ArchiveSummary) {
+        options << kTariff;
+    }
     parser.addOptions(options);
     if (!parser.parse(QStringList{QStringLiteral("tessaran")} + rest)) {
         return parseFailure(parser, rest, options, false, action);
@@ -283,6 +286,12 @@ Parsed parseArchive(const QStringList& arguments, Command command) {
     }
     command.json = given(parser, kJson);
     command.undated = given(parser, kUndated);
+    if (*action == Action::ArchiveSummary) {
+        command.tariffs = parser.values(kTariff);
+        if (command.tariffs.contains(QString())) {
+            return usageError(QStringLiteral("--tariff needs a tariff file"), action);
+        }
+    }
     for (const auto& [option, date] :
          {std::pair{&kFrom, &command.from}, std::pair{&kTo, &command.to}}) {
         if (given(parser, *option)) {

@@ -185,6 +185,7 @@ constexpr const char* kArchiveUsage =
     "       tessaran archive list [--json]\n"
     "       tessaran archive csv [--logger NAME] [--from DATE] [--to DATE] [--undated] [-o OUT|-]\n"
     "       tessaran archive summary [--logger NAME] [--from DATE] [--to DATE] [--json]\n"
+    "                                [--tariff T.json ...]\n"
     "       tessaran archive copy --to ARCHIVE\n"
     "       (each also takes --archive PATH)\n";
 
@@ -212,7 +213,10 @@ constexpr const char* kArchiveHelp =
     "                the undated records after them with an empty time. To standard output\n"
     "                unless -o OUT\n"
     "  summary       tessaran summary's figures over the archive, each logger apart, each\n"
-    "                record costed at the price of the earliest download that holds it\n"
+    "                record costed at the price of the earliest download that holds it;\n"
+    "                with --tariff T.json (again for each tariff), also under each tariff\n"
+    "                as tessaran summary --tariff gives it (the undated minutes at the price\n"
+    "                the logger last held)\n"
     "  copy          copy every logger, download and record into another archive (a server's),\n"
     "                in one transaction; refused when it holds other records\n"
     "\n"

@@ -8,30 +8,11 @@
 #include "persist/Settings.h"
 #include "platform/LocalPath.h"
 #include "platform/Text.h"
-#include "tariff/Tariff.h"
 
 namespace tessaran::cli {
 
-namespace {
-
-// Every tariff file is read and checked before anything is computed: a refused one is a
-// mistake in what was asked, like a bad option.
-std::vector<tariff::Tariff> readTariffs(const QStringList& paths) {
-    std::vector<tariff::Tariff> tariffs;
-    for (const QString& path : paths) {
-        try {
-            tariffs.push_back(tariff::readTariffFile(path));
-        } catch (const tariff::Refusal& refusal) {
-            throw Failure(status::Usage, refusal.what());
-        }
-    }
-    return tariffs;
-}
-
-}  // namespace
-
 int runSummary(const Command& command, Streams& streams) {
-    const std::vector<tariff::Tariff> tariffs = readTariffs(command.tariffs);
+    const std::vector<tariff::Tariff> tariffs = readTariffFiles(command.tariffs);
     LoadedFile loaded = loadDataFile(command.file);
     const datafile::Records records(loaded.dataLine);
     std::string().swap(loaded.dataLine);  // the figures read the records alone
@@ -41,10 +22,7 @@ int runSummary(const Command& command, Streams& streams) {
     const datafile::ClockTime clock = datafile::ClockTime::of(clockNameOf(command.file), records);
     const long long price = command.price.value_or(loaded.price);
     const display::Summary summary = display::summarize(records, price, clock);
-    std::vector<tariff::TariffCost> costs;
-    for (const tariff::Tariff& tariff : tariffs) {
-        costs.push_back(tariff::costUnder(tariff, records, clock, price));
-    }
+    const std::vector<tariff::TariffCost> costs = costsUnder(tariffs, records, clock, price);
     const SummaryLabels labels{
         shownText(command.file),
         command.currency ? command.currency->toStdString() : utf8(persist::kDefaultCurrencySymbol)};

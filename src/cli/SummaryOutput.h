@@ -2,6 +2,7 @@
 // The two forms of a summary: aligned text for people, one JSON object for scripts. Pure
 // functions of the figures, so that both read the same numbers.
 
+#include <QStringList>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -29,6 +30,14 @@ void writeSummaryJson(std::ostream& out, const display::Summary& summary,
                       const std::vector<tariff::TariffCost>& tariffs = {});
 std::string tariffsText(const display::Summary& summary, const SummaryLabels& labels,
                         const std::vector<tariff::TariffCost>& tariffs);
+// The tariff files of --tariff, each read and checked before anything is computed: a refused
+// one is a mistake in what was asked, like a bad option (a Failure with the usage status).
+std::vector<tariff::Tariff> readTariffFiles(const QStringList& paths);
+// The cost of the records under each tariff, the undated minutes at `price`.
+std::vector<tariff::TariffCost> costsUnder(const std::vector<tariff::Tariff>& tariffs,
+                                           const datafile::Records& records,
+                                           const datafile::ClockTime& clock, long long price);
+
 // The "tariffs" member of the JSON object, indented as a member, without the comma after it.
 std::string tariffsJson(const std::vector<tariff::TariffCost>& tariffs);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "cli/Run.h"
 #include "cli/SummaryOutput.h"
 #include "display/Energy.h"
 
@@ -90,6 +91,28 @@ std::string tariffTable(const tariff::TariffCost& cost, const SummaryLabels& lab
 }
 
 }  // namespace
+
+std::vector<tariff::Tariff> readTariffFiles(const QStringList& paths) {
+    std::vector<tariff::Tariff> tariffs;
+    for (const QString& path : paths) {
+        try {
+            tariffs.push_back(tariff::readTariffFile(path));
+        } catch (const tariff::Refusal& refusal) {
+            throw Failure(status::Usage, refusal.what());
+        }
+    }
+    return tariffs;
+}
+
+std::vector<tariff::TariffCost> costsUnder(const std::vector<tariff::Tariff>& tariffs,
+                                           const datafile::Records& records,
+                                           const datafile::ClockTime& clock, long long price) {
+    std::vector<tariff::TariffCost> costs;
+    for (const tariff::Tariff& tariff : tariffs) {
+        costs.push_back(tariff::costUnder(tariff, records, clock, price));
+    }
+    return costs;
+}
 
 std::string tariffsText(const display::Summary& summary, const SummaryLabels& labels,
                         const std::vector<tariff::TariffCost>& tariffs) {

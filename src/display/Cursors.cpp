@@ -70,6 +70,50 @@ void Picture1_MouseDown(Shell& shell, DisplayControls& controls, int index, int 
         }
     }
 
+    showCursorReadouts(shell, controls);
+}
+
+void Picture1_KeyDown(Shell& shell, DisplayControls& controls, int index, display::PanelKey key,
+                      bool blue) {
+    using display::PanelKey;
+    if (index < 0 || index > 5) {
+        return;
+    }
+    display::Plot& plot = controls.plot;
+    const int half = index % 2;
+    const display::RecordLayout layout = plot.layout();
+    if (key == PanelKey::ZoomIn || key == PanelKey::ZoomOut) {
+        // About the red cursor where it is in view, else about the middle of this panel.
+        const std::optional<std::size_t> red = plot.cursor[0];
+        const bool aboutRed = red && layout.contains(*red);
+        Picture1_MouseWheel(controls, aboutRed ? layout.halfOf(*red) : half,
+                            key == PanelKey::ZoomIn ? 1 : -1, false,
+                            aboutRed ? layout.columnOf(*red) : display::kAreaColumns / 2);
+        return;
+    }
+    const std::size_t c = blue ? 1 : 0;
+    const std::optional<display::KeyedCursor> keyed =
+        display::cursorAfterKey(layout, plot.cursor[c], half, key);
+    if (!keyed) {
+        return;
+    }
+    if (keyed->view) {
+        plot.view = *keyed->view;
+        drawPlot(controls);
+    }
+    AppState& state = shell.state();
+    const display::RecordLayout shown = plot.layout();
+    state.CursorColour = kCursorColours;
+    state.CursorX[c] = static_cast<float>(shown.xOf(keyed->record));
+    state.CursorPanel[c] = shown.halfOf(keyed->record);
+    plot.cursor[c] = keyed->record;
+    showCursors(controls);
+    showCursorReadouts(shell, controls);
+}
+
+void showCursorReadouts(Shell& shell, DisplayControls& controls) {
+    const AppState& state = shell.state();
+    const display::Plot& plot = controls.plot;
     const std::string symbol = controls.currencySymbol();
     const display::CursorReadouts out = display::cursorReadouts(
         plot.records, {plot.cursor[0].value_or(0), plot.cursor[1].value_or(0)}, state.KwhPrice,

@@ -1,6 +1,8 @@
 #include "display/GraphPanel.h"
 
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -24,6 +26,7 @@ GraphPanel::GraphPanel(int index, QWidget* parent)
     : QWidget(parent), index_(index), image_(kAreaWidth, kAreaHeight, QImage::Format_RGB32) {
     setFixedSize(kAreaWidth + 2 * kBorder, kAreaHeight + 2 * kBorder);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);  // Tab reaches it; the keys place and move the cursors
     image_.fill(background());
     stride_ = static_cast<int>(image_.bytesPerLine() / sizeof(QRgb));
 }
@@ -155,6 +158,9 @@ void GraphPanel::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), colour::kMid);
     painter.fillRect(QRect(1, 1, width() - 1, height() - 1), Qt::white);
     painter.fillRect(QRect(1, 1, width() - 2, height() - 2), colour::kShadow);
+    if (keyboardFocus_ && hasFocus()) {
+        painter.fillRect(rect(), palette().color(QPalette::Highlight));
+    }
     painter.drawImage(kBorder, kBorder, renderedArea());
 }
 
@@ -195,6 +201,64 @@ void GraphPanel::wheelEvent(QWheelEvent* event) {
         emit wheelTurned(index_, along, shift, column);
     }
     event->accept();
+}
+
+void GraphPanel::keyPressEvent(QKeyEvent* event) {
+    using display::PanelKey;
+    std::optional<PanelKey> key;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            key = PanelKey::RecordBack;
+            break;
+        case Qt::Key_Right:
+            key = PanelKey::RecordOn;
+            break;
+        case Qt::Key_PageUp:
+            key = PanelKey::PageBack;
+            break;
+        case Qt::Key_PageDown:
+            key = PanelKey::PageOn;
+            break;
+        case Qt::Key_Home:
+            key = PanelKey::First;
+            break;
+        case Qt::Key_End:
+            key = PanelKey::Last;
+            break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:  // the + of a keyboard without Shift
+            key = PanelKey::ZoomIn;
+            break;
+        case Qt::Key_Minus:
+            key = PanelKey::ZoomOut;
+            break;
+        default:
+            break;
+    }
+    const Qt::KeyboardModifiers others =
+        event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (!key || others != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!keyboardFocus_) {
+        keyboardFocus_ = true;
+        update();
+    }
+    emit keyPressed(index_, *key, event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+void GraphPanel::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = event->reason() != Qt::MouseFocusReason;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void GraphPanel::focusOutEvent(QFocusEvent* event) {
+    keyboardFocus_ = false;
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 bool GraphPanel::event(QEvent* event) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 
+#include "display/CursorKeys.h"
 #include "display/RecordLayout.h"
 #include "display/Trace.h"
 
@@ -73,12 +74,17 @@ class GraphPanel : public QWidget {
     // Whole notches of the wheel over the panel: `notches` > 0 away from the user; `pan` for a
     // horizontal wheel or Shift with the wheel (then > 0 towards the left).
     void wheelTurned(int index, int notches, bool pan, int column);
+    // A cursor or zoom key while the panel has the focus; `blue` with Shift held.
+    void keyPressed(int index, display::PanelKey key, bool blue);
 
   protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     // The pixel rows of the image, taken once per drawing call: asking the image for a row
@@ -95,6 +101,9 @@ class GraphPanel : public QWidget {
     int stride_ = 0;
     QPointF pen_;
     bool repaintPending_ = false;
+    // The focus came from the keyboard: the border shows it. A click leaves the border as it
+    // was, so the mouse user's screen is the one it always was.
+    bool keyboardFocus_ = false;
     QPoint wheelRest_;  // eighths of a degree not yet a whole notch
     struct Overlay {
         std::optional<int> column;

@@ -29,9 +29,20 @@ QPalette programPalette();
 // later sets a palette of its own (for the application or for a kind of widget).
 void keepProgramPalette();
 
+// A push button that Enter and Return press, as Space does, when it has the focus: Qt's own
+// buttons take Enter only inside a dialog, and the program's windows are none.
+class PushButton : public QPushButton {
+    Q_OBJECT
+  public:
+    using QPushButton::QPushButton;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
 // A command button drawn in its own background colour (the palette's button colour), its
 // caption centred and wrapped.
-class CommandButton : public QPushButton {
+class CommandButton : public PushButton {
     Q_OBJECT
   public:
     CommandButton(const QString& caption, const QColor& background, QWidget* parent);

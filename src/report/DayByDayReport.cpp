@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPrinter>
 #include <QSplitter>
 #include <QToolTip>
@@ -16,6 +17,7 @@
 #include <algorithm>
 
 #include "platform/Text.h"
+#include "platform/Widgets.h"
 #include "report/ReportChart.h"
 #include "report/ReportDocument.h"
 #include "report/TariffReport.h"
@@ -59,9 +61,9 @@ void DayByDayReport::buildControls() {
     TariffTable->hide();
 
     const QString ellipsis = QString::fromUtf8("\xE2\x80\xA6");
-    SavePdf = new QPushButton(QStringLiteral("Save as PDF") + ellipsis);
-    Print = new QPushButton(QStringLiteral("Print") + ellipsis);
-    CopyTable = new QPushButton(QStringLiteral("Copy table"));
+    SavePdf = new PushButton(QStringLiteral("Save as PDF") + ellipsis);
+    Print = new PushButton(QStringLiteral("Print") + ellipsis);
+    CopyTable = new PushButton(QStringLiteral("Copy table"));
     TariffButton = new tariff::TariffChooser(dialogs_, documents_,
                                              [this] { return QFileInfo(pdfSuggestion_).path(); });
     connect(TariffButton, &tariff::TariffChooser::changed, this, [this] { rebuild(); });
@@ -220,6 +222,25 @@ QString DayByDayReport::barToolTip(int index) const {
 void DayByDayReport::failed(const std::string& what, const QString& path) {
     dialogs_.beep();
     dialogs_.messageBox(what + toCp1252(path), box::Exclamation);
+}
+
+// The keys of a document window: Ctrl+S saves, Ctrl+P prints, Escape and Ctrl+W close. The
+// table, the chart and the buttons pass them on to here.
+void DayByDayReport::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = modifiers == Qt::ControlModifier;
+    if (ctrl && event->key() == Qt::Key_S) {
+        SavePdf_Click();
+    } else if (ctrl && event->key() == Qt::Key_P) {
+        Print_Click();
+    } else if ((ctrl && event->key() == Qt::Key_W) ||
+               (modifiers == Qt::NoModifier && event->key() == Qt::Key_Escape)) {
+        close();
+    } else {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void DayByDayReport::SavePdf_Click() {

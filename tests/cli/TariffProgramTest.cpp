@@ -127,5 +127,38 @@ TEST_F(TariffSummary, ABrokenTariffFileStopsWithStatus2BeforeAnythingIsComputed)
     EXPECT_EQ(missing.err, "tessaran: absent.json: cannot be read (No such file or directory)\n");
 }
 
+TEST_F(TariffSummary, TheArchivesSummaryTakesTariffsToo) {
+    QProcessEnvironment environment = testing::noDisplayEnvironment();
+    environment.insert("TZ", testing::kLondon);
+    const QString archive = work.pathOf("a.sqlite");
+    const ProgramRun added = testing::runProgram(
+        {"archive", "add", "--archive", archive, kDataName}, work.path(), environment);
+    ASSERT_EQ(added.exitStatus, 0) << added.err;
+
+    const ProgramRun got = testing::runProgram({"archive", "summary", "--archive", archive,
+                                                "--tariff", "nd.json", "--tariff", "flat.json"},
+                                               work.path(), environment);
+    ASSERT_EQ(got.exitStatus, 0) << got.err;
+    EXPECT_NE(got.out.find("\nTariff  Flat\n"), std::string::npos) << got.out;
+    EXPECT_NE(got.out.find("\nNight and day would have cost £0.74:51, Flat £1.50:00: Night and day "
+                           "is £0.75:49 cheaper over these 2 days\n"),
+              std::string::npos)
+        << got.out;
+
+    const ProgramRun json = testing::runProgram(
+        {"archive", "summary", "--archive", archive, "--json", "--tariff", "flat.json"},
+        work.path(), environment);
+    EXPECT_NE(json.out.find("\"tariffs\": [\n    {\"name\": \"Flat\", \"cost_c1\": 2000, "
+                            "\"cost_c2\": 1000, \"standing_charge\": 12000"),
+              std::string::npos)
+        << json.out;
+
+    const ProgramRun refused =
+        testing::runProgram({"archive", "summary", "--archive", archive, "--tariff", "none.json"},
+                            work.path(), environment);
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_EQ(refused.err, "tessaran: none.json: cannot be read (No such file or directory)\n");
+}
+
 }  // namespace
 }  // namespace tessaran

@@ -7,6 +7,7 @@
 #include <QHelpEvent>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolTip>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
@@ -208,6 +209,26 @@ TEST_F(DayByDay, CopiesTheTableAsTabSeparatedText) {
     const QStringList rows = copied.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(rows.size(), 6);
     EXPECT_EQ(rows[5].split('\t').value(2), "34.515");
+}
+
+TEST_F(DayByDay, TheKeysSavePrintCopyAndClose) {
+    show(testing::kDownloadPath, line);
+    documents.saveAnswer = folder.filePath("keys.pdf");
+    QTest::keyClick(window.Table, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(pdfInfo(*documents.saveAnswer).pages, "1");
+    QTest::keyClick(window.Chart, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(documents.printDialogs, 1);
+    // Enter presses the button that has the focus.
+    QApplication::clipboard()->clear();
+    QTest::keyClick(window.CopyTable, Qt::Key_Return);
+    EXPECT_EQ(QApplication::clipboard()->text(), toQString(tabSeparated(window.report())));
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_W, Qt::ControlModifier}}) {
+        window.show();
+        QTest::keyClick(window.Table, key, modifiers);
+        EXPECT_FALSE(window.isVisible()) << key;
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 }  // namespace
