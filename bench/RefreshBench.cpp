@@ -3,15 +3,19 @@
 // make a reload of an unchanged file cost much more than the reload itself.
 //
 //   refresh_bench [chips] [pairs]     (default 900 chips, the 100 x nine-chip file; 5 pairs)
+//   refresh_bench --load FILE         FILE drawn, then its Day by Day opened, each timed once,
+//                                     and the peak memory of the process against FILE's size
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "BenchData.h"
@@ -52,6 +56,46 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// A hostile file (a data line of hundreds of megabytes) in the window as a user meets it: drawn
+// by Refresh, then Day by Day. Its folder is drive C:.
+int loadFile(const QString& path) {
+    const QFileInfo file(path);
+    QTemporaryDir folder;
+    QDir::setCurrent(folder.path());
+    qputenv("TESSARAN_DRIVES", ("C=" + file.absolutePath()).toLocal8Bit());
+    write("TessaranHistory.txt", "C:\\\r\n");
+    write("ClearTessaran.txt", "x\r\n");
+    write("TessaranSettings.txt", kSettings);
+
+    testing::ScriptedDialogs dialogs;
+    testing::FixedClock clock;
+    testing::RecordingViewer viewer;
+    Tessaran window(Services{dialogs, clock, viewer});
+    window.startUp();
+    window.show();
+    const long startKilobytes = bench::peakKilobytes();
+    window.state().SlotPath[0] = "C:\\" + file.fileName().toStdString();
+    window.state().SlotName[0] = file.fileName().toStdString();
+    const double drawn = refreshMilliseconds(window);
+    const auto start = std::chrono::steady_clock::now();
+    window.DayByDay->click();
+    QApplication::processEvents();
+    const double report =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (window.reportWindow() == nullptr || !window.reportWindow()->isVisible()) {
+        std::fprintf(stderr, "the report did not open\n");
+        return 1;
+    }
+    const double megabytes = static_cast<double>(file.size()) / 1e6;
+    const double peak = static_cast<double>(bench::peakKilobytes()) * 1024 / 1e6;
+    std::printf(
+        "%s (%.0f MB): drawn in %.0f ms, Day by Day opened in %.0f ms (goal: under 5 s); "
+        "peak RSS %.0f MB (%.0f above start-up), limit 2 x the file + 100 MB = %.0f MB\n",
+        qPrintable(file.fileName()), megabytes, drawn, report, peak,
+        peak - static_cast<double>(startKilobytes) * 1024 / 1e6, 2 * megabytes + 100);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,6 +103,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    if (argc > 2 && std::string(argv[1]) == "--load") {
+        return loadFile(QString::fromLocal8Bit(argv[2]));
+    }
     const int chips = argc > 1 ? std::max(1, std::atoi(argv[1])) : 900;
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 

@@ -11,7 +11,6 @@
 #include "archive/Archive.h"
 #include "datafile/ClockTime.h"
 #include "display/Plot.h"
-#include "display/Summary.h"
 
 namespace tessaran::history {
 
@@ -31,15 +30,9 @@ std::string rangeText(const StretchChoice& choice);
 // spreadsheet copy and the text viewer are given.
 std::string stretchFileName(const StretchChoice& choice);
 
-// The runs of consecutive dated records that lie a minute apart, for ClockTime::ofRuns.
-std::vector<datafile::DatedRun> datedRuns(const std::vector<archive::ArchivedRecord>& records);
-
 // The stretch for the loader: its records as a data line and their clock times; its price is
 // that of its newest record (the price the logger last held), as a data file of the newest
 // download would carry.
 display::Stretch panelStretch(const archive::Stretch& stretch, const StretchChoice& choice);
-
-// The days of a logger's history and their figures, for the history window's table.
-display::Summary historySummary(const archive::Stretch& history);
 
 }  // namespace tessaran::history

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "archive/ArchiveAddress.h"
+#include "display/ArchiveFigures.h"
 #include "display/Energy.h"
 #include "history/ImportFiles.h"
 #include "platform/InputGate.h"
@@ -208,7 +209,7 @@ void HistoryWindow::refresh() {
         showNoArchive(false);
         showLoggers(names);
         const archive::Stretch history = archive.stretch(logger_, std::nullopt, std::nullopt);
-        months_ = monthRows(historySummary(history));
+        months_ = monthRows(display::summarizeStretch(history));
         markUndated(months_, archive.days(logger_));
         underTariff_.reset();
         if (TariffButton->tariff()) {

@@ -102,7 +102,7 @@ void QtSerialControl::setProperty(std::uint32_t id, const SettingValue& value) {
 void QtSerialControl::fail(const std::string& what, const std::string& wayOut) {
     const std::string why = port_->errorString().toStdString();
     close();
-    throw RunTimeError(err::DeviceIo, openDevice_ + " " + what + " (" + why + ")" + wayOut);
+    throw RunTimeError(err::DeviceIo, openDevice_ + ": " + what + " (" + why + ")" + wayOut);
 }
 
 void QtSerialControl::check(bool accepted, const std::string& setting, bool refusalExpected) {

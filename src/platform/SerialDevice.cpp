@@ -126,7 +126,7 @@ DeviceUser currentDeviceUser() {
 RunTimeError openFailure(const std::string& device, QSerialPort::SerialPortError error,
                          const QString& errorString, const DeviceUser& user) {
     const RunTimeError missing(err::DeviceUnavailable,
-                               device + " is not there: is the adapter plugged in?");
+                               device + ": not there: is the adapter plugged in?");
     if (error == QSerialPort::DeviceNotFoundError) {
         return missing;
     }
@@ -137,7 +137,7 @@ RunTimeError openFailure(const std::string& device, QSerialPort::SerialPortError
     }
     if (!userMayOpen(node, user)) {
         return RunTimeError(err::PermissionDenied,
-                            "you may not open " + device + ": add your user to the " +
+                            device + ": you may not open it: add your user to the " +
                                 groupToJoin(node) + " group and log in again");
     }
 #else
@@ -146,10 +146,10 @@ RunTimeError openFailure(const std::string& device, QSerialPort::SerialPortError
     // The user may open the node, so a refusal is another program's hold on it: Qt's lock
     // file, or the device's exclusive mode.
     if (error == QSerialPort::PermissionError) {
-        return RunTimeError(err::PathFileAccess, device + " is in use by another program");
+        return RunTimeError(err::PathFileAccess, device + ": in use by another program");
     }
-    return RunTimeError(
-        err::DeviceIo, device + " cannot be opened as a serial port: " + errorString.toStdString());
+    return RunTimeError(err::DeviceIo, device + ": cannot be opened as a serial port: " +
+                                           errorString.toStdString());
 }
 
 }  // namespace tessaran

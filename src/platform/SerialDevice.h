@@ -33,8 +33,8 @@ DeviceUser currentDeviceUser();
 // The run-time error for `device` that the serial port would not open with `error`: a device
 // that is not there (68), one `user` may not open by the node's owner, group and mode (70), one
 // that another program holds, which Qt's lock or the device's exclusive mode tells (75), and
-// anything else with the port's own words (57). The description names the device and the way
-// out.
+// anything else with the port's own words (57). The description names the device first, then
+// the cause and the way out ("/dev/ttyUSB0: in use by another program").
 RunTimeError openFailure(const std::string& device, QSerialPort::SerialPortError error,
                          const QString& errorString, const DeviceUser& user);
 

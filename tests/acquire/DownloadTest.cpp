@@ -260,7 +260,7 @@ TEST_F(Download, APortThatCannotBeOpenedIsReportedAndStartOfferedAgain) {
 
     ASSERT_EQ(shell.dialogs_.shown.size(), 1u);
     EXPECT_EQ(shell.dialogs_.shown[0].text,
-              "An error occured - /nonexistent/ttyUSB9 is not there: is the adapter plugged in?");
+              "An error occured - /nonexistent/ttyUSB9: not there: is the adapter plugged in?");
     EXPECT_EQ(shell.dialogs_.shown[0].style, box::Critical);
     EXPECT_FALSE(shell.dialogs_.shown[0].busyPointer);
     EXPECT_TRUE(shell.errors.empty());

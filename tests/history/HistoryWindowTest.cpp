@@ -201,11 +201,10 @@ TEST_F(HistoryWindowTest, AddingDataFilesMakesTheArchiveAndNamesEachFilesOutcome
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].style, box::Information);
     const std::string second = weeks.downloads[1].name;
-    EXPECT_EQ(dialogs.shown[0].text,
-              weeks.downloads[0].name +
-                  ": 4095 new records, 0 already there, 0 newly dated\r\n" +
-                  "picture.txt: not a data file\r\n" + second +
-                  ": 1440 new records, 2655 already there, 0 newly dated");
+    EXPECT_EQ(dialogs.shown[0].text, weeks.downloads[0].name +
+                                         ": 4095 new records, 0 already there, 0 newly dated\r\n" +
+                                         "picture.txt: not a data file\r\n" + second +
+                                         ": 1440 new records, 2655 already there, 0 newly dated");
     EXPECT_EQ(window->months().at(0).minutes, 4095u + 1440u);
     // Cancelled: nothing more.
     documents.openAnswer.clear();

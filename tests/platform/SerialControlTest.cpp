@@ -74,15 +74,15 @@ TEST(SerialDevice, AFailedOpenNamesTheDeviceAndTheWayOut) {
     };
     const Case cases[] = {
         {"missing", missing, QSerialPort::DeviceNotFoundError, stranger, 68,
-         missing + " is not there: is the adapter plugged in?"},
+         missing + ": not there: is the adapter plugged in?"},
         {"not in the group", node, QSerialPort::PermissionError, stranger, 70,
-         "you may not open " + node + ": add your user to the dialout group and log in again"},
+         node + ": you may not open it: add your user to the dialout group and log in again"},
         {"in the group, so another program holds it", node, QSerialPort::PermissionError,
-         dialoutMember, 75, node + " is in use by another program"},
+         dialoutMember, 75, node + ": in use by another program"},
         {"root may open anything", node, QSerialPort::PermissionError, root, 75,
-         node + " is in use by another program"},
+         node + ": in use by another program"},
         {"not a serial port", node, QSerialPort::UnsupportedOperationError, dialoutMember, 57,
-         node + " cannot be opened as a serial port: Inappropriate ioctl for device"},
+         node + ": cannot be opened as a serial port: Inappropriate ioctl for device"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,7 +96,7 @@ TEST(SerialDevice, AFailedOpenNamesTheDeviceAndTheWayOut) {
     ASSERT_EQ(::chmod(node.c_str(), 0060), 0);
     EXPECT_EQ(openFailure(node, QSerialPort::PermissionError, "", {1000, {1000, dialoutGid}})
                   .description(),
-              "you may not open " + node + ": add your user to the dialout group and log in again");
+              node + ": you may not open it: add your user to the dialout group and log in again");
 }
 
 std::string openFailureText(QtSerialControl& control) {
@@ -118,13 +118,13 @@ TEST(SerialControl, APortMissingOrHeldByAnotherProgramSaysSo) {
     ASSERT_EQ(openFailureText(first), "opened");
     QtSerialControl second;
     second.setDevice(logger.path());
-    EXPECT_EQ(openFailureText(second), logger.path() + " is in use by another program");
+    EXPECT_EQ(openFailureText(second), logger.path() + ": in use by another program");
     EXPECT_FALSE(second.isOpen());
 
     QtSerialControl absent;
     absent.setDevice("/nonexistent/ttyUSB9");
     EXPECT_EQ(openFailureText(absent),
-              "/nonexistent/ttyUSB9 is not there: is the adapter plugged in?");
+              "/nonexistent/ttyUSB9: not there: is the adapter plugged in?");
 }
 
 // A port that takes everything, except what a test tells it to refuse or fail.
@@ -218,13 +218,13 @@ TEST(SerialControl, ASettingThePortRefusesIsReportedButAPseudoTerminalsParityIsN
     const Case cases[] = {
         {"bit rate",
          {"baud", unsupported, "Invalid baud rate value"},
-         "/dev/ttyUSB0 refused the bit rate 9600 (Invalid baud rate value)"},
+         "/dev/ttyUSB0: refused the bit rate 9600 (Invalid baud rate value)"},
         {"parity as a pseudo-terminal refuses it",
          {"parity", unsupported, "Invalid argument"},
          "opened"},
         {"parity refused otherwise",
          {"parity", QSerialPort::ResourceError, "Input/output error"},
-         "/dev/ttyUSB0 refused parity none (Input/output error)"},
+         "/dev/ttyUSB0: refused parity none (Input/output error)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,7 +236,7 @@ TEST(SerialControl, ASettingThePortRefusesIsReportedButAPseudoTerminalsParityIsN
     // A refusal once the port is open is reported the same way, and closes it.
     OverDouble serial({{"baud", unsupported, "Invalid baud rate value"}});
     serial.control->setProperty(dispid::BitRate, std::int32_t{115200});
-    EXPECT_EQ(serial.open(), "/dev/ttyUSB0 refused the bit rate 115200 (Invalid baud rate value)");
+    EXPECT_EQ(serial.open(), "/dev/ttyUSB0: refused the bit rate 115200 (Invalid baud rate value)");
 }
 
 TEST(SerialControl, AFailedWriteClosesThePortAndSaysWhy) {
@@ -251,7 +251,7 @@ TEST(SerialControl, AFailedWriteClosesThePortAndSaysWhy) {
             EXPECT_EQ(failure.number(), err::DeviceIo);
             text = failure.description();
         }
-        EXPECT_NE(text.find("/dev/ttyUSB0 did not"), std::string::npos) << text;
+        EXPECT_NE(text.find("/dev/ttyUSB0: did not"), std::string::npos) << text;
         EXPECT_NE(text.find("(Input/output error): is the adapter still plugged in?"),
                   std::string::npos)
             << text;

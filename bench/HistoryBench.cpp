@@ -1,0 +1,132 @@
+// Times the history window over a year of daily nine-chip downloads of a simulated logger, and
+// a month's stretch of it into the main window's panels, through the main window's own commands.
+//
+//   history_bench FOLDER [runs]
+//
+// FOLDER keeps the archive between runs (its first run imports the year: a few minutes) and
+// gets history.png and stretch.png, the two windows as they were drawn.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "archive/Archive.h"
+#include "history/HistoryWindow.h"
+#include "platform/testing/FixedClock.h"
+#include "platform/testing/RecordingViewer.h"
+#include "platform/testing/ScriptedDialogs.h"
+#include "support/RingLogger.h"
+
+namespace {
+
+using namespace tessaran;
+
+constexpr int kDays = 365;
+constexpr int kChips = 9;
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// A logger downloaded every day at 18:30 for a year from 1 January 2026, each download
+// imported; the files go once imported.
+void importAYear(const QString& folder, const QString& location) {
+    testing::RingLogger ring(kChips, 3, QDateTime(QDate(2025, 12, 5), QTime(9, 0)), 1500);
+    archive::Archive archive(location);
+    const auto start = std::chrono::steady_clock::now();
+    for (int day = 0; day < kDays; ++day) {
+        if (day == 100 || day == 250) {
+            ring.switchOff(90);  // two restarts in the year
+        }
+        ring.run(1440);
+        const testing::RingDownload d = ring.download(folder, 30);
+        archive.import(archive::kDefaultLoggerName, {d.name, d.price, d.dataLine});
+        QFile::remove(d.path);
+    }
+    std::printf("imported %d daily downloads of %d chips in %.1f s\n", kDays, kChips,
+                msSince(start) / 1000.0);
+}
+
+struct Spread {
+    double median, slowest;
+};
+
+Spread timed(int runs, const std::function<void()>& step) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        QApplication::processEvents();  // the painting the step asked for
+        ms.push_back(msSince(start));
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.back()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: history_bench FOLDER [runs]\n");
+        return 2;
+    }
+    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+    QDir().mkpath(folder);
+    QDir::setCurrent(folder);
+    const QString location = QDir(folder).filePath(archive::kDefaultArchiveName);
+    if (!QFileInfo::exists(location)) {
+        importAYear(folder, location);
+    }
+    qputenv("TESSARAN_ARCHIVE", location.toLocal8Bit());
+    std::printf("archive: %.1f MB\n", static_cast<double>(QFileInfo(location).size()) / 1e6);
+
+    testing::ScriptedDialogs dialogs;
+    testing::FixedClock clock;
+    testing::RecordingViewer viewer;
+    Tessaran window(Services{dialogs, clock, viewer});
+    window.show();
+
+    // The first click makes the window; every later one reads the archive afresh.
+    const Spread first = timed(1, [&] { window.History_Click(); });
+    const Spread again = timed(runs, [&] { window.History_Click(); });
+    history::HistoryWindow& history = *window.historyWindow();
+    std::size_t days = 0;
+    for (const history::MonthRow& month : history.months()) {
+        days += month.days.size();
+    }
+    std::printf(
+        "history window of %zu days: first open %.0f ms, open again median %.0f ms, slowest "
+        "%.0f ms over %d runs (goal: under 300 ms)\n",
+        days, first.median, again.median, again.slowest, runs);
+
+    const history::StretchChoice month{location, archive::kDefaultLoggerName, QDate(2026, 6, 1),
+                                       QDate(2026, 6, 30)};
+    const Spread stretch = timed(runs, [&] { window.showStretch(month); });
+    std::printf(
+        "a month's stretch (%zu records) into the panels: median %.0f ms, slowest %.0f ms over "
+        "%d runs (goal: under 200 ms)\n",
+        window.state().LoadedData.size() / 20, stretch.median, stretch.slowest, runs);
+
+    if (QTreeWidgetItem* day = history.dayItem(QDate(2026, 6, 9))) {
+        day->parent()->setExpanded(true);
+        history.Days->scrollToItem(day);
+        day->setSelected(true);
+        history.dayItem(QDate(2026, 6, 3))->setSelected(true);
+    }
+    QApplication::processEvents();
+    history.grab().save(QDir(folder).filePath("history.png"));
+    window.grab().save(QDir(folder).filePath("stretch.png"));
+    return dialogs.shown.empty() ? 0 : 1;
+}
