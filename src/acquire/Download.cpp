@@ -208,7 +208,7 @@ std::optional<DownloadFailure> Download::transfer(DownloadObserver& observer) {
         observer.failed(failed);
         return failed;
     };
-    auto fileFailure = [this](const FileError& error) {
+    auto fileFailure = [](const FileError& error) {
         return runTimeFailure(FailureKind::File, error, nativePathOf(error.file()));
     };
     std::optional<WorkingFile> store;
