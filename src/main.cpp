@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include "app/DesktopIdentity.h"
@@ -13,6 +14,7 @@
 #include "cli/Run.h"
 #include "platform/QtDialogs.h"
 #include "platform/RunTimeError.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -80,10 +82,13 @@ std::unique_ptr<TessaranApplication> connectToDisplay(int& argc, char** argv) {
 }
 
 // A start from the menu has no terminal to read its failure on: it shows it in a box too.
-void showStartFailure(const std::string& line) {
+// The line is UTF-8, as the terminal has it; the box takes the program's own text.
+void showStartFailure(int& argc, char** argv, const std::string& line) {
+    const auto app = connectToDisplay(argc, argv);
     tessaran::QtDialogs dialogs(tessaran::Tessaran::kCaption);
-    dialogs.messageBox("Tessaran Mk2 cannot start.\r\r" + line, tessaran::box::Critical,
-                       tessaran::Tessaran::kCaption);
+    dialogs.messageBox(
+        "Tessaran Mk2 cannot start.\r\r" + tessaran::toCp1252(QString::fromUtf8(line)),
+        tessaran::box::Critical, tessaran::Tessaran::kCaption);
 }
 
 }  // namespace
@@ -94,8 +99,7 @@ int main(int argc, char** argv) {
     tessaran::cli::WindowStart start;
     if (const std::optional<int> exitStatus = tessaran::cli::commandLineMain(argc, argv, start)) {
         if (start.fromMenu && !start.failure.empty()) {
-            const auto app = connectToDisplay(argc, argv);
-            showStartFailure(start.failure);
+            showStartFailure(argc, argv, start.failure);
         }
         return *exitStatus;
     }
@@ -103,12 +107,14 @@ int main(int argc, char** argv) {
     if (!start.file.isEmpty()) {
         startFile = tessaran::windowsPathOf(start.file);
         if (!startFile) {
-            tessaran::cli::printFailure(
-                std::cerr,
-                tessaran::cli::fileMessage(start.file,
-                                           "the window reaches files through its drives, and "
-                                           "none holds this name (see TESSARAN_DRIVES in "
-                                           "man tessaran)"));
+            const std::string failure = tessaran::cli::fileMessage(
+                start.file,
+                "the window reaches files through its drives, and none holds this name (see "
+                "TESSARAN_DRIVES in man tessaran)");
+            tessaran::cli::printFailure(std::cerr, failure);
+            if (start.fromMenu) {
+                showStartFailure(argc, argv, failure);
+            }
             return tessaran::cli::status::FileFailed;
         }
     }
