@@ -221,11 +221,19 @@ void TessaranOCX::writingDataFile(const std::string& name) {
 
 void TessaranOCX::stepMaximum(long long maximum) {
     ProgressBar1->setMaximum(static_cast<int>(maximum));
+    sinceStepShown_.invalidate();
 }
 
 void TessaranOCX::stepValue(long long value) {
     ProgressBar1->setValue(static_cast<int>(value));
-    showChanges();
+    // A step comes every few microseconds: painting each would cost more than the steps
+    // themselves, and no eye sees more than a frame's worth of them.
+    constexpr qint64 kFrameMs = 16;
+    if (!sinceStepShown_.isValid() || sinceStepShown_.elapsed() >= kFrameMs ||
+        value >= ProgressBar1->maximum()) {
+        sinceStepShown_.start();
+        showChanges();
+    }
 }
 
 // Each failure's beep, pointer and box, in the order the user meets them; Start and the
@@ -290,6 +298,7 @@ void TessaranOCX::finish(const acquire::Download& download) {
     Label3->clear();
 
     shell_.inputSamples();
+    shell_.repaintMainWindow();  // the graphs show now, not after the settings are written
     try {
         shell_.saveDefaults();
     } catch (const RunTimeError& error) {

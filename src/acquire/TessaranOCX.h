@@ -2,6 +2,7 @@
 // The download screen: fetches the logger's memory over the serial port and turns it into a
 // data file.
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -73,6 +74,7 @@ class TessaranOCX : public QWidget, private acquire::DownloadObserver {
     InputGate* gate_ = nullptr;  // closed while the download runs
     bool busy_ = false;
     bool placed_ = false;
+    QElapsedTimer sinceStepShown_;  // the conversion's steps are shown once a frame at most
 };
 
 }  // namespace tessaran
