@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <chrono>
@@ -64,6 +65,8 @@ double secondsSince(Clock::time_point start) {
 struct Figures {
     double import = 0;
     double month = 0;
+    double openAndMonth = 0;
+    double command = 0;
     std::size_t monthRecords = 0;
 };
 
@@ -78,15 +81,29 @@ Figures measure(const QString& location, const std::vector<archive::DataFileCont
         }
         figures.import = secondsSince(start);
     }
-    // A month read back by a program that opens the archive for it, best of five.
-    figures.month = 1e9;
+    // A month read back: by an archive already open (the query alone), and by a program that
+    // opens the archive for it (connection, login and schema check included). Best of five.
+    archive::Archive open(location);
+    figures.month = figures.openAndMonth = figures.command = 1e9;
     for (int run = 0; run < 5; ++run) {
-        const auto start = Clock::now();
-        archive::Archive archive(location);
+        auto start = Clock::now();
         const archive::Stretch month =
-            archive.stretch(archive::kDefaultLoggerName, monthStart, monthStart.addDays(29));
+            open.stretch(archive::kDefaultLoggerName, monthStart, monthStart.addDays(29));
         figures.month = std::min(figures.month, secondsSince(start));
         figures.monthRecords = month.records.size();
+        start = Clock::now();
+        archive::Archive opened(location);
+        opened.stretch(archive::kDefaultLoggerName, monthStart, monthStart.addDays(29));
+        figures.openAndMonth = std::min(figures.openAndMonth, secondsSince(start));
+        // As a user reads it: tessaran archive csv of the month, a program of its own.
+        start = Clock::now();
+        QProcess csv;
+        csv.start(
+            QStringLiteral(TESSARAN_PROGRAM),
+            {"archive", "csv", "--archive", location, "--from", monthStart.toString(Qt::ISODate),
+             "--to", monthStart.addDays(29).toString(Qt::ISODate), "-o", "/dev/null"});
+        csv.waitForFinished(60000);
+        figures.command = std::min(figures.command, secondsSince(start));
     }
     return figures;
 }
@@ -103,24 +120,33 @@ int main(int argc, char** argv) {
     QTemporaryDir folder;
     const Figures sqlite =
         measure(folder.filePath("TessaranArchive.sqlite"), downloads, monthStart);
-    std::printf("SQLite file:        import %3d downloads %7.2f s, a month (%zu records) %.3f s\n",
-                days, sqlite.import, sqlite.monthRecords, sqlite.month);
+    std::printf(
+        "SQLite file:       import %3d downloads %6.2f s; a month (%zu records) %.4f s, "
+        "opened for it %.4f s, tessaran archive csv %.3f s\n",
+        days, sqlite.import, sqlite.monthRecords, sqlite.month, sqlite.openAndMonth,
+        sqlite.command);
 
-    testing::PostgresServer* server = testing::PostgresServer::shared();
+    tessaran::testing::PostgresServer* server = tessaran::testing::PostgresServer::shared();
     if (server == nullptr) {
         std::fprintf(stderr, "no PostgreSQL server: %s\n",
-                     qPrintable(testing::PostgresServer::unavailableReason()));
+                     qPrintable(tessaran::testing::PostgresServer::unavailableReason()));
         return 1;
     }
     // The tests' server skips fsync; the SQLite file does not, so neither does the server here.
     server->admin("ALTER SYSTEM SET fsync = on");
     server->admin("ALTER SYSTEM SET full_page_writes = on");
     server->admin("SELECT pg_reload_conf()");
-    testing::PostgresDatabase database(*server);
+    tessaran::testing::PostgresDatabase database(*server);
     const Figures postgres = measure(database.uri(), downloads, monthStart);
-    std::printf("PostgreSQL socket:  import %3d downloads %7.2f s, a month (%zu records) %.3f s\n",
-                days, postgres.import, postgres.monthRecords, postgres.month);
-    std::printf("PostgreSQL / SQLite: import %.2f x, month %.2f x (goal: at most 2 x each)\n",
-                postgres.import / sqlite.import, postgres.month / sqlite.month);
+    std::printf(
+        "PostgreSQL socket: import %3d downloads %6.2f s; a month (%zu records) %.4f s, "
+        "opened for it %.4f s, tessaran archive csv %.3f s\n",
+        days, postgres.import, postgres.monthRecords, postgres.month, postgres.openAndMonth,
+        postgres.command);
+    std::printf(
+        "PostgreSQL / SQLite: import %.2f x; a month: query %.2f x, opened for it %.2f x, "
+        "tessaran archive csv %.2f x\n",
+        postgres.import / sqlite.import, postgres.month / sqlite.month,
+        postgres.openAndMonth / sqlite.openAndMonth, postgres.command / sqlite.command);
     return 0;
 }

@@ -56,8 +56,9 @@ QSqlDatabase openServerConnection(const QString& location) {
     if (!database.open()) {
         failOpen(database, location, oneLine(database.lastError()));
     }
-    // The server's notices (an IF EXISTS that found nothing) are no news to the user.
-    pragma(database, location, QStringLiteral("SET client_min_messages = warning"));
+    // The server's notices and warnings (an IF EXISTS that found nothing, a shutdown's farewell
+    // before the error that reports it) would reach standard error as lines of their own.
+    pragma(database, location, QStringLiteral("SET client_min_messages = error"));
     return database;
 }
 

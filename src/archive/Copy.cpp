@@ -59,7 +59,11 @@ class ReadSnapshot {
                                ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
                                : QStringLiteral("BEGIN"));
     }
-    ~ReadSnapshot() { database_.rollback(); }
+    ~ReadSnapshot() {
+        if (database_.isOpen()) {
+            database_.rollback();
+        }
+    }
     ReadSnapshot(const ReadSnapshot&) = delete;
     ReadSnapshot& operator=(const ReadSnapshot&) = delete;
 

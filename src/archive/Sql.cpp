@@ -56,7 +56,8 @@ Transaction::Transaction(QSqlDatabase& database) : database_(database) {
 }
 
 Transaction::~Transaction() {
-    if (open_) {
+    // A server that went away has rolled the transaction back itself.
+    if (open_ && database_.isOpen()) {
         database_.rollback();
     }
 }
@@ -64,7 +65,9 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     if (!database_.commit()) {
         const QString cause = oneLine(database_.lastError());
-        database_.rollback();
+        if (database_.isOpen()) {
+            database_.rollback();
+        }
         open_ = false;
         failDatabase(database_, QStringLiteral("COMMIT"), cause);
     }

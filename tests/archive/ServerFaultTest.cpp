@@ -110,9 +110,9 @@ TEST_F(ServerFaultTest, AServerGoneMidImportKeepsWhatWasCommittedAndNothingOfTha
     server->start();
 
     EXPECT_EQ(importer.exitCode(), 1);
-    // Its own last line (Qt's driver may warn before it).
-    const QString message =
-        QString::fromLocal8Bit(importer.readAllStandardError()).trimmed().split('\n').last();
+    const QString printed = QString::fromLocal8Bit(importer.readAllStandardError());
+    EXPECT_EQ(printed.count('\n'), 1) << printed.toStdString();  // no warning of the driver's
+    const QString message = printed.trimmed();
     EXPECT_TRUE(message.startsWith(archive::displayLocation(database->uri()) + ": "))
         << message.toStdString();
     EXPECT_FALSE(message.contains(server->password()));

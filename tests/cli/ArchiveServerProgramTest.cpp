@@ -3,7 +3,9 @@
 // the password; a machine's file copied into the server.
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include "Program.h"
 #include "support/PostgresServer.h"
@@ -142,6 +144,44 @@ TEST_F(ArchiveServerProgram, AMachinesFileIsCopiedIntoTheServerOnceAndNeverOverO
         run({"archive", "copy", "--archive", "nothing.sqlite", "--to", database->uri()});
     EXPECT_EQ(missing.exitStatus, 5);
     EXPECT_FALSE(work.exists("nothing.sqlite"));
+}
+
+TEST_F(ArchiveServerProgram, AServerGoneMidImportIsOneLineAndTheEarlierImportsStay) {
+    const QStringList add{"archive", "add", "--archive", database->uri()};
+    ASSERT_EQ(run(add + downloads.mid(0, 2)).exitStatus, 0);
+    const QStringList csv{"archive", "csv", "--undated", "--archive", database->uri()};
+    const std::string committed = run(csv).out;
+
+    // Another session holds the downloads table: the next import stops at its last write.
+    QProcess holder;
+    const QStringList psql = server->psql(database->name());
+    holder.start(psql.first(), psql.mid(1) << "-c"
+                                           << "BEGIN; LOCK TABLE downloads IN SHARE MODE;"
+                                              " SELECT pg_sleep(600);");
+    ASSERT_TRUE(holder.waitForStarted());
+    std::unique_ptr<QProcess> importing(start(add + downloads.mid(2, 1), environment));
+    QElapsedTimer waiting;
+    waiting.start();
+    while (server->adminValue("SELECT COUNT(*) FROM pg_locks WHERE NOT granted").toInt() == 0) {
+        ASSERT_LT(waiting.elapsed(), 30000) << "the import never reached the locked table";
+        QThread::msleep(20);
+    }
+    server->stopNow();
+    ASSERT_TRUE(importing->waitForFinished(30000));
+    holder.waitForFinished(30000);
+    server->start();
+
+    EXPECT_EQ(importing->exitCode(), 5);
+    const std::string err = importing->readAllStandardError().toStdString();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("tessaran: " + downloads[2].toStdString() + ": " +
+                            database->uriWithoutPassword().toStdString() +
+                            ": server closed the connection unexpectedly",
+                        0),
+              0u)
+        << err;
+    EXPECT_EQ(err.find(server->password().toStdString()), std::string::npos);
+    EXPECT_EQ(run(csv).out, committed);
 }
 
 }  // namespace
