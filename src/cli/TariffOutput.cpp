@@ -22,21 +22,8 @@ std::string energy(long long wattHours) {
     return display::EnergyText(wattHours) + " kWh";
 }
 
-// Every band name of the days, in the order the days first meet them.
-std::vector<std::string> bandNames(const tariff::TariffCost& cost) {
-    std::vector<std::string> names;
-    for (const tariff::DayCost& day : cost.days) {
-        for (const tariff::BandCost& band : day.bands) {
-            if (std::find(names.begin(), names.end(), band.name) == names.end()) {
-                names.push_back(band.name);
-            }
-        }
-    }
-    return names;
-}
-
 std::string tariffTable(const tariff::TariffCost& cost, const SummaryLabels& labels) {
-    const std::vector<std::string> bands = bandNames(cost);
+    const std::vector<std::string> bands = tariff::bandNames(cost);
     std::vector<std::string> heading{"Day"};
     for (const std::string& band : bands) {
         heading.push_back(band + " C1");

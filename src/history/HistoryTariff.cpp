@@ -20,13 +20,10 @@ HistoryTariff::HistoryTariff(const tariff::Tariff& tariff, const archive::Stretc
     const display::Stretch shown = panelStretch(history, {});
     const tariff::TariffCost cost =
         tariff::costUnder(tariff, datafile::Records(shown.dataLine), shown.clock, shown.price);
+    for (const std::string& band : tariff::bandNames(cost)) {
+        bands_.push_back(fromUtf8(band));
+    }
     for (const tariff::DayCost& day : cost.days) {
-        for (const tariff::BandCost& band : day.bands) {
-            const std::string name = fromUtf8(band.name);
-            if (std::find(bands_.begin(), bands_.end(), name) == bands_.end()) {
-                bands_.push_back(name);
-            }
-        }
         days_.emplace(day.date, day);
     }
 }

@@ -321,14 +321,11 @@ void HistoryWindow::showTariffCosts(QTreeWidgetItem* monthItem, const MonthRow& 
 QAbstractBarSeries* HistoryWindow::tariffBars(const history::Chart& bars,
                                               const std::vector<DayRow>& days,
                                               double& highest) const {
-    static const QColor kBandColours[] = {QColor(40, 70, 160),  QColor(240, 170, 30),
-                                          QColor(60, 150, 90),  QColor(200, 60, 60),
-                                          QColor(130, 90, 180), QColor(90, 170, 200)};
     const std::vector<std::vector<double>> kWh = underTariff_->barBands(bars, days);
     auto* series = new QStackedBarSeries;
     for (std::size_t b = 0; b < underTariff_->bands().size(); ++b) {
         auto* set = new QBarSet(toQString(underTariff_->bands()[b]));
-        const QColor colour = kBandColours[b % std::size(kBandColours)];
+        const QColor colour = tariff::bandColour(b);
         set->setColor(colour);
         set->setBorderColor(colour.darker(130));
         for (const std::vector<double>& bar : kWh) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/Text.h"
+#include "tariff/TariffChooser.h"
 
 namespace tessaran::report {
 
@@ -36,12 +37,6 @@ double highestKWh(const DayReport& report) {
     return highest;
 }
 
-// Distinct colours for the bands, in order; the energy no band prices is grey.
-const QColor kBandColours[] = {QColor(40, 70, 160),  QColor(240, 170, 30), QColor(60, 150, 90),
-                               QColor(200, 60, 60),  QColor(130, 90, 180), QColor(90, 170, 200),
-                               QColor(160, 110, 60), QColor(220, 120, 180)};
-const QColor kNoBandColour(170, 170, 170);
-
 // The chart under a tariff: each day's energy of both channels, stacked by band.
 QAbstractBarSeries* bandSeries(const DayReport& report) {
     auto* series = new QStackedBarSeries;
@@ -51,7 +46,7 @@ QAbstractBarSeries* bandSeries(const DayReport& report) {
         const bool undated = b == tariff.bands.size();
         auto* bars = new QBarSet(undated ? QStringLiteral("No clock time (logger's price)")
                                          : toQString(tariff.bands[b]));
-        const QColor colour = undated ? kNoBandColour : kBandColours[b % std::size(kBandColours)];
+        const QColor colour = undated ? tariff::kNoBandColour : tariff::bandColour(b);
         bars->setColor(colour);
         bars->setBorderColor(colour.darker(130));
         double sum = 0.0;

@@ -20,16 +20,9 @@ std::string money(long long amount, const std::string& symbol) {
     return symbol + display::MoneyText(amount);
 }
 
-std::vector<std::string> bandNames(const tariff::TariffCost& cost) {
-    std::vector<std::string> names;
-    for (const tariff::DayCost& day : cost.days) {
-        for (const tariff::BandCost& band : day.bands) {
-            const std::string name = fromUtf8(band.name);
-            if (std::find(names.begin(), names.end(), name) == names.end()) {
-                names.push_back(name);
-            }
-        }
-    }
+std::vector<std::string> shownBandNames(const tariff::TariffCost& cost) {
+    std::vector<std::string> names = tariff::bandNames(cost);
+    std::transform(names.begin(), names.end(), names.begin(), fromUtf8);
     return names;
 }
 
@@ -82,7 +75,7 @@ void addTariff(DayReport& report, const ReportInput& input, const tariff::Tariff
 
     TariffLines lines;
     lines.name = name;
-    lines.bands = bandNames(cost);
+    lines.bands = shownBandNames(cost);
     const long long atLoggersPrice =
         summary.whole.channels[0].cost + summary.whole.channels[1].cost;
     lines.comparison = tariff::comparisonText(

@@ -213,18 +213,23 @@ Period periodOf(const QJsonValue& value, const std::string& where) {
 }  // namespace
 
 std::string Period::assignBands(const std::string& where) {
+    std::vector<std::uint16_t> bandOfRate;
+    for (const Rate& rate : rates) {
+        bandOfRate.push_back(static_cast<std::uint16_t>(
+            std::find_if(bands.begin(), bands.end(),
+                         [&](const Band& b) { return b.name == rate.name; }) -
+            bands.begin()));
+    }
     for (int day = 1; day <= 7; ++day) {
         auto& minutes = bandOfMinute_[static_cast<std::size_t>(day - 1)];
         minutes.fill(kNoBand);
         std::vector<const Rate*> owner(kMinutesPerDay, nullptr);
-        for (const Rate& rate : rates) {
+        for (std::size_t r = 0; r < rates.size(); ++r) {
+            const Rate& rate = rates[r];
             if (!rate.appliesOn(day)) {
                 continue;
             }
-            const auto band = static_cast<std::uint16_t>(
-                std::find_if(bands.begin(), bands.end(),
-                             [&](const Band& b) { return b.name == rate.name; }) -
-                bands.begin());
+            const std::uint16_t band = bandOfRate[r];
             const int length = rate.from == rate.to
                                    ? kMinutesPerDay
                                    : (rate.to - rate.from + kMinutesPerDay) % kMinutesPerDay;

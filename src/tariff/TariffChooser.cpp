@@ -83,4 +83,11 @@ void TariffChooser::chooseNone() {
     emit changed();
 }
 
+QColor bandColour(std::size_t band) {
+    static const QColor kColours[] = {
+        QColor(40, 70, 160),  QColor(240, 170, 30), QColor(60, 150, 90),  QColor(200, 60, 60),
+        QColor(130, 90, 180), QColor(90, 170, 200), QColor(160, 110, 60), QColor(220, 120, 180)};
+    return kColours[band % std::size(kColours)];
+}
+
 }  // namespace tessaran::tariff

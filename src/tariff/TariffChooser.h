@@ -3,6 +3,7 @@
 // user has used (remembered in TessaranTariffs.txt), another file, or the logger's price alone.
 // A file that is refused is explained in a box and changes nothing.
 
+#include <QColor>
 #include <QMenu>
 #include <QPushButton>
 #include <functional>
@@ -47,5 +48,10 @@ class TariffChooser : public QPushButton {
 };
 
 inline constexpr const char* kLoggersPriceOnly = "The logger's price only";
+
+// The colour of band `band` (from 0) in the windows' stacked charts; the energy no band prices
+// (minutes without clock time) is grey.
+QColor bandColour(std::size_t band);
+inline const QColor kNoBandColour(170, 170, 170);
 
 }  // namespace tessaran::tariff

@@ -180,6 +180,18 @@ TariffCost costUnder(const Tariff& tariff, const datafile::Records& records,
     return result;
 }
 
+std::vector<std::string> bandNames(const TariffCost& cost) {
+    std::vector<std::string> names;
+    for (const DayCost& day : cost.days) {
+        for (const BandCost& band : day.bands) {
+            if (std::find(names.begin(), names.end(), band.name) == names.end()) {
+                names.push_back(band.name);
+            }
+        }
+    }
+    return names;
+}
+
 std::string comparisonText(const std::vector<PricedTotal>& totals, std::string_view symbol,
                            std::size_t days) {
     if (totals.size() < 2) {

@@ -64,6 +64,10 @@ struct TariffCost {
 TariffCost costUnder(const Tariff& tariff, const datafile::Records& records,
                      const datafile::ClockTime& clock, long long loggerPrice);
 
+// Every band the days of `cost` list, in the order they first come (UTF-8, as the file holds
+// them): the columns of a table and the sets of a stacked chart.
+std::vector<std::string> bandNames(const TariffCost& cost);
+
 // What several prices would have cost, and which is cheapest:
 // "Night and day would have cost £1.23:45, Flat £1.40:00: Night and day is £0.16:55 cheaper
 // over these 4 days". `symbol` goes before each amount as given (its encoding is the caller's).
