@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -57,20 +58,32 @@ void importAYear(const QString& folder, const QString& location) {
                 msSince(start) / 1000.0);
 }
 
+// The CPU time of the process: on a machine shared with other work, the wall time of a step
+// can be many times what it needs.
+double cpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 struct Spread {
-    double median, slowest;
+    double median, slowest, cpuMedian;
 };
 
 Spread timed(int runs, const std::function<void()>& step) {
     std::vector<double> ms;
+    std::vector<double> cpu;
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuMilliseconds();
         step();
         QApplication::processEvents();  // the painting the step asked for
         ms.push_back(msSince(start));
+        cpu.push_back(cpuMilliseconds() - cpuStart);
     }
     std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.back()};
+    std::sort(cpu.begin(), cpu.end());
+    return {ms[ms.size() / 2], ms.back(), cpu[cpu.size() / 2]};
 }
 
 }  // namespace
@@ -107,17 +120,18 @@ int main(int argc, char** argv) {
         days += month.days.size();
     }
     std::printf(
-        "history window of %zu days: first open %.0f ms, open again median %.0f ms, slowest "
-        "%.0f ms over %d runs (goal: under 300 ms)\n",
-        days, first.median, again.median, again.slowest, runs);
+        "history window of %zu days: first open %.0f ms (CPU %.0f ms), open again median %.0f ms "
+        "(CPU %.0f ms), slowest %.0f ms over %d runs (goal: under 300 ms)\n",
+        days, first.median, first.cpuMedian, again.median, again.cpuMedian, again.slowest, runs);
 
     const history::StretchChoice month{location, archive::kDefaultLoggerName, QDate(2026, 6, 1),
                                        QDate(2026, 6, 30)};
     const Spread stretch = timed(runs, [&] { window.showStretch(month); });
     std::printf(
-        "a month's stretch (%zu records) into the panels: median %.0f ms, slowest %.0f ms over "
-        "%d runs (goal: under 200 ms)\n",
-        window.state().LoadedData.size() / 20, stretch.median, stretch.slowest, runs);
+        "a month's stretch (%zu records) into the panels: median %.0f ms (CPU %.0f ms), slowest "
+        "%.0f ms over %d runs (goal: under 200 ms)\n",
+        window.state().LoadedData.size() / 20, stretch.median, stretch.cpuMedian, stretch.slowest,
+        runs);
 
     if (QTreeWidgetItem* day = history.dayItem(QDate(2026, 6, 9))) {
         day->parent()->setExpanded(true);

@@ -530,6 +530,11 @@ Stretch Archive::stretch(const std::string& logger, std::optional<QDate> from,
     const auto chunks = impl_->loadChunks(id, QStringLiteral("AND seq >= ? AND seq <= ?"),
                                           {range.value(0), range.value(1)});
     std::vector<ArchivedRecord> all;
+    std::size_t count = 0;
+    for (const LoadedChunk& chunk : chunks) {
+        count += chunk.records.size();
+    }
+    all.reserve(count);  // a year of a logger is half a million records: one allocation
     Impl::visit(chunks, [&](const HistoryRecord& record, int session) {
         all.push_back(Impl::archived(record, session));
     });
@@ -539,7 +544,9 @@ Stretch Archive::stretch(const std::string& logger, std::optional<QDate> from,
     const auto first = std::find_if(all.begin(), all.end(), inRange);
     const auto last = std::find_if(all.rbegin(), all.rend(), inRange);
     if (first != all.end()) {
-        stretch.records.assign(first, last.base());
+        all.erase(last.base(), all.end());
+        all.erase(all.begin(), first);
+        stretch.records = std::move(all);
     }
     return stretch;
 }

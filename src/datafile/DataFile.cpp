@@ -27,15 +27,34 @@ std::string fileName(const QDateTime& moment, const std::array<std::string, 13>&
     return text;
 }
 
+namespace {
+
+// A field's five characters at `out`: the value held to 0..9999, right-justified in four, then
+// a comma. Written by hand, not by printf: a stretch of the archive formats a year of records.
+void putField(char* out, long long value) {
+    auto n = static_cast<int>(std::clamp<long long>(value, 0, kFieldMax));
+    for (int i = 3; i >= 0; --i) {
+        out[i] = n > 0 || i == 3 ? static_cast<char>('0' + n % 10) : ' ';
+        n /= 10;
+    }
+    out[4] = ',';
+}
+
+}  // namespace
+
 std::string field(long long value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%4lld,", std::clamp<long long>(value, 0, kFieldMax));
+    std::string text(5, ' ');
+    putField(text.data(), value);
     return text;
 }
 
 std::string recordText(const SampleRecord& record) {
-    return field(record.startFlag) + field(record.volts) + field(record.ampsC1) +
-           field(record.ampsC2);
+    std::string text(kRecordLength, ' ');
+    putField(text.data(), record.startFlag);
+    putField(text.data() + 5, record.volts);
+    putField(text.data() + 10, record.ampsC1);
+    putField(text.data() + 15, record.ampsC2);
+    return text;
 }
 
 std::string rateLine(int chipCount) {

@@ -9,13 +9,17 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPrinter>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <algorithm>
 
+#include "platform/Placement.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"
 #include "report/ReportChart.h"
@@ -24,6 +28,12 @@
 
 namespace tessaran::report {
 
+namespace {
+// The size the report asks for before it knows its table; never more than the screen has.
+constexpr int kDefaultWidth = 980;
+constexpr int kDefaultHeight = 820;
+}  // namespace
+
 DayByDayReport::DayByDayReport(Dialogs& dialogs, DocumentDialogs& documents, QWidget* parent)
     : QWidget(parent, Qt::Window), dialogs_(dialogs), documents_(documents) {
     setWindowTitle(QStringLiteral("Day by Day"));
@@ -31,7 +41,7 @@ DayByDayReport::DayByDayReport(Dialogs& dialogs, DocumentDialogs& documents, QWi
     connect(SavePdf, &QPushButton::clicked, this, [this] { SavePdf_Click(); });
     connect(Print, &QPushButton::clicked, this, [this] { Print_Click(); });
     connect(CopyTable, &QPushButton::clicked, this, [this] { CopyTable_Click(); });
-    resize(980, 820);
+    resize(kDefaultWidth, kDefaultHeight);
 }
 
 void DayByDayReport::buildControls() {
@@ -124,10 +134,12 @@ void DayByDayReport::rebuild() {
         addTariff(report_, input_, *TariffButton->tariff(),
                   toCp1252(QFileInfo(TariffButton->file()).fileName()));
     }
+    fitChart(report_);
     showHeader();
     showChart();
     showTable();
     layout()->activate();  // the header's new lines take their room before the next paint
+    placeOnFirstShow();
 }
 
 void DayByDayReport::showHeader() {
@@ -159,6 +171,20 @@ void DayByDayReport::showChart() {
 
 namespace {
 
+// A column's title on two lines, split at the blank nearest its middle, so that a column is
+// no wider than its figures need: "Ch 1 peak at" reads "Ch 1" over "peak at".
+QString twoLineTitle(const std::string& title) {
+    const QString text = toQString(title);
+    qsizetype best = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char(' ') &&
+            (best < 0 || std::abs(2 * i - text.size()) < std::abs(2 * best - text.size()))) {
+            best = i;
+        }
+    }
+    return best < 0 ? text : text.left(best) + QLatin1Char('\n') + text.mid(best + 1);
+}
+
 // The cells of `report` in `table`, its total row in bold.
 void fillTable(QTableWidget* table, const DayReport& report) {
     table->clear();
@@ -166,7 +192,7 @@ void fillTable(QTableWidget* table, const DayReport& report) {
     table->setRowCount(static_cast<int>(report.rows.size()));
     QStringList titles;
     for (const std::string& column : report.columns) {
-        titles << toQString(column);
+        titles << twoLineTitle(column);
     }
     table->setHorizontalHeaderLabels(titles);
     QFont bold = table->font();
@@ -199,6 +225,37 @@ void DayByDayReport::showTable() {
             std::min(TariffTable->horizontalHeader()->length() + 4, Tables->width() / 2);
         Tables->setSizes({Tables->width() - width, width});
     }
+}
+
+QSize DayByDayReport::preferredSize() const {
+    // The table's columns and what lies around its view: the window's margins, the table's frame
+    // and a vertical scroll bar.
+    const int around = width() - Table->viewport()->width() +
+                       (Table->verticalScrollBar()->isVisible()
+                            ? 0
+                            : Table->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    return {std::max(kDefaultWidth, Table->horizontalHeader()->length() + around), kDefaultHeight};
+}
+
+void DayByDayReport::placeOnFirstShow() {
+    if (placed_ || !isVisible()) {
+        return;
+    }
+    placed_ = true;
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QSize preferred = preferredSize();
+    const QWidget* owner = parentWidget();
+    const QMargins frame(geometry().left() - frameGeometry().left(),
+                         geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(),
+                         frameGeometry().bottom() - geometry().bottom());
+    const QRect ownerFrame = owner ? owner->frameGeometry() : frameGeometry();
+    const QRect placed =
+        frameBesideOrOver(screen->availableGeometry(), ownerFrame, preferred.grownBy(frame));
+    setGeometry(placed.marginsRemoved(frame));
 }
 
 bool DayByDayReport::eventFilter(QObject* watched, QEvent* event) {

@@ -27,6 +27,9 @@ class DayByDayReport : public QWidget {
     // which the PDF is offered.
     void refresh(const ReportInput& input, const QString& dataFile);
     const DayReport& report() const { return report_; }
+    // The size the report opens at: wide enough for every column of its table, 820 pixels high;
+    // its first showing places it beside the main window and cuts it to the screen.
+    QSize preferredSize() const;
 
     // Handlers, as the buttons run them.
     void SavePdf_Click();
@@ -53,6 +56,7 @@ class DayByDayReport : public QWidget {
     void showChart();
     void showTable();
     void rebuild();
+    void placeOnFirstShow();
     void failed(const std::string& what, const QString& path);
     // The chart's tooltip over day `index`'s bars.
     QString barToolTip(int index) const;
@@ -67,6 +71,7 @@ class DayByDayReport : public QWidget {
     datafile::Records shownRecords_;
     datafile::ClockTime shownClock_;
     bool refreshed_ = false;
+    bool placed_ = false;
     int hoveredDay_ = -1;  // the day whose bars the pointer is on, or -1
 };
 

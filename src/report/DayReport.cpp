@@ -89,8 +89,11 @@ ChartDay chartDay(const DayFigures& day, const std::string& symbol) {
     if (day.partial) {
         tip += "\npartial: " + display::TimeText(static_cast<long long>(day.count)) + " of records";
     }
+    bar.date = day.date;
     for (std::size_t c = 0; c < 2; ++c) {
         const display::ChannelFigures& channel = day.channels[c];
+        bar.wattHours[c] = channel.wattHours;
+        bar.cost[c] = channel.cost;
         bar.kWh[c] = static_cast<double>(channel.wattHours) / 1000.0;
         tip += "\nChannel " + std::to_string(c + 1) + ": " +
                display::EnergyText(channel.wattHours) + " kWh, " + moneyText(channel.cost, symbol);
@@ -182,6 +185,142 @@ DayReport buildReport(const ReportInput& input) {
     report.costs.push_back(costsOf(summary.whole));
     report.partialRows.push_back(false);
     return report;
+}
+
+namespace {
+
+// Days without clock time that one bar holds in each span.
+std::size_t undatedPerBar(display::BarSpan span) {
+    switch (span) {
+        case display::BarSpan::Day:
+            return 1;
+        case display::BarSpan::Week:
+            return 7;
+        case display::BarSpan::Month:
+            return 30;
+    }
+    return 1;
+}
+
+// The days a full bar of this span holds, starting at `start`.
+qint64 fullDays(display::BarSpan span, const QDate& start) {
+    switch (span) {
+        case display::BarSpan::Day:
+            return 1;
+        case display::BarSpan::Week:
+            return 7;
+        case display::BarSpan::Month:
+            return start.daysInMonth();
+    }
+    return 1;
+}
+
+struct Group {
+    ChartDay bar;
+    std::vector<QDate> dates;  // the distinct days it holds
+    std::size_t undated = 0;   // blocks of records without clock time it holds
+    std::size_t firstUndated = 0;
+};
+
+std::string groupTitle(const Group& group, display::BarSpan span) {
+    if (!group.bar.date) {
+        return "Days " + std::to_string(group.firstUndated + 1) + " to " +
+               std::to_string(group.firstUndated + group.undated);
+    }
+    if (span == display::BarSpan::Week) {
+        return text(group.bar.date->toString(QStringLiteral("'Week of' ddd dd MMM yyyy")));
+    }
+    return text(group.bar.date->toString(QStringLiteral("MMMM yyyy")));
+}
+
+void finishGroup(Group& group, display::BarSpan span, const DayReport& report) {
+    ChartDay& bar = group.bar;
+    const qint64 full =
+        bar.date ? fullDays(span, *bar.date) : static_cast<qint64>(undatedPerBar(span));
+    const auto held = static_cast<qint64>(bar.date ? group.dates.size() : group.undated);
+    bar.partial = bar.partial || held < full;
+    std::string tip = groupTitle(group, span);
+    tip += "\n" + std::to_string(held) + (held == 1 ? " day" : " days") + " of records";
+    if (bar.partial) {
+        tip += ", some only in part";
+    }
+    for (std::size_t c = 0; c < 2; ++c) {
+        tip += "\nChannel " + std::to_string(c + 1) + ": " + display::EnergyText(bar.wattHours[c]) +
+               " kWh, " + moneyText(bar.cost[c], report.symbol);
+    }
+    if (report.tariff) {
+        for (std::size_t b = 0; b < report.tariff->bands.size() && b < bar.bandKWh.size(); ++b) {
+            const auto wattHours = static_cast<long long>(bar.bandKWh[b] * 1000.0 + 0.5);
+            tip += "\n" + report.tariff->bands[b] + ": " + display::EnergyText(wattHours) + " kWh";
+        }
+    }
+    bar.toolTip = tip;
+}
+
+std::vector<ChartDay> barsOf(const DayReport& report, display::BarSpan span) {
+    std::vector<Group> groups;
+    std::size_t undatedSeen = 0;
+    for (const ChartDay& day : report.chart) {
+        const std::optional<QDate> start =
+            day.date ? std::optional(display::barStart(*day.date, span)) : std::nullopt;
+        const bool joins =
+            !groups.empty() &&
+            (start ? groups.back().bar.date == start
+                   : !groups.back().bar.date && groups.back().undated < undatedPerBar(span));
+        if (!joins) {
+            Group group;
+            group.bar.date = start;
+            group.bar.label = start ? display::barLabel(*start, span) : std::string();
+            group.firstUndated = undatedSeen;
+            groups.push_back(std::move(group));
+        }
+        Group& group = groups.back();
+        ChartDay& bar = group.bar;
+        for (std::size_t c = 0; c < 2; ++c) {
+            bar.kWh[c] += day.kWh[c];
+            bar.wattHours[c] += day.wattHours[c];
+            bar.cost[c] += day.cost[c];
+        }
+        bar.bandKWh.resize(std::max(bar.bandKWh.size(), day.bandKWh.size()), 0.0);
+        for (std::size_t b = 0; b < day.bandKWh.size(); ++b) {
+            bar.bandKWh[b] += day.bandKWh[b];
+        }
+        bar.partial = bar.partial || day.partial;
+        if (day.date) {
+            if (std::find(group.dates.begin(), group.dates.end(), *day.date) == group.dates.end()) {
+                group.dates.push_back(*day.date);
+            }
+        } else {
+            ++group.undated;
+            ++undatedSeen;
+        }
+    }
+    std::vector<ChartDay> bars;
+    for (Group& group : groups) {
+        if (!group.bar.date && group.undated > 0) {
+            group.bar.label = "Days " + std::to_string(group.firstUndated + 1) + "-" +
+                              std::to_string(group.firstUndated + group.undated);
+        }
+        finishGroup(group, span, report);
+        bars.push_back(std::move(group.bar));
+    }
+    return bars;
+}
+
+}  // namespace
+
+void fitChart(DayReport& report) {
+    if (report.chart.size() <= display::kMostBars) {
+        return;
+    }
+    for (const display::BarSpan span : {display::BarSpan::Week, display::BarSpan::Month}) {
+        std::vector<ChartDay> bars = barsOf(report, span);
+        if (bars.size() <= display::kMostBars || span == display::BarSpan::Month) {
+            report.chart = std::move(bars);
+            report.chartSpan = span;
+            return;
+        }
+    }
 }
 
 QString pdfPathBeside(const QString& dataFile) {

@@ -6,6 +6,7 @@
 // Every figure comes from display::summarize, so the total row is the main window's
 // whole-record figures and each day row what the command line's summary prints.
 
+#include <QDate>
 #include <QString>
 #include <array>
 #include <cstddef>
@@ -15,6 +16,7 @@
 
 #include "datafile/ClockTime.h"
 #include "datafile/Records.h"
+#include "display/CalendarBars.h"
 
 namespace tessaran::report {
 
@@ -34,12 +36,15 @@ struct HeaderLine {
     std::string value;
 };
 
-// One bar pair of the chart.
+// One bar pair of the chart: a day, or a week or a month of a long record.
 struct ChartDay {
-    std::string label;            // "07 Jun", or "Day 1" without clock time
+    std::string label;            // "07 Jun", "2026 W43", "Oct 2026", or "Day 1" without clock time
     std::array<double, 2> kWh{};  // channel 1, channel 2
     bool partial = false;
     std::string toolTip;
+    std::optional<QDate> date;  // its (first) day, where the records have clock time
+    std::array<long long, 2> wattHours{};
+    std::array<long long, 2> cost{};  // hundredths of the minor unit
     // With a tariff: both channels' kWh in each of DayReport::tariff's bands, then those of no
     // clock time (which no band prices).
     std::vector<double> bandKWh;
@@ -59,6 +64,7 @@ struct DayReport {
     std::vector<HeaderLine> header;
     std::string priceText;  // "£0.15:00 per kWh"
     std::vector<ChartDay> chart;
+    display::BarSpan chartSpan = display::BarSpan::Day;  // what a bar of the chart holds
     bool allDated = false;  // every day has a date: the chart's axis reads dates
     std::vector<std::string> columns;
     // One row a day, oldest first, then the total row of the whole record.
@@ -81,6 +87,11 @@ inline constexpr const char* kTotalLabel = "Whole record";
 inline constexpr std::array<std::size_t, 2> kCostColumns{3, 7};
 
 DayReport buildReport(const ReportInput& input);
+
+// Keeps the chart readable at any length: more than display::kMostBars days are drawn a bar a
+// week, more weeks a bar a month, whatever a tariff stacked in them summed; the table keeps its
+// days. Days without clock time go seven, or thirty, to a bar. Call it last.
+void fitChart(DayReport& report);
 
 // The PDF's suggested path: beside the data file, ".pdf" in place of its extension.
 QString pdfPathBeside(const QString& dataFile);

@@ -80,11 +80,15 @@ double highestStack(const DayReport& report) {
 
 QChart* makeChart(const DayReport& report) {
     auto* chart = new QChart;
+    const QString per =
+        QStringLiteral("Energy per ") + QString::fromLatin1(display::spanName(report.chartSpan));
+    const QString pale = report.chartSpan == display::BarSpan::Day
+                             ? QStringLiteral(" (pale bars: days the record covers only in part)")
+                             : QStringLiteral(" (pale bars: the record covers them only in part)");
     chart->setTitle(report.tariff
-                        ? QStringLiteral("Energy per day of both channels, by band of ") +
+                        ? per + QStringLiteral(" of both channels, by band of ") +
                               toQString(report.tariff->name)
-                        : QStringLiteral("Energy per day at ") + toQString(report.priceText) +
-                              QStringLiteral(" (pale bars: days the record covers only in part)"));
+                        : per + QStringLiteral(" at ") + toQString(report.priceText) + pale);
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
 
@@ -108,7 +112,17 @@ QChart* makeChart(const DayReport& report) {
     }
     auto* days = new QBarCategoryAxis;
     days->append(labels);
-    days->setTitleText(report.allDated ? QStringLiteral("Date") : QStringLiteral("Day"));
+    switch (report.chartSpan) {
+        case display::BarSpan::Day:
+            days->setTitleText(report.allDated ? QStringLiteral("Date") : QStringLiteral("Day"));
+            break;
+        case display::BarSpan::Week:
+            days->setTitleText(QStringLiteral("Week"));
+            break;
+        case display::BarSpan::Month:
+            days->setTitleText(QStringLiteral("Month"));
+            break;
+    }
     if (report.chart.size() > 10) {
         days->setLabelsAngle(-90);
     }

@@ -29,8 +29,9 @@ TEST(DataFileRecord, FieldsAreRightJustifiedAndHeldTo9999) {
     const struct {
         long long value;
         const char* text;
-    } cases[] = {{0, "   0,"},     {7, "   7,"},      {240, " 240,"}, {9999, "9999,"},
-                 {10000, "9999,"}, {123456, "9999,"}, {-3, "   0,"}};
+    } cases[] = {{0, "   0,"},    {7, "   7,"},     {240, " 240,"},
+                 {9999, "9999,"}, {10000, "9999,"}, {123456, "9999,"},
+                 {-3, "   0,"},   {10, "  10,"},    {1000, "1000,"}};
     for (const auto& c : cases) {
         EXPECT_EQ(field(c.value), c.text) << c.value;
     }

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -99,6 +100,18 @@ TEST_F(DayByDay, ShowsTheHeaderTheTableAndTheBarsOfEachDay) {
 
 // A refresh after a reload of the unchanged file keeps what the window shows, without making
 // it again; any change of what the figures come from shows anew.
+// On a laptop's 1366 x 768 screen the report opens with every column of its table in view, the
+// widest being the whole-record row's dates and times of a long download.
+TEST_F(DayByDay, EveryColumnShowsAtItsDefaultSizeOnALaptopScreen) {
+    show(testing::kDownloadPath, testing::steadyLine(36855));
+    const QSize size = window.preferredSize();
+    EXPECT_LE(size.width(), 1366 - 16);  // room for a window's frame
+    window.resize(size.width(), 700);
+    window.grab();  // lays the window out at that size
+    EXPECT_LE(window.Table->horizontalHeader()->length(), window.Table->viewport()->width());
+    EXPECT_EQ(window.Table->horizontalHeaderItem(5)->text(), "Ch 1\npeak at");
+}
+
 TEST_F(DayByDay, ARefreshRebuildsOnlyWhatChanged) {
     show(testing::kDownloadPath, line);
     const QChart* shown = window.Chart->chart();

@@ -149,6 +149,49 @@ TEST(DayReport, TheTableAsTabSeparatedRowsWithAHeaderRow) {
     EXPECT_EQ(lines[4].split('\t')[7], "0.0000");
 }
 
+// A long record keeps a readable chart: weeks past 62 days, months past 62 weeks, each bar the
+// sum of its days; the table keeps every day.
+TEST(DayReport, ALongRecordIsChartedByWeekOrByMonth) {
+    const LocalTimeZone zone("UTC");  // days of 1440 minutes, all of them
+    const struct {
+        std::size_t days;
+        display::BarSpan span;
+        std::size_t bars;
+        const char* firstLabel;
+    } cases[] = {
+        {62, display::BarSpan::Day, 62, "05 Apr"},
+        {100, display::BarSpan::Week, 15, "2004 W09"},  // Fri 27 Feb to Sat 5 Jun
+        {500, display::BarSpan::Month, 18, "Jan 2003"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.days);
+        // Downloaded at midnight starting 6 June 2004: the record's days end on 5 June.
+        const std::string line = testing::steadyLine(c.days * 1440);
+        DayReport r = buildReport(testing::reportInput("Tessaran 06Jun04 00-00-00.txt", line));
+        fitChart(r);
+        EXPECT_EQ(r.rows.size(), c.days + 1);
+        EXPECT_EQ(r.chartSpan, c.span);
+        ASSERT_EQ(r.chart.size(), c.bars);
+        EXPECT_EQ(r.chart.front().label, c.firstLabel);
+        long long wattHours = 0;
+        for (const ChartDay& bar : r.chart) {
+            wattHours += bar.wattHours[0];
+        }
+        EXPECT_EQ(wattHours, 24012 * static_cast<long long>(c.days));  // every day's own figure
+        // Only a bar the record covers in part is pale: the first and last week or month.
+        EXPECT_EQ(r.chart.front().partial, c.span != display::BarSpan::Day);
+        EXPECT_FALSE(r.chart[1].partial);
+    }
+    // A file named otherwise: its blocks of records go seven to a bar.
+    DayReport r = buildReport(testing::reportInput("survey.txt", testing::steadyLine(100 * 1440)));
+    fitChart(r);
+    ASSERT_EQ(r.chart.size(), 15u);
+    EXPECT_EQ(r.chart[0].label, "Days 1-7");
+    EXPECT_EQ(r.chart[14].label, "Days 99-100");
+    EXPECT_TRUE(r.chart[14].partial);
+    EXPECT_EQ(r.chart[0].toolTip.substr(0, 28), "Days 1 to 7\n7 days of record");
+}
+
 // A hand-edited current may hold a fraction of a hundredth: the report rounds it to the nearest
 // hundredth as the command line's summary and the CSV do, so all three show one figure.
 TEST(DayReport, APeakCurrentReadsAsTheSummaryPrintsIt) {
