@@ -1,6 +1,7 @@
 // The command line's arguments: parsed into a command or a usage error, nothing else.
 //
-// The input is the arguments after the program's name, as UTF-8, each ended by a NUL.
+// The input is the arguments after the program's name, as bytes (UTF-8 or not), each ended by
+// a NUL.
 
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include "Property.h"
 #include "cli/CommandLine.h"
 #include "datafile/DataFile.h"
+#include "platform/LocalPath.h"
 
 using namespace tessaran;
 using namespace tessaran::cli;
@@ -111,7 +113,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QStringList arguments;
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     for (const QByteArray& argument : bytes.split('\0')) {
-        arguments << QString::fromUtf8(argument);
+        // As the program takes them: the bytes kept, whatever they are.
+        const QString decoded = decodeLocalPath(argument);
+        require(encodeLocalPath(decoded) == argument, "an argument's bytes come back as they were",
+                argument.toHex().toStdString());
+        for (const char c : shownText(decoded)) {
+            require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f,
+                    "a shown name has no control character", argument.toHex().toStdString());
+        }
+        arguments << decoded;
     }
     if (bytes.endsWith('\0')) {
         arguments.removeLast();

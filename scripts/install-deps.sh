@@ -19,7 +19,7 @@ run_packages=(
 test_packages=(
     qt6-base-private-dev
     libgtest-dev libgmock-dev
-    xvfb xauth
+    xvfb xauth dbus-daemon
     postgresql-15
     locales-all lintian
     clang libclang-rt-14-dev llvm

@@ -21,6 +21,9 @@ TEST(Protocol, IdentificationReply) {
         {"Tessara0M2\x12\x34\x01\x02"s, Identified::NoChips, 0, 0x1234, 258},
         {"TessaraXM2\x12\x34\x01\x02"s, Identified::NoChips, 0, 0x1234, 258},
         {"tessara1M2\x12\x34\x01\x02"s, Identified::NotReady, 0, 0, 0},
+        // Only the seventh letter differs: all seven are compared.
+        {"TessarA1M2\x12\x34\x01\x02"s, Identified::NotReady, 0, 0, 0},
+        {"Tessare1M2\x12\x34\x01\x02"s, Identified::NotReady, 0, 0, 0},
         {"Acme meter 1.0"s, Identified::NotReady, 0, 0, 0},
         {"Tessara1M2\x12\x34\x01"s, Identified::NotReady, 0, 0, 0},  // 13 characters
         {""s, Identified::NotReady, 0, 0, 0},
