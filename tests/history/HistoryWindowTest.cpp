@@ -57,6 +57,14 @@ class HistoryWindowTest : public ::testing::Test {
     std::unique_ptr<HistoryWindow> window;
 };
 
+TEST_F(HistoryWindowTest, TheArchiveLineNamesTheArchiveAndAServerWithoutItsPassword) {
+    EXPECT_EQ(window->ArchiveLine->text(), "Archive: " + location);
+    HistoryWindow onServer(dialogs, documents, {},
+                           "postgresql://ann:s3cret@db.example:5432/tessaran?sslmode=require");
+    EXPECT_EQ(onServer.ArchiveLine->text(),
+              "Archive: postgresql://ann@db.example:5432/tessaran?sslmode=require");
+}
+
 // Two weeks of daily downloads from 20 October, over the night the clocks go back (25 October,
 // a day of 25 hours) and into November.
 TEST_F(HistoryWindowTest, TheTableIsEveryDayOfTheTruthNewestFirstUnderItsMonth) {
