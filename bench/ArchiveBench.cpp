@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "archive/Archive.h"
 #include "datafile/ClockTime.h"
@@ -77,6 +78,12 @@ long long fileSize(const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A zone that changes its clocks, set for this process and the program it runs alike: with
+    // no TZ at all the C library reads /etc/localtime again for every clock time it converts.
+    if (!qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", "Europe/London");
+    }
+    tzset();
     QCoreApplication application(argc, argv);
     QTemporaryDir temporary;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
