@@ -133,11 +133,13 @@ int main(int argc, char** argv) {
         window.state().LoadedData.size() / 20, stretch.median, stretch.cpuMedian, stretch.slowest,
         runs);
 
+    // A week of June chosen, as the screenshot of the README shows it.
     if (QTreeWidgetItem* day = history.dayItem(QDate(2026, 6, 9))) {
         day->parent()->setExpanded(true);
         history.Days->scrollToItem(day);
-        day->setSelected(true);
-        history.dayItem(QDate(2026, 6, 3))->setSelected(true);
+        for (QDate d(2026, 6, 3); d <= QDate(2026, 6, 9); d = d.addDays(1)) {
+            history.dayItem(d)->setSelected(true);
+        }
     }
     QApplication::processEvents();
     history.grab().save(QDir(folder).filePath("history.png"));

@@ -259,7 +259,15 @@ void checkClock(const datafile::Records& records, const Choices& choices,
             require(text.empty(), "no records, no pointer text");
             continue;
         }
-        const std::size_t record = layout.recordAtColumn(panel % 2, choices.column);
+        const int half = panel % 2;
+        const std::size_t drawn = layout.countOf(half);
+        const bool pastTheTrace =
+            drawn == 0 || choices.column > layout.columnOf(layout.firstOf(half) + drawn - 1);
+        if (pastTheTrace) {
+            require(text.empty(), "no pointer text over the blank past the trace", shown(text));
+            continue;
+        }
+        const std::size_t record = layout.recordAtColumn(half, choices.column);
         require(text.rfind(TimeText(static_cast<long long>(record)) + "\n", 0) == 0,
                 "the pointer text starts with its record's time", shown(text));
     }

@@ -31,6 +31,9 @@ class Shell {
     // The main window's loaded-file label shows SlotName(CurrentSlot).
     virtual void showLoadedName() = 0;
     virtual void repaintMainWindow() = 0;
+    // Adds the data file a download has just written (a bare name in the working folder) to
+    // the archive. Handles its own errors, and never touches the data file.
+    virtual void addToArchive(const std::string& /*dataName*/) {}
 };
 
 }  // namespace tessaran

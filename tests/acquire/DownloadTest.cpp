@@ -76,6 +76,7 @@ TEST_F(Download, OneChipWithASplitPointGivesTheDataFileAndWorkingFiles) {
     QTest::mouseClick(screen.CmdStart, Qt::LeftButton);
 
     ASSERT_TRUE(shell.dialogs_.shown.empty()) << shell.dialogs_.shown[0].text;
+    EXPECT_EQ(shell.archived, std::vector<std::string>{kDataName}) << "after it was loaded";
     const auto want = expectedFiles(options.memory, options.splitPoint, 16380);
     EXPECT_EQ(work.read("store.txt"), options.memory + "\r\n");
     EXPECT_EQ(work.read("store1.txt"), want.store1);

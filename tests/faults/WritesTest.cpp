@@ -351,7 +351,11 @@ TEST_F(FaultedWrite, ADataFileThatDoesNotFitLeavesTheEarlierOneWhole) {
 
     s.work.repair();
     const std::string laterName = download(s);
-    EXPECT_TRUE(s.dialogs.shown.empty());
+    // The two simulated loggers differ, so the archive takes the later one for another
+    // logger's: its box is the only one.
+    for (const auto& box : s.dialogs.shown) {
+        EXPECT_NE(box.text.find("the archive did not take it"), std::string::npos) << box.text;
+    }
     EXPECT_FALSE(s.window->errorScreen().isVisible());
     EXPECT_EQ(s.work.read(QString::fromStdString(laterName)), dataFileOf(later));
 }

@@ -48,6 +48,7 @@ class FakeShell : public Shell {
     bool driveNotReady() override { return driveNotReadyDialog(state_, dialogs_); }
     void showLoadedName() override { ++showLoadedNameCalls; }
     void repaintMainWindow() override {}
+    void addToArchive(const std::string& dataName) override { archived.push_back(dataName); }
 
     AppState state_;
     ScriptedDialogs dialogs_;
@@ -57,6 +58,7 @@ class FakeShell : public Shell {
     int saveDefaultsCalls = 0;
     int inputSamplesCalls = 0;
     int showLoadedNameCalls = 0;
+    std::vector<std::string> archived;  // the data files given to the archive
     std::function<void()> onSaveDefaults;
     std::function<void()> onInputSamples;
     std::vector<ErrorScreenTexts> errors;  // what the error screen showed, in turn
