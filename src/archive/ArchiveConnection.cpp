@@ -2,9 +2,11 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +18,9 @@
 namespace tessaran::archive {
 
 namespace {
+
+// How long a program waits for another one's write to the same SQLite file.
+constexpr int kBusyTimeoutMs = 10000;
 
 QString newConnectionName() {
     static std::atomic<int> counter{0};
@@ -35,6 +40,26 @@ void pragma(QSqlDatabase& database, const QString& location, const QString& stat
     QSqlQuery query(database);
     if (!query.exec(statement)) {
         failOpen(database, location, oneLine(query.lastError()));
+    }
+}
+
+// Write-ahead logging. Turning it on takes the file's exclusive lock, and SQLite does not wait
+// for that (it could deadlock) when another program has the new file open at the same moment:
+// it says "database is locked" at once. So it is asked again until the busy time-out.
+void walMode(QSqlDatabase& database, const QString& location) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QSqlQuery query(database);
+        if (query.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
+            return;
+        }
+        constexpr int kSqliteBusy = 5;
+        if (query.lastError().nativeErrorCode().toInt() != kSqliteBusy ||
+            waited.elapsed() > kBusyTimeoutMs) {
+            failOpen(database, location, oneLine(query.lastError()));
+        }
+        QThread::msleep(10);
     }
 }
 
@@ -83,7 +108,7 @@ QSqlDatabase openConnection(const QString& location) {
         QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), newConnectionName());
     database.setDatabaseName(location);
     // A second program importing at the same moment waits for the first instead of failing.
-    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     if (!database.open()) {
         failOpen(database, location, oneLine(database.lastError()));
     }
@@ -96,7 +121,7 @@ QSqlDatabase openConnection(const QString& location) {
     }
     probe.finish();
     pragma(database, location, QStringLiteral("PRAGMA foreign_keys = ON"));
-    pragma(database, location, QStringLiteral("PRAGMA journal_mode = WAL"));
+    walMode(database, location);
     pragma(database, location, QStringLiteral("PRAGMA synchronous = FULL"));
     return database;
 }

@@ -183,7 +183,36 @@ void HistoryWindow::showNoArchive(bool none) {
     }
 }
 
+namespace {
+
+// What changes when anything writes to an SQLite archive: its file and its write-ahead log.
+QString archiveStamp(const QString& location) {
+    QString stamp;
+    for (const QString& path : {location, location + QStringLiteral("-wal")}) {
+        const QFileInfo file(path);
+        stamp += QString::number(file.size()) + QLatin1Char('@') +
+                 QString::number(file.lastModified().toMSecsSinceEpoch()) + QLatin1Char(' ');
+    }
+    return stamp;
+}
+
+}  // namespace
+
+void HistoryWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        !archive::ArchiveAddress::isServerAddress(location_) &&
+        archiveStamp(location_) != readStamp_) {
+        refresh();
+    }
+}
+
 void HistoryWindow::refresh() {
+    readArchive();
+    readStamp_ = archiveStamp(location_);  // after the reading, which may touch the log
+}
+
+void HistoryWindow::readArchive() {
     // An archive that is not there is not made by looking at it.
     const bool exists =
         archive::ArchiveAddress::isServerAddress(location_) || QFileInfo::exists(location_);

@@ -74,8 +74,14 @@ class HistoryWindow : public QWidget {
     QPushButton* AddFiles;
     QPushButton* ShowInGraphs;
 
+  protected:
+    // Coming back to the window reads the archive again when it changed meanwhile (a download,
+    // the command line).
+    void changeEvent(QEvent* event) override;
+
   private:
     void buildControls();
+    void readArchive();
     void showNoArchive(bool none);
     void showLoggers(const std::vector<std::string>& names);
     void showDays();
@@ -98,6 +104,7 @@ class HistoryWindow : public QWidget {
     QString location_;
     std::string logger_;  // the logger shown, UTF-8
     std::vector<MonthRow> months_;
+    QString readStamp_;  // the archive's files as the last refresh found them
     std::optional<HistoryTariff> underTariff_;  // the days under the tariff chosen, if any
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +57,14 @@ class HistoryWindowTest : public ::testing::Test {
     std::vector<StretchChoice> chosen;
     std::unique_ptr<HistoryWindow> window;
 };
+
+TEST_F(HistoryWindowTest, TheArchiveLineNamesTheArchiveAndAServerWithoutItsPassword) {
+    EXPECT_EQ(window->ArchiveLine->text(), "Archive: " + location);
+    HistoryWindow onServer(dialogs, documents, {},
+                           "postgresql://ann:s3cret@db.example:5432/tessaran?sslmode=require");
+    EXPECT_EQ(onServer.ArchiveLine->text(),
+              "Archive: postgresql://ann@db.example:5432/tessaran?sslmode=require");
+}
 
 // Two weeks of daily downloads from 20 October, over the night the clocks go back (25 October,
 // a day of 25 hours) and into November.
@@ -144,6 +153,20 @@ TEST_F(HistoryWindowTest, TheChartFollowsTheSelectionAndAChoiceGoesToTheGraphs) 
     QTest::mouseClick(window->ShowInGraphs, Qt::LeftButton);
     EXPECT_EQ(chosen.size(), 3u);
     EXPECT_EQ(dialogs.beeps, 1);
+}
+
+TEST_F(HistoryWindowTest, ComingBackToTheWindowReadsWhatWasAddedMeanwhile) {
+    ArchivedWeeks weeks(folder.path(), location, 2);
+    window->refresh();
+    const std::size_t before = window->months().at(0).minutes;
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    weeks.ring.run(600);
+    weeks.downloadAndImport();  // a download while the window is in the background
+    EXPECT_EQ(window->months().at(0).minutes, before);
+    QApplication::setActiveWindow(window.get());
+    EXPECT_EQ(window->months().at(0).minutes, before + 600);
 }
 
 TEST_F(HistoryWindowTest, TwoLoggersAreChosenAndRenamed) {
