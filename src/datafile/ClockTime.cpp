@@ -320,6 +320,15 @@ std::string isoLocalText(const LocalMoment& moment) {
     return text;
 }
 
+std::size_t recordsOnItsDay(const ClockTime& clock, std::size_t first, std::size_t end) {
+    constexpr qint64 kSecondsPerMinute = 60;
+    const QDateTime start = *clock.at(first);
+    const qint64 toMidnight = start.secsTo(start.date().addDays(1).startOfDay());
+    const auto minutesLeft =
+        static_cast<std::size_t>((toMidnight + kSecondsPerMinute - 1) / kSecondsPerMinute);
+    return std::clamp<std::size_t>(minutesLeft, 1, end - first);
+}
+
 bool inRepeatedHour(const QDateTime& time) {
     // A change back of up to three hours, either side: the wall time also stands under the
     // other offset when that moment really has that offset.

@@ -170,6 +170,11 @@ class ClockTime {
     std::shared_ptr<const ZoneOffsets> offsets_;  // over the dated runs' span
 };
 
+// How many of the records [first, end) lie on the local calendar day of record `first`, which
+// has clock time: records are a minute apart, so those up to the first one at or after the next
+// local midnight; at least one. The one rule by which every figure splits records into days.
+std::size_t recordsOnItsDay(const ClockTime& clock, std::size_t first, std::size_t end);
+
 // Whether a local time lies in the hour that repeats when the clocks go back, where its wall
 // time alone names two moments ("01:30" once in summer time and again in standard time).
 bool inRepeatedHour(const QDateTime& time);

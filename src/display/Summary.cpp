@@ -82,12 +82,8 @@ void addCalendarDays(const datafile::Records& records, const datafile::ClockTime
                      long long price, std::size_t first, std::size_t end,
                      std::vector<DayFigures>& days) {
     while (first < end) {
-        const QDateTime start = *clock.at(first);
-        const QDate date = start.date();
-        const qint64 toMidnight = start.secsTo(date.addDays(1).startOfDay());
-        const auto minutesLeft =
-            static_cast<std::size_t>((toMidnight + kSecondsPerMinute - 1) / kSecondsPerMinute);
-        const std::size_t count = std::clamp<std::size_t>(minutesLeft, 1, end - first);
+        const QDate date = clock.at(first)->date();
+        const std::size_t count = datafile::recordsOnItsDay(clock, first, end);
         std::size_t dayFirst = first;
         if (!days.empty() && days.back().date == date &&
             days.back().first + days.back().count == first) {

@@ -9,7 +9,6 @@ namespace tessaran::tariff {
 
 namespace {
 
-constexpr qint64 kSecondsPerMinute = 60;
 
 // Watt-minutes of a band gathered over the runs of records that fall in it. The display's sums
 // are whole hundredths of a watt-minute divided by 100; adding those quotients could land a
@@ -120,12 +119,8 @@ void addRun(const Tariff& tariff, const datafile::Records& records,
             const datafile::ClockTime& clock, std::size_t first, std::size_t end,
             std::vector<DaySums>& days) {
     while (first < end) {
-        const QDateTime start = *clock.at(first);
-        const QDate date = start.date();
-        const qint64 toMidnight = start.secsTo(date.addDays(1).startOfDay());
-        const auto minutesLeft =
-            static_cast<std::size_t>((toMidnight + kSecondsPerMinute - 1) / kSecondsPerMinute);
-        const std::size_t count = std::clamp<std::size_t>(minutesLeft, 1, end - first);
+        const QDate date = clock.at(first)->date();
+        const std::size_t count = datafile::recordsOnItsDay(clock, first, end);
         auto day = std::find_if(days.rbegin(), days.rend(),
                                 [&](const DaySums& d) { return d.date == date; });
         if (day == days.rend()) {
