@@ -63,40 +63,12 @@ std::string text(const QDate& date, const char* format) {
     return toCp1252(date.toString(QString::fromLatin1(format)));
 }
 
-// The first day of the bar `date` falls in.
-QDate barStart(const QDate& date, BarSpan span) {
-    switch (span) {
-        case BarSpan::Day:
-            return date;
-        case BarSpan::Week:
-            return date.addDays(1 - date.dayOfWeek());
-        case BarSpan::Month:
-            return QDate(date.year(), date.month(), 1);
-    }
-    return date;
-}
-
-std::string barLabel(const QDate& start, BarSpan span) {
-    switch (span) {
-        case BarSpan::Day:
-            return text(start, "dd MMM");
-        case BarSpan::Week: {
-            int year = 0;
-            const int week = start.weekNumber(&year);
-            return std::to_string(year) + " W" + (week < 10 ? "0" : "") + std::to_string(week);
-        }
-        case BarSpan::Month:
-            return text(start, "MMM yyyy");
-    }
-    return {};
-}
-
 std::vector<Bar> barsOf(const std::vector<DayRow>& days, BarSpan span) {
     std::vector<Bar> bars;
     for (const DayRow& day : days) {
-        const QDate start = barStart(day.date, span);
-        if (bars.empty() || barStart(bars.back().first, span) != start) {
-            bars.push_back({day.date, day.date, barLabel(start, span), {}});
+        const QDate start = display::barStart(day.date, span);
+        if (bars.empty() || display::barStart(bars.back().first, span) != start) {
+            bars.push_back({day.date, day.date, display::barLabel(start, span), {}});
         }
         Bar& bar = bars.back();
         bar.last = day.date;

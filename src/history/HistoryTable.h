@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "display/CalendarBars.h"
 #include "display/Summary.h"
 
 namespace tessaran::history {
@@ -60,10 +61,9 @@ struct Bar {
     std::array<long long, 2> wattHours{};
 };
 
-enum class BarSpan { Day, Week, Month };
-
-// More days than this are drawn a bar a week, and more weeks a bar a month.
-inline constexpr std::size_t kMostBars = 62;
+// A bar a day, a week or a month, by the rule the day-by-day report's chart follows too.
+using display::BarSpan;
+using display::kMostBars;
 
 struct Chart {
     BarSpan span = BarSpan::Day;

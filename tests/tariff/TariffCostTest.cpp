@@ -3,6 +3,7 @@
 #include "display/Fixtures.h"
 #include "support/TimeZone.h"
 #include "tariff/TariffCost.h"
+#include "tariff/TariffFixtures.h"
 
 namespace tessaran::tariff {
 namespace {
@@ -20,15 +21,6 @@ std::string steadyLoad(std::size_t records, std::vector<std::size_t> restarts = 
         return SampleRecord{k == 0 || restart ? 1 : 0, 250, 400, 200};
     });
 }
-
-const char* const kNightAndDay = R"({ "name": "Night and day",
-  "periods": [
-    { "from": "2026-01-01", "tax_percent": 5, "standing_charge_per_day": 0,
-      "rates": [ { "name": "night", "from": "00:30", "to": "07:30", "per_kwh": 1350 },
-                 { "name": "day",   "from": "07:30", "to": "00:30", "per_kwh": 2703 } ] },
-    { "from": "2026-10-23", "tax_percent": 5, "standing_charge_per_day": 0,
-      "rates": [ { "name": "night", "from": "00:30", "to": "07:30", "per_kwh": 1500 },
-                 { "name": "day",   "from": "07:30", "to": "00:30", "per_kwh": 2900 } ] } ] })";
 
 // An hour from 01:00 to 02:00, the one the clocks skip or repeat; no tax.
 const char* const kSmallHours = R"({"name": "Small hours", "periods": [{"from": "2026-01-01",
@@ -69,7 +61,7 @@ const std::vector<Case> kCases{
     // 2703 and 2838.15. 11 Mar: 30 minutes of day (500 Wh: 1351.5, so 1352) and 90 of night
     // (1500 Wh: 2025), 3377 + 5 % = 3545.85; channel 2 676 + 1013 = 1689, 1773.45.
     {"a band that wraps midnight",
-     kNightAndDay,
+     testing::kNightAndDay,
      "Tessaran 11Mar26 02-00-00.txt",
      240,
      {{QDate(2026, 3, 10), 120, 5676, 2838, 0, {{"night", 0, 0}, {"day", 2000, 1000}}},
@@ -77,14 +69,14 @@ const std::vector<Case> kCases{
     // A whole day: the day band's two runs (00:00-00:30 and 07:30-24:00, 1020 minutes) are
     // one band: 17000 Wh x 27.03 = 45951; night 7000 Wh = 9450; 55401 + 5 % = 58171.05.
     {"a whole day with the wrapping band in two runs",
-     kNightAndDay,
+     testing::kNightAndDay,
      "Tessaran 12Mar26 00-00-00.txt",
      1440,
      {{QDate(2026, 3, 11), 1440, 58171, 29086, 0, {{"night", 7000, 3500}, {"day", 17000, 8500}}}}},
     // The price changes at midnight: 22 Oct at 27.03 (1000 Wh: 2838.15; 500 Wh: 1351.5 is
     // 1352, 1419.6), 23 Oct at 29.00 and 15.00: 1450 + 750 = 2200, 2310; 725 + 375, 1155.
     {"a period change at midnight",
-     kNightAndDay,
+     testing::kNightAndDay,
      "Tessaran 23Oct26 01-00-00.txt",
      120,
      {{QDate(2026, 10, 22), 60, 2838, 1420, 0, {{"night", 0, 0}, {"day", 1000, 500}}},
@@ -162,7 +154,7 @@ TEST(TariffCost, CostsWorkedOutByHand) {
 TEST(TariffCost, BandsCarryTheirOwnTaxedCost) {
     const LocalTimeZone zone(kLondon);
     const datafile::Records records(steadyLoad(120));
-    const TariffCost cost = costUnder(parseTariff(kNightAndDay), records,
+    const TariffCost cost = costUnder(parseTariff(testing::kNightAndDay), records,
                                       ClockTime::of("Tessaran 11Mar26 01-00-00.txt", records), 750);
     // 11 Mar 00:00-01:00: day 500 Wh is 1352, + 5 % = 1419.6; night 500 Wh is 675, 708.75.
     // The day's channel is taxed once on 2027: 2128.35, a hundredth below the bands' 2129.

@@ -4,21 +4,13 @@
 #include <fstream>
 
 #include "tariff/Tariff.h"
+#include "tariff/TariffFixtures.h"
 
 namespace tessaran::tariff {
 namespace {
 
-constexpr const char* kNightAndDay = R"({ "name": "Night and day",
-  "periods": [
-    { "from": "2026-01-01", "tax_percent": 5, "standing_charge_per_day": 0,
-      "rates": [ { "name": "night", "from": "00:30", "to": "07:30", "per_kwh": 1350 },
-                 { "name": "day",   "from": "07:30", "to": "00:30", "per_kwh": 2703 } ] },
-    { "from": "2026-10-23", "tax_percent": 5, "standing_charge_per_day": 0,
-      "rates": [ { "name": "night", "from": "00:30", "to": "07:30", "per_kwh": 1500 },
-                 { "name": "day",   "from": "07:30", "to": "00:30", "per_kwh": 2900 } ] } ] })";
-
 TEST(TariffFile, ReadsPeriodsBandsAndPrices) {
-    const Tariff t = parseTariff(kNightAndDay);
+    const Tariff t = parseTariff(testing::kNightAndDay);
     EXPECT_EQ(t.name, "Night and day");
     ASSERT_EQ(t.periods.size(), 2u);
     const Period& first = t.periods[0];
@@ -195,7 +187,7 @@ TEST(TariffFile, AFileNamesItselfInItsRefusal) {
                   ": cannot be read (No such file or directory)");
     EXPECT_EQ(refusalOf(folder.path()), folder.path().toStdString() + ": is not a plain file");
     const QString good = folder.filePath("good.json");
-    std::ofstream(good.toStdString()) << kNightAndDay;
+    std::ofstream(good.toStdString()) << testing::kNightAndDay;
     EXPECT_EQ(refusalOf(good), "read");
 }
 
