@@ -50,6 +50,14 @@ TEST_P(ArchiveAddressTable, ParsesIntoWhatTheDriverIsGivenAndShowsNoPassword) {
     }
     ASSERT_TRUE(address.isServer());
     EXPECT_EQ(address.driverName(), "QPSQL");
+    // What a message shows names the same database, and holds no password to find again.
+    const ArchiveAddress shown = ArchiveAddress::parse(address.description());
+    EXPECT_EQ(shown.description(), address.description());
+    EXPECT_FALSE(shown.hasPassword());
+    const auto parts = [](const ArchiveAddress& a) {
+        return QStringList{a.host(), a.port(), a.database(), a.user()};
+    };
+    EXPECT_EQ(parts(shown), parts(address));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "address-table");
         address.applyTo(db);
