@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t lo = std::max(a.firstSerial, b.firstSerial);
             const std::size_t hi = std::min(a.firstSerial + a.download.records.size(),
                                             b.firstSerial + b.download.records.size());
-            if (hi > lo && hi - lo < archive::kAlignRun) {
+            if (hi > lo && hi - lo < archive::kShortestOverlap) {
                 return 0;
             }
         }

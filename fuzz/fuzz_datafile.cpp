@@ -77,6 +77,33 @@ void checkFields(std::string_view line, const datafile::Records& records) {
     }
 }
 
+// A range's extent and start flags, as the drawing reads them from the records' pyramid, are
+// what a walk over the range gives; the records read again compare equal.
+void checkExtents(std::string_view line, const datafile::Records& records, const Choices& choices) {
+    using datafile::Field;
+    if (records.empty()) {
+        return;
+    }
+    bool flag = false;
+    for (std::size_t r = choices.r0; r <= choices.r1; ++r) {
+        flag = flag || records.startFlag(r) == 1.0;
+    }
+    require(records.anyFlagOfOne(choices.r0, choices.r1) == flag,
+            "a range has a start flag of 1 where one of its records has", at(choices.r0));
+    for (const Field field : {Field::Volts, Field::AmpsC1, Field::AmpsC2}) {
+        double low = records.value(choices.r0, field);
+        double high = low;
+        for (std::size_t r = choices.r0; r <= choices.r1; ++r) {
+            low = std::min(low, records.value(r, field));
+            high = std::max(high, records.value(r, field));
+        }
+        const datafile::Extent extent = records.extent(choices.r0, choices.r1, field);
+        require(extent.low == low && extent.high == high,
+                "a range's extent is its records' lowest and highest", at(choices.r0));
+    }
+    require(datafile::Records(line) == records, "the records read again equal them");
+}
+
 // The digits of a money text are the amount: "1.23:45" is 12345.
 long long moneyValue(const std::string& text) {
     std::string digits;
@@ -428,6 +455,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     checkFields(line, records);
     checkSums(line, records, choices, price);
+    checkExtents(line, records, choices);
     checkAmountTexts(choices.amount);
     checkReadouts(records, choices, price, line);
     checkViews(records, choices);

@@ -197,8 +197,9 @@ struct Archive::Impl {
                                        " FROM chunks WHERE logger_id = ? ORDER BY seq"));
         query.bind(static_cast<qlonglong>(logger));
         query.run();
-        LoggerHistory history;
-        std::optional<std::int64_t> island;
+        std::vector<std::pair<std::int64_t, ChunkRow>> found;
+        std::vector<QByteArray> bodies;
+        std::vector<std::size_t> islandSizes;
         while (query.next()) {
             ChunkRow row;
             row.island = query.value(1).toLongLong();
@@ -210,22 +211,30 @@ struct Archive::Impl {
                 row.firstMs = query.value(6).toLongLong();
                 row.lastMs = query.value(7).toLongLong();
             }
-            if (!island || *island != row.island) {
+            if (found.empty() || found.back().second.island != row.island) {
+                islandSizes.push_back(0);
+            }
+            islandSizes.back() += row.count;
+            bodies.push_back(query.value(8).toByteArray());
+            found.emplace_back(query.value(0).toLongLong(), std::move(row));
+        }
+        // Each island is made its full size at once: a year of records is copied no more.
+        LoggerHistory history;
+        for (std::size_t r = 0; r < found.size(); ++r) {
+            ChunkRow& row = found[r].second;
+            if (r == 0 || found[r - 1].second.island != row.island) {
                 history.islands.emplace_back();
-                island = row.island;
+                history.islands.back().reserve(islandSizes[history.islands.size() - 1]);
             }
             row.first = history.islands.back().size();
-            row.packed = unpackChunk(query.value(8).toByteArray(), history.islands.back());
-            rows.emplace(query.value(0).toLongLong(), std::move(row));
+            row.packed = unpackChunk(bodies[r], history.islands.back());
+            rows.emplace(found[r].first, std::move(row));
         }
         return history;
     }
 
-    // The rows a history is stored in, by seq. A chunk whose records are those of the stored
-    // row of its seq (in `previous`, the history as loaded) keeps its packed form unpacked.
-    static std::map<std::int64_t, ChunkRow> rowsOf(const LoggerHistory& history,
-                                                   const LoggerHistory& previous,
-                                                   const std::map<std::int64_t, ChunkRow>& stored) {
+    // The rows a history is stored in, by seq.
+    static std::map<std::int64_t, ChunkRow> rowsOf(const LoggerHistory& history) {
         std::map<std::int64_t, ChunkRow> rows;
         const std::vector<int> sessions = sessionNumbers(history);
         std::size_t at = 0;  // the first record's place in the history
@@ -249,18 +258,7 @@ struct Archive::Impl {
                     }
                 }
                 row.first = first;
-                const auto old = stored.find(seq);
-                if (old != stored.end() && old->second.island == row.island &&
-                    old->second.first == first && old->second.count == count &&
-                    static_cast<std::size_t>(row.island) < previous.islands.size() &&
-                    std::equal(island.begin() + static_cast<std::ptrdiff_t>(first),
-                               island.begin() + static_cast<std::ptrdiff_t>(first + count),
-                               previous.islands[static_cast<std::size_t>(row.island)].begin() +
-                                   static_cast<std::ptrdiff_t>(first))) {
-                    row.packed = old->second.packed;
-                } else {
-                    row.packed = packChunk(island.data() + first, count);
-                }
+                row.packed = packChunk(island.data() + first, count);
                 rows.emplace(seq++, std::move(row));
             }
             at += island.size();
@@ -478,18 +476,17 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
     }
     std::map<std::int64_t, ChunkRow> stored;
     LoggerHistory history = impl_->loadHistory(id, stored);
-    const LoggerHistory previous = history;
     const MergeResult merged = merge(history, download);
     if (merged.refused) {
         throw ArchiveError(ArchiveError::Kind::Refused,
-                           "refused: " + merged.reason + " of logger \"" + logger +
-                               "\"; if it comes from another logger, import it under another"
+                           "refused: " + merged.reason + " (logger \"" + logger +
+                               "\"); if it comes from another logger, import it under another"
                                " name (--logger NAME)");
     }
     result.newRecords = merged.newRecords;
     result.already = result.records - result.newRecords;
     result.newlyDated = merged.newlyDated;
-    impl_->storeRows(id, stored, Impl::rowsOf(history, previous, stored));
+    impl_->storeRows(id, stored, Impl::rowsOf(history));
 
     lockArchive(impl_->database);  // for the download's id, taken last: held only to the commit
     Statement insert(impl_->database,

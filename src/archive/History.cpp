@@ -35,12 +35,14 @@ std::vector<std::uint64_t> runHashes(std::size_t count, FieldsAt fieldsAt) {
         lead *= kBase;
     }
     hashes.resize(count - kAlignRun + 1);
+    std::vector<std::uint64_t> mixed(count);
     std::uint64_t hash = 0;
     for (std::size_t i = 0; i < count; ++i) {
+        mixed[i] = mix(fieldsAt(i).packed());
         if (i >= kAlignRun) {
-            hash -= mix(fieldsAt(i - kAlignRun).packed()) * lead;
+            hash -= mixed[i - kAlignRun] * lead;
         }
-        hash = hash * kBase + mix(fieldsAt(i).packed());
+        hash = hash * kBase + mixed[i];
         if (i + 1 >= kAlignRun) {
             hashes[i + 1 - kAlignRun] = hash;
         }
@@ -151,7 +153,10 @@ std::vector<std::ptrdiff_t> contentOffsets(
     const Island& island, const std::unordered_map<std::uint64_t, std::ptrdiff_t>& runs) {
     std::map<std::ptrdiff_t, std::size_t> hits;
     const auto hashes = runHashes(island.size(), [&](std::size_t i) { return island[i].fields; });
-    for (std::size_t p = 0; p < hashes.size(); ++p) {
+    // Every kProbeStride-th run of the island is looked up: an overlap of kShortestOverlap
+    // records or more holds one of them whole. Shorter ones of dated records are found by their
+    // clock times.
+    for (std::size_t p = 0; p < hashes.size(); p += kProbeStride) {
         const auto found = runs.find(hashes[p]);
         if (found != runs.end() && found->second >= 0) {
             ++hits[static_cast<std::ptrdiff_t>(p) - found->second];
@@ -294,16 +299,45 @@ struct TimeRange {
 };
 
 std::optional<TimeRange> datedRange(const Island& island) {
-    std::optional<TimeRange> range;
-    for (const HistoryRecord& record : island) {
-        if (record.dated) {
-            if (!range) {
-                range = TimeRange{record.timeMs, record.timeMs};
-            }
-            range->last = record.timeMs;
+    // Dated records are in time order, so the first and the last dated ones bound the range.
+    const auto first = std::find_if(island.begin(), island.end(),
+                                    [](const HistoryRecord& record) { return record.dated; });
+    if (first == island.end()) {
+        return std::nullopt;
+    }
+    const auto last = std::find_if(island.rbegin(), island.rend(),
+                                   [](const HistoryRecord& record) { return record.dated; });
+    return TimeRange{first->timeMs, last->timeMs};
+}
+
+// Whether dated ranges of different islands, kept apart, share no minute.
+bool rangesApart(std::vector<TimeRange> ranges) {
+    std::sort(ranges.begin(), ranges.end(),
+              [](const TimeRange& a, const TimeRange& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < ranges.size(); ++i) {
+        if (ranges[i].first <= ranges[i - 1].last) {
+            return false;
         }
     }
-    return range;
+    return true;
+}
+
+constexpr const char* kOverlapsInTime =
+    "its records overlap the logger's history in time but differ in content";
+constexpr const char* kOutOfOrder = "its clock times put the logger's records out of order";
+
+// Download record j as the history would keep it.
+HistoryRecord incomingRecord(const Download& download, const Dating& dating, std::size_t j) {
+    HistoryRecord incoming;
+    incoming.fields = download.records[j];
+    incoming.dated = dating.dated(j);
+    if (incoming.dated) {
+        incoming.timeMs = dating.timeOf(j, download.records.size());
+        incoming.timeSource = dating.moment;
+    }
+    incoming.price = download.price;
+    incoming.priceSource = dating.moment;
+    return incoming;
 }
 
 std::uint64_t contentHash(const Island& island) {
@@ -329,6 +363,78 @@ void combine(HistoryRecord& kept, const HistoryRecord& incoming, std::int64_t po
         kept.priceSource = incoming.priceSource;
         kept.price = incoming.price;
     }
+}
+
+// The common case: the download lies within one island or runs on past its end (the newest
+// download of a logger). Only the sessions from the one holding the download's first record on
+// can change, so only they are rebuilt; the rest of the history is left as it is.
+MergeResult mergeIntoTail(LoggerHistory& history, std::size_t index, std::size_t offset,
+                          const Download& download, const Dating& dating) {
+    Island& island = history.islands[index];
+    const std::size_t n = download.records.size();
+    std::size_t from = offset;  // the first record of the session holding the download's first
+    while (from > 0 && !island[from].fields.startsSession()) {
+        --from;
+    }
+    MergeResult result;
+    Island tail(island.begin() + static_cast<std::ptrdiff_t>(from), island.end());
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::size_t at = offset + j - from;
+        const HistoryRecord incoming = incomingRecord(download, dating, j);
+        if (at < tail.size()) {
+            if (incoming.dated && !tail[at].dated) {
+                ++result.newlyDated;
+            }
+            combine(tail[at], incoming, static_cast<std::int64_t>(at));
+        } else {
+            tail.push_back(incoming);
+            ++result.newRecords;
+        }
+    }
+    retime(tail);
+
+    // The tail's times follow those of the island before it, and of each other.
+    std::optional<std::size_t> before;
+    for (std::size_t p = from; p-- > 0;) {
+        if (island[p].dated) {
+            before = p;
+            break;
+        }
+    }
+    Island joint;
+    if (before) {
+        joint.push_back(island[*before]);
+        joint.resize(from - *before);  // undated records in between keep the gap
+    }
+    joint.insert(joint.end(), tail.begin(), tail.end());
+    if (!timesIncrease(joint)) {
+        return MergeResult{true, kOutOfOrder, 0, 0};
+    }
+    std::vector<TimeRange> ranges;
+    for (std::size_t i = 0; i < history.islands.size(); ++i) {
+        if (i != index) {
+            if (const auto range = datedRange(history.islands[i])) {
+                ranges.push_back(*range);
+            }
+        }
+    }
+    std::optional<TimeRange> head;
+    if (before) {
+        const auto first = std::find_if(island.begin(), island.end(),
+                                        [](const HistoryRecord& record) { return record.dated; });
+        head = TimeRange{first->timeMs, island[*before].timeMs};
+    }
+    const auto rest = datedRange(tail);
+    if (head || rest) {
+        ranges.push_back({head ? head->first : rest->first, rest ? rest->last : head->last});
+    }
+    if (!rangesApart(std::move(ranges))) {
+        return MergeResult{true, kOverlapsInTime, 0, 0};
+    }
+    island.resize(from);
+    island.insert(island.end(), tail.begin(), tail.end());
+    sortIslands(history.islands);
+    return result;
 }
 
 }  // namespace
@@ -389,6 +495,11 @@ MergeResult merge(LoggerHistory& history, const Download& download) {
         }
     }
 
+    if (aligned.size() == 1 && aligned[0].second.offset >= 0) {
+        return mergeIntoTail(history, aligned[0].first,
+                             static_cast<std::size_t>(aligned[0].second.offset), download, dating);
+    }
+
     // Positions counted from the download's first record: island i's record p is at p - offset.
     std::ptrdiff_t lo = 0;
     std::ptrdiff_t hi = static_cast<std::ptrdiff_t>(n);
@@ -409,7 +520,7 @@ MergeResult merge(LoggerHistory& history, const Download& download) {
                 filled[at] = true;
             } else if (!(merged[at].fields == island[p].fields)) {
                 result.refused = true;
-                result.reason = "two stretches of the history disagree where this file joins them";
+                result.reason = "it joins two stretches of the logger's history that disagree";
                 return result;
             } else {
                 combine(merged[at], island[p], static_cast<std::int64_t>(at));
@@ -418,15 +529,7 @@ MergeResult merge(LoggerHistory& history, const Download& download) {
     }
     for (std::size_t j = 0; j < n; ++j) {
         const auto at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(j) - lo);
-        HistoryRecord incoming;
-        incoming.fields = download.records[j];
-        incoming.dated = dating.dated(j);
-        if (incoming.dated) {
-            incoming.timeMs = dating.timeOf(j, n);
-            incoming.timeSource = dating.moment;
-        }
-        incoming.price = download.price;
-        incoming.priceSource = dating.moment;
+        const HistoryRecord incoming = incomingRecord(download, dating, j);
         if (!filled[at]) {
             merged[at] = incoming;
             filled[at] = true;
@@ -440,8 +543,7 @@ MergeResult merge(LoggerHistory& history, const Download& download) {
     }
     retime(merged);
     if (!timesIncrease(merged)) {
-        result = MergeResult{true, "its clock times put records out of order", 0, 0};
-        return result;
+        return MergeResult{true, kOutOfOrder, 0, 0};
     }
 
     // Stretches that share no records cannot share a minute either.
@@ -460,13 +562,8 @@ MergeResult merge(LoggerHistory& history, const Download& download) {
     if (const auto range = datedRange(merged)) {
         ranges.push_back(*range);
     }
-    std::sort(ranges.begin(), ranges.end(),
-              [](const TimeRange& a, const TimeRange& b) { return a.first < b.first; });
-    for (std::size_t i = 1; i < ranges.size(); ++i) {
-        if (ranges[i].first <= ranges[i - 1].last) {
-            return MergeResult{
-                true, "its records overlap the history in time but differ in content", 0, 0};
-        }
+    if (!rangesApart(std::move(ranges))) {
+        return MergeResult{true, kOverlapsInTime, 0, 0};
     }
     std::vector<Island> islands;
     islands.reserve(history.islands.size() + 1);

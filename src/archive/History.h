@@ -85,5 +85,9 @@ std::vector<int> sessionNumbers(const LoggerHistory& history);
 // The shortest run of records that aligns two downloads: runs this long that occur once in a
 // download are how the merge finds shared records.
 inline constexpr std::size_t kAlignRun = 12;
+// Every this many records of a history a run is looked up, so downloads that share at least
+// kShortestOverlap records are found by their content whatever their clock times.
+inline constexpr std::size_t kProbeStride = 4;
+inline constexpr std::size_t kShortestOverlap = kAlignRun + kProbeStride - 1;
 
 }  // namespace tessaran::archive
