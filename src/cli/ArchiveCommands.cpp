@@ -363,8 +363,13 @@ int runArchiveSummary(const Command& command, Streams& streams) {
                 }
                 json += (json.size() > 1 ? ",\n" : "\n") + one;
             } else {
-                text += (text.empty() ? "" : "\n") + summaryText(summary, labels) +
-                        tariffsText(summary, labels, costs);
+                // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of
+                // "literal" + temporary.
+                if (!text.empty()) {
+                    text += '\n';
+                }
+                text += summaryText(summary, labels);
+                text += tariffsText(summary, labels, costs);
             }
         }
         streams.out << (command.json ? json + "]\n" : text);

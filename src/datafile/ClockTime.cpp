@@ -348,7 +348,10 @@ std::string zoneMark(const QDateTime& time, bool always) {
     if (!always && !inRepeatedHour(time)) {
         return {};
     }
-    return " " + time.timeZoneAbbreviation().toStdString();
+    // Appended, not "literal" + temporary, which GCC 12 at -O3 warns of falsely (-Wrestrict).
+    std::string mark = " ";
+    mark += time.timeZoneAbbreviation().toStdString();
+    return mark;
 }
 
 }  // namespace tessaran::datafile

@@ -113,6 +113,28 @@ TEST(Summary, DaysAcrossMidnightWithARestart) {
     EXPECT_EQ(iso(s.whole.channels[0].peakAmps.time), "2004-06-08T00:05:00+01:00");
 }
 
+TEST(Summary, ADownloadNameWithSecondsGivesEachDateOnceAcrossMidnight) {
+    // The same records downloaded 45 s past the half hour: record 69 is 23:59:45 on 7 June,
+    // record 70 00:00:45 on 8 June; the days still cut between them.
+    const LocalTimeZone zone(kLondon);
+    const std::string line = acrossMidnight();
+    const Summary s = summarize(datafile::Records(line), kPrice,
+                                ClockTime::of("Tessaran 08Jun04 00-30-45.txt", line));
+    ASSERT_EQ(s.days.size(), 3u);
+    const struct {
+        const char* date;
+        std::size_t first, count;
+    } days[] = {{"", 0, 10}, {"2004-06-07", 10, 60}, {"2004-06-08", 70, 30}};
+    for (std::size_t d = 0; d < 3; ++d) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(s.days[d].date ? s.days[d].date->toString(Qt::ISODate).toStdString() : "",
+                  days[d].date);
+        EXPECT_EQ(s.days[d].first, days[d].first);
+        EXPECT_EQ(s.days[d].count, days[d].count);
+    }
+    EXPECT_EQ(iso(s.days[1].highVolts.time), "2004-06-07T23:10:45+01:00");
+}
+
 TEST(Summary, WithoutClockTimeDaysAreBlocksOf1440Records) {
     const std::string line = testing::steadyLine(3000);
     const Summary s = summarize(datafile::Records(line), 750, ClockTime::of("survey.txt", line));

@@ -23,6 +23,7 @@
 #include "platform/testing/ScriptedDocumentDialogs.h"
 #include "report/DayByDayReport.h"
 #include "report/ReportFixtures.h"
+#include "support/Errors.h"
 #include "support/SimulatedLogger.h"
 
 namespace tessaran::testing {
@@ -122,6 +123,36 @@ TEST_F(FaultedWrite, AFirstStartThatCannotWriteIsReportedOnceAndTheProgramRuns) 
         s.work.repair();
         QTest::mouseClick(s.window->Option1[1], Qt::LeftButton);
         EXPECT_EQ(files::splitLines(s.work.read(kSettings)).at(7), "2 OCX port value");
+    }
+}
+
+TEST_F(FaultedWrite, APartlyFullDiskFailsAWriteThatDoesNotFitAndTakesOneThatDoes) {
+    // Room for some of the bytes but not all: the write fails part way, after its first
+    // pieces went to the disk.
+    const std::string big(256 * 1024, 'x');
+    for (const long long leave : {12 * 1024LL, 100 * 1024LL}) {
+        SCOPED_TRACE(leave);
+        FaultDisk disk;
+        FaultWorkFolder work(disk);
+        work.write(kSettings, kEarlierSettings);
+        const QStringList names = work.names();
+        work.fill(leave);
+
+        EXPECT_EQ(errorNumberOf([&] { files::writeAtomically(kSettings, big); }), 61);
+        EXPECT_EQ(errorNumberOf([&] {
+                      files::AtomicWriter writer(kSettings);
+                      for (std::size_t at = 0; at < big.size(); at += 4096) {
+                          writer.write(std::string_view(big).substr(at, 4096));
+                      }
+                      writer.commit();
+                  }),
+                  61);
+        EXPECT_EQ(work.read(kSettings), kEarlierSettings);
+        EXPECT_EQ(work.names(), names);
+
+        files::writeAtomically(kSettings, "what fits\r\n");
+        EXPECT_EQ(work.read(kSettings), "what fits\r\n");
+        EXPECT_EQ(work.names(), names);
     }
 }
 

@@ -161,6 +161,26 @@ TEST(DriveMap, DotDotAtADrivesRootStaysAtTheRoot) {
     QDir::setCurrent(work.path());
 }
 
+TEST(DriveMap, AFolderBesideADrivesRootWhoseNameBeginsWithItIsNotOnThatDrive) {
+    // C: is .../ann; .../ann2 lies beside it, on the drive of their parent.
+    testing::WorkFolder work;
+    const QString parent = work.pathOf("home");
+    const QString ann = parent + "/ann";
+    const QString ann2 = parent + "/ann2";
+    QDir().mkpath(ann);
+    QDir().mkpath(ann2 + "/Sub");
+    const DriveMap map({{'C', ann, {}}, {'Z', parent, {}}});
+    EXPECT_EQ(map.toWindows(ann + "/data"), "C:\\data");
+    EXPECT_EQ(map.toWindows(ann2), "Z:\\ann2");
+    EXPECT_EQ(map.toWindows(ann2 + "/data"), "Z:\\ann2\\data");
+    EXPECT_EQ(DriveMap({{'C', ann, {}}}).toWindows(ann2), "");
+
+    // A relative path from inside it climbs to the root of its own drive, not to C:'s.
+    QDir::setCurrent(ann2 + "/Sub");
+    EXPECT_EQ(map.toNative("..\\..\\..\\X.TXT"), parent + "/X.TXT");
+    QDir::setCurrent(work.path());
+}
+
 TEST(DriveMap, NamesTheCodePageCannotHoldAreReachedThroughQuestionMarks) {
     testing::WorkFolder work;
     const QString c = work.driveRoot('C');

@@ -79,6 +79,21 @@ TEST(DayReport, DownloadAcrossTwoMidnightsWithARestart) {
     }
 }
 
+TEST(DayReport, ADownloadNameWithSecondsGivesEachDateOnce) {
+    // Downloaded 45 s past the half hour: the first dated record is 23:40:45 on 7 June.
+    const LocalTimeZone zone(testing::kLondon);
+    const DayReport r = buildReport(testing::reportInput("C:\\DATA\\TESSARAN 09JUN04 00-30-45.TXT",
+                                                         testing::twoMidnightsLine()));
+    std::vector<std::string> days;
+    for (const auto& row : r.rows) {
+        days.push_back(row.at(0));
+    }
+    EXPECT_EQ(days,
+              (std::vector<std::string>{"Day 1 (partial)", "2004-06-07 (partial)", "2004-06-08",
+                                        "2004-06-09 (partial)", "Whole record"}));
+    EXPECT_EQ(r.rows.at(2).at(1), "24h 0m");
+}
+
 TEST(DayReport, AnotherNameGivesNumberedDaysAndNoDownloadMoment) {
     const std::string line = testing::steadyLine(2000);
     const DayReport r = buildReport(testing::reportInput("C:\\DATA\\MY LOG.TXT", line));
