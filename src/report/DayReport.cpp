@@ -239,8 +239,11 @@ void finishGroup(Group& group, display::BarSpan span, const DayReport& report) {
         bar.date ? fullDays(span, *bar.date) : static_cast<qint64>(undatedPerBar(span));
     const auto held = static_cast<qint64>(bar.date ? group.dates.size() : group.undated);
     bar.partial = bar.partial || held < full;
+    // Appended piece by piece: "literal" + a temporary makes GCC 12 at -O3 warn falsely.
     std::string tip = groupTitle(group, span);
-    tip += "\n" + std::to_string(held) + (held == 1 ? " day" : " days") + " of records";
+    tip += '\n';
+    tip += std::to_string(held);
+    tip += held == 1 ? " day of records" : " days of records";
     if (bar.partial) {
         tip += ", some only in part";
     }
