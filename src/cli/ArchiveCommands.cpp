@@ -82,9 +82,11 @@ std::string csvField(const std::string& text) {
     return quoted + "\"";
 }
 
-void appendRow(std::string& out, const archive::ArchivedRecord& record, const std::string& logger) {
-    if (const auto time = record.time()) {
-        out += datafile::isoLocalText(*time);
+void appendRow(std::string& out, const archive::ArchivedRecord& record, const std::string& logger,
+               const datafile::ZoneOffsets* offsets) {
+    if (record.timeMs && offsets != nullptr) {
+        out += datafile::isoLocalText(
+            datafile::LocalMoment{*record.timeMs, offsets->at(*record.timeMs)});
     }
     out += ',';
     out += logger;
@@ -301,6 +303,22 @@ int runArchiveCsv(const Command& command, Streams& streams) {
                 piece.clear();
             }
         };
+        // The zone's offsets over the dated span, worked out once for every row.
+        std::optional<std::int64_t> firstMs;
+        std::optional<std::int64_t> lastMs;
+        for (const archive::Stretch& stretch : stretches) {
+            for (const archive::ArchivedRecord& record : stretch.records) {
+                if (record.timeMs) {
+                    firstMs = std::min(firstMs.value_or(*record.timeMs), *record.timeMs);
+                    lastMs = std::max(lastMs.value_or(*record.timeMs), *record.timeMs);
+                }
+            }
+        }
+        std::optional<datafile::ZoneOffsets> offsets;
+        if (firstMs) {
+            offsets.emplace(*firstMs, *lastMs);
+        }
+        const datafile::ZoneOffsets* zone = offsets ? &*offsets : nullptr;
         // The dated records of every logger in time order (a tie goes to the logger first by
         // name), each logger's already in order.
         std::vector<std::size_t> next(stretches.size(), 0);
@@ -324,13 +342,14 @@ int runArchiveCsv(const Command& command, Streams& streams) {
             if (!earliest) {
                 break;
             }
-            appendRow(piece, stretches[*earliest].records[next[*earliest]++], fields[*earliest]);
+            appendRow(piece, stretches[*earliest].records[next[*earliest]++], fields[*earliest],
+                      zone);
             flush(false);
         }
         if (command.undated) {
             for (std::size_t s = 0; s < loggers.size(); ++s) {
                 for (const archive::ArchivedRecord& record : archive.undated(loggers[s])) {
-                    appendRow(piece, record, fields[s]);
+                    appendRow(piece, record, fields[s], nullptr);
                     flush(false);
                 }
             }
