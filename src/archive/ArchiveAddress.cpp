@@ -68,22 +68,22 @@ bool isPortList(const QString& ports) {
 }
 
 // HOST[:PORT], HOST being a name, an address, [IPv6] or a %-escaped socket folder.
-void splitHost(const QString& spec, QString& host, QString& port) {
-    qsizetype colon = spec.indexOf(':');
-    if (spec.startsWith('[')) {
-        const qsizetype close = spec.indexOf(']');
+void splitHost(const QString& hostAndPort, QString& host, QString& port) {
+    qsizetype colon = hostAndPort.indexOf(':');
+    if (hostAndPort.startsWith('[')) {
+        const qsizetype close = hostAndPort.indexOf(']');
         if (close < 0) {
             refuse(QStringLiteral("an IPv6 address has no closing ]"));
         }
-        host = spec.mid(1, close - 1);
-        colon = close + 1 < spec.size() && spec[close + 1] == ':' ? close + 1 : -1;
-        if (colon < 0 && close + 1 != spec.size()) {
+        host = hostAndPort.mid(1, close - 1);
+        colon = close + 1 < hostAndPort.size() && hostAndPort[close + 1] == ':' ? close + 1 : -1;
+        if (colon < 0 && close + 1 != hostAndPort.size()) {
             refuse(QStringLiteral("text after an IPv6 address"));
         }
     } else {
-        host = decoded(colon < 0 ? spec : spec.left(colon), "host");
+        host = decoded(colon < 0 ? hostAndPort : hostAndPort.left(colon), "host");
     }
-    port = colon < 0 ? QString() : spec.mid(colon + 1);
+    port = colon < 0 ? QString() : hostAndPort.mid(colon + 1);
 }
 
 // The options string of Qt's PostgreSQL driver: keyword='value' pairs, which it passes on to
@@ -144,9 +144,9 @@ ArchiveAddress ArchiveAddress::parse(const QString& text) {
     const QString rawHosts = rest.left(hostEnd);
     QStringList hosts, ports;
     bool anyPort = false;
-    for (const QString& spec : rawHosts.split(',')) {
+    for (const QString& hostAndPort : rawHosts.split(',')) {
         QString host, port;
-        splitHost(spec, host, port);
+        splitHost(hostAndPort, host, port);
         hosts << host;
         ports << port;
         anyPort = anyPort || !port.isEmpty();

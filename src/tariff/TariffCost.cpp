@@ -9,7 +9,6 @@ namespace tessaran::tariff {
 
 namespace {
 
-
 // Watt-minutes of a band gathered over the runs of records that fall in it. The display's sums
 // are whole hundredths of a watt-minute divided by 100; adding those quotients could land a
 // hair under a whole watt-minute that the records hold exactly, so the runs are added back in
