@@ -9,6 +9,7 @@
 #include "archive/Archive.h"
 #include "archive/Copy.h"
 #include "cli/DataInput.h"
+#include "cli/OutputPaths.h"
 #include "cli/Subcommands.h"
 #include "cli/SummaryOutput.h"
 #include "cli/WorkingFolder.h"
@@ -63,8 +64,13 @@ std::string importLine(const std::string& file, const archive::ImportResult& res
            " already there, " + std::to_string(result.newlyDated) + " newly dated";
 }
 
+// The file as the archive takes it. The command line names files natively, so only what follows
+// the last '/' is the file's name; a backslash in it is a character of the name (shown as "?"),
+// never a folder's end, so "a\Tessaran 07Jun04 09-05-03.txt" is no download name.
 archive::DataFileContent contentOf(const QString& path, const LoadedFile& loaded) {
-    return {path.toStdString(), loaded.price, loaded.dataLine};
+    std::string name = fileNameOf(path).toStdString();
+    std::replace(name.begin(), name.end(), '\\', '?');
+    return {name, loaded.price, loaded.dataLine};
 }
 
 // A field of the CSV, quoted where RFC 4180 needs it (a logger's name may hold anything).
@@ -260,7 +266,7 @@ int runArchiveAdd(const Command& command, Streams& streams) {
     const std::string logger = loggerOf(command);
     int exitStatus = status::Success;
     for (const QString& file : command.files) {
-        const std::string shown = file.toStdString();
+        const std::string shown = oneLine(file.toStdString());
         try {
             const LoadedFile loaded = loadDataFile(file);
             streams.out << importLine(shown, archive->import(logger, contentOf(file, loaded)))

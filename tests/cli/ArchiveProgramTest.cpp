@@ -2,6 +2,7 @@
 // add and their exit statuses, the CSV, the list, and the summary against tessaran summary.
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,6 +76,28 @@ TEST_F(ArchiveProgram, AddSaysWhatEachFileBroughtAndGoesOnPastARefusal) {
     EXPECT_EQ(loggers[1]["downloads"][1]["new"].toInt(), 1440);
     EXPECT_EQ(loggers[1]["first_dated"].toString().toStdString(),
               datafile::isoLocalText(*datafile::ClockTime::of(first.name, first.dataLine).at(0)));
+}
+
+// The command line's names are Linux names: a backslash is a character of the file's name, so a
+// download name after one is no download name; a control character shows as "?".
+TEST_F(ArchiveProgram, AFileNameIsTheWholeNameAfterTheLastSlash) {
+    const RingDownload download = ring.download(work.path(), 10);
+    const QString slashed = "a\\" + name(download);
+    ASSERT_TRUE(QFile::rename(work.path() + "/" + name(download), work.path() + "/" + slashed));
+    const ProgramRun added = run({"archive", "add", slashed});
+    ASSERT_EQ(added.exitStatus, 0) << added.err;
+    EXPECT_EQ(added.out,
+              "a\\" + download.name + ": 4095 records, 4095 new, 0 already there, 0 newly dated\n");
+    const ProgramRun listed = run({"archive", "list", "--json"});
+    const QJsonObject list =
+        QJsonDocument::fromJson(QByteArray::fromStdString(listed.out)).object();
+    EXPECT_EQ(list["loggers"][0]["undated"].toInt(), 4095) << listed.out;
+
+    const QString control = QStringLiteral("log\x01.txt");
+    ASSERT_TRUE(QFile::rename(work.path() + "/" + slashed, work.path() + "/" + control));
+    const ProgramRun again = run({"archive", "add", control});
+    EXPECT_EQ(again.out, "log?.txt: 4095 records, 0 new, 4095 already there, 0 newly dated\n")
+        << again.err;
 }
 
 TEST_F(ArchiveProgram, CsvHasTheDatedRecordsInTimeOrderThenTheUndatedOnes) {
