@@ -47,8 +47,8 @@ TEST(HistoryTable, MonthsAndDaysNewestFirstWithTheirTotalsAndMarks) {
     EXPECT_TRUE(months[0].undatedBeside);
 
     EXPECT_EQ(dayCells(october1, kPound),
-              (std::vector<std::string>{"2026-10-01 Thu", "150", "2.5", kPound + "0.37:50", "0",
-                                        kPound + " 00.00:00", kUndatedMark}));
+              (std::vector<std::string>{"2026-10-01 Thu", "150", "2.500", kPound + "0.37:50",
+                                        "0.000", kPound + " 00.00:00", kUndatedMark}));
     EXPECT_EQ(monthCells(months[1], kPound)[0], "September 2026");
     EXPECT_EQ(columnTitles().size(), dayCells(october1, kPound).size());
 }
