@@ -27,11 +27,14 @@
 
 #include "acquire/TessaranOCX.h"
 #include "support/FakeShell.h"
+#include "support/QueuedInput.h"
 #include "support/SimulatedLogger.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran {
 namespace {
+
+using testing::queueClick;
 
 // A private bus: a dbus-daemon of its own, ended with the test program.
 struct PrivateBus {
@@ -92,19 +95,6 @@ std::optional<QString> programOnTheBus(QDBusConnection& reader) {
 
 using testing::oneChip;
 using testing::SimulatedLogger;
-
-// A click as the window system delivers it: queued, and handed out when events are next
-// processed.
-void queueClick(QWidget* target) {
-    QWindow* window = target->window()->windowHandle();
-    const QPointF at = target->mapTo(target->window(), target->rect().center());
-    const QPointF global = target->mapToGlobal(target->rect().center());
-    using Queue = QWindowSystemInterface::AsynchronousDelivery;
-    QWindowSystemInterface::handleMouseEvent<Queue>(window, at, global, Qt::LeftButton,
-                                                    Qt::LeftButton, QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent<Queue>(window, at, global, Qt::NoButton,
-                                                    Qt::LeftButton, QEvent::MouseButtonRelease);
-}
 
 TEST(Accessibility, AScreenReadersQueryIsAnsweredWithinASecondDuringATransfer) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {

@@ -14,11 +14,14 @@
 #include "platform/SerialDevice.h"
 #include "support/FakeShell.h"
 #include "support/FaultHook.h"
+#include "support/QueuedInput.h"
 #include "support/SimulatedLogger.h"
 #include "support/WorkFolder.h"
 
 namespace tessaran {
 namespace {
+
+using testing::queueClick;
 
 using testing::expectedFiles;
 
@@ -99,19 +102,6 @@ TEST_F(Download, OneChipWithASplitPointGivesTheDataFileAndWorkingFiles) {
     EXPECT_FALSE(shell.dialogs_.busy);
     EXPECT_FALSE(serial->isOpen());
     EXPECT_EQ(logger.blocksServed(), 128);
-}
-
-// Queues input as a window system does: it waits in the queue until events are next processed,
-// where a test's own events would be delivered at once.
-void queueClick(QWidget* target) {
-    QWindow* window = target->window()->windowHandle();
-    const QPointF at = target->mapTo(target->window(), target->rect().center());
-    const QPointF global = target->mapToGlobal(target->rect().center());
-    using Queue = QWindowSystemInterface::AsynchronousDelivery;
-    QWindowSystemInterface::handleMouseEvent<Queue>(window, at, global, Qt::LeftButton,
-                                                    Qt::LeftButton, QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent<Queue>(window, at, global, Qt::NoButton,
-                                                    Qt::LeftButton, QEvent::MouseButtonRelease);
 }
 
 void queueEnter(QWidget* target) {
