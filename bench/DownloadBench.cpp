@@ -89,16 +89,5 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir work;
     QDir::setCurrent(work.path());
-    std::vector<int> chips;
-    for (int i = 1; i < argc; ++i) {
-        chips.push_back(std::atoi(argv[i]));
-    }
-    if (chips.empty()) {
-        chips = {1, 2};
-    }
-    bool ok = true;
-    for (const int count : chips) {
-        ok = run(count) && ok;
-    }
-    return ok ? 0 : 1;
+    return tessaran::bench::forEachChipCount(argc, argv, {1, 2}, run) ? 0 : 1;
 }

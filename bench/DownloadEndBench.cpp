@@ -140,16 +140,5 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    std::vector<int> chips;
-    for (int i = 1; i < argc; ++i) {
-        chips.push_back(std::atoi(argv[i]));
-    }
-    if (chips.empty()) {
-        chips = {1, 9};
-    }
-    bool ok = true;
-    for (const int count : chips) {
-        ok = run(count) && ok;
-    }
-    return ok ? 0 : 1;
+    return tessaran::bench::forEachChipCount(argc, argv, {1, 9}, run) ? 0 : 1;
 }

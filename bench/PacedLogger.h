@@ -6,8 +6,11 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <atomic>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/prctl.h>
 
@@ -45,5 +48,20 @@ class PacedLogger {
     std::atomic<bool> stop_{false};
     std::thread server_;
 };
+
+// Runs `download` for each chip count of the command line (else for `defaults`); false when
+// any run failed.
+inline bool forEachChipCount(int argc, char** argv, std::vector<int> defaults,
+                             const std::function<bool(int)>& download) {
+    std::vector<int> chips;
+    for (int i = 1; i < argc; ++i) {
+        chips.push_back(std::atoi(argv[i]));
+    }
+    bool ok = true;
+    for (const int count : chips.empty() ? defaults : chips) {
+        ok = download(count) && ok;
+    }
+    return ok;
+}
 
 }  // namespace tessaran::bench

@@ -29,6 +29,18 @@ namespace {
 
 using namespace tessaran;
 
+// The main window started up and shown, with test doubles for its boxes, clock and viewer.
+struct MainWindow {
+    testing::ScriptedDialogs dialogs;
+    testing::FixedClock clock;
+    testing::RecordingViewer viewer;
+    Tessaran window{Services{dialogs, clock, viewer}};
+    MainWindow() {
+        window.startUp();
+        window.show();
+    }
+};
+
 double refreshMilliseconds(Tessaran& window) {
     return bench::timed(1, [&] { window.Replot->click(); }).median;
 }
@@ -40,12 +52,8 @@ int loadFile(const QString& path) {
     QTemporaryDir folder;
     bench::prepareWorkingFolder(folder.path(), file.absolutePath());
 
-    testing::ScriptedDialogs dialogs;
-    testing::FixedClock clock;
-    testing::RecordingViewer viewer;
-    Tessaran window(Services{dialogs, clock, viewer});
-    window.startUp();
-    window.show();
+    MainWindow main;
+    Tessaran& window = main.window;
     const long startKilobytes = bench::peakKilobytes();
     window.state().SlotPath[0] = "C:\\" + file.fileName().toStdString();
     window.state().SlotName[0] = file.fileName().toStdString();
@@ -86,12 +94,8 @@ int main(int argc, char** argv) {
         QString::fromStdString(name),
         datafile::fileText(chips, 750, bench::dayShapedLine(records, records / 3 + 1)));
 
-    testing::ScriptedDialogs dialogs;
-    testing::FixedClock clock;
-    testing::RecordingViewer viewer;
-    Tessaran window(Services{dialogs, clock, viewer});
-    window.startUp();
-    window.show();
+    MainWindow main;
+    Tessaran& window = main.window;
     window.state().SlotPath[0] = "C:\\" + name;
     window.state().SlotName[0] = name;
     window.DayByDay->click();  // loads the file and opens the report
