@@ -79,7 +79,7 @@ void addTariff(DayReport& report, const ReportInput& input, const tariff::Tariff
     const long long atLoggersPrice =
         summary.whole.channels[0].cost + summary.whole.channels[1].cost;
     lines.comparison = tariff::comparisonText(
-        {{name, cost.total()}, {kLoggersPrice, atLoggersPrice}}, symbol, summary.days.size());
+        {{name, cost.total()}, {kLoggersPrice, atLoggersPrice}}, symbol, tariff::coverageOf(cost));
 
     lines.columns.push_back("Day");
     for (const std::string& band : lines.bands) {
