@@ -67,6 +67,11 @@ std::string voltsText(double volts) {
     return text;
 }
 
+std::string readingText(double volts) {
+    const std::string text = voltsText(volts);
+    return text.ends_with(".0") ? text.substr(0, text.size() - 2) : text;
+}
+
 std::string rangeText(const Limits& limits) {
     return voltsText(limits.low) + "-" + voltsText(limits.high) + " V";
 }

@@ -38,6 +38,9 @@ std::optional<Limits> parseLimits(std::string_view text, std::string& why);
 // ("216.2", "253.0", "220.25").
 std::string voltsText(double volts);
 
+// A reading as the reports write it: whole volts without decimals ("230"), else as read.
+std::string readingText(double volts);
+
 // What the limits are and where they come from, in a sentence.
 std::string limitsDescription(const Limits& limits);
 // "207.0-253.0 V".

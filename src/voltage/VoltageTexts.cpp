@@ -16,7 +16,7 @@ std::string extremeText(const std::optional<Extreme>& extreme) {
     if (!extreme) {
         return "-";
     }
-    return voltsText(extreme->volts) + " V at " + placeText(extreme->at);
+    return readingText(extreme->volts) + " V at " + placeText(extreme->at);
 }
 
 }  // namespace
@@ -64,7 +64,8 @@ std::vector<HeaderLine> headerLines(const VoltageReport& report, const std::stri
         {"Within " + rangeText(report.limits), countText(report.within(), report)},
         {"Below", countText(report.below, report)},
         {"Above", countText(report.above, report)},
-        {"No supply", std::to_string(report.noSupply) + " minutes"},
+        {"No supply", std::to_string(report.noSupply) +
+                          (report.noSupply == 1 ? " minute" : " minutes")},
         {"Lowest", extremeText(report.lowest)},
         {"Highest", extremeText(report.highest)},
     };
@@ -106,7 +107,7 @@ Table eventsTable(const VoltageReport& report, std::size_t most) {
         table.rows.push_back(
             {kindName(event.kind), placeText(event.from), placeText(event.to),
              std::to_string(event.minutes),
-             event.kind == Kind::NoSupply ? "-" : voltsText(event.extreme) + " V"});
+             event.kind == Kind::NoSupply ? "-" : readingText(event.extreme) + " V"});
     }
     return table;
 }
