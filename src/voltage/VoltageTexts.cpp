@@ -64,8 +64,8 @@ std::vector<HeaderLine> headerLines(const VoltageReport& report, const std::stri
         {"Within " + rangeText(report.limits), countText(report.within(), report)},
         {"Below", countText(report.below, report)},
         {"Above", countText(report.above, report)},
-        {"No supply", std::to_string(report.noSupply) +
-                          (report.noSupply == 1 ? " minute" : " minutes")},
+        {"No supply",
+         std::to_string(report.noSupply) + (report.noSupply == 1 ? " minute" : " minutes")},
         {"Lowest", extremeText(report.lowest)},
         {"Highest", extremeText(report.highest)},
     };
