@@ -9,15 +9,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
-#include <sys/prctl.h>
 #include <sys/resource.h>
 
-#include "LoggerSim.h"
+#include "PacedLogger.h"
 #include "acquire/TessaranOCX.h"
 #include "support/FakeShell.h"
 
@@ -25,11 +22,10 @@ namespace {
 
 constexpr double kByteMs = 10.0 * 1000.0 / 9600.0;
 
-// User and system time of the whole process (the program's threads and the simulator's), or of
-// the calling thread alone.
-double cpuSeconds(int who = RUSAGE_SELF) {
+// User and system time of the whole process (the program's threads and the simulator's).
+double cpuSeconds() {
     rusage usage{};
-    getrusage(who, &usage);
+    getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
@@ -38,23 +34,7 @@ bool run(int chips) {
     // A folder of its own: the fixed clock names every run's data file alike.
     QTemporaryDir work;
     QDir::setCurrent(work.path());
-    loggersim::Options options;
-    loggersim::generate(options, chips, 11, 1500);
-    options.pace = true;
-    loggersim::Simulator simulator(options);
-    const std::string path = simulator.openPseudoTerminal();
-    qputenv("TESSARAN_COM1", QByteArray::fromStdString(path));
-    std::atomic<bool> stop{false};
-    double simulatorCpu = 0;
-    std::thread server([&] {
-        // The simulated line's bytes leave at their microsecond, as a UART's do, not up to
-        // the thread's timer slack (50 us) late.
-        prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
-        const double before = cpuSeconds(RUSAGE_THREAD);
-        simulator.serve(stop);
-        simulatorCpu = cpuSeconds(RUSAGE_THREAD) - before;
-    });
-
+    const tessaran::bench::PacedLogger logger(chips);
     tessaran::testing::FakeShell shell;
     tessaran::TessaranOCX screen(shell);
     screen.show();
@@ -76,13 +56,12 @@ bool run(int chips) {
         }
     });
     const double processBefore = cpuSeconds();
+    const double simulatorBefore = logger.cpuSeconds();
     clock.start();
     screen.CmdStart_Click();
     const qint64 totalNs = clock.nsecsElapsed();
-    stop = true;
-    server.join();
     const double processCpu = cpuSeconds() - processBefore;
-    const double programCpu = processCpu - simulatorCpu;
+    const double programCpu = processCpu - (logger.cpuSeconds() - simulatorBefore);
     for (const tessaran::ErrorScreenTexts& error : shell.errors) {
         std::fprintf(stderr, "%s: %s\n", error.numberLine.c_str(), error.description.c_str());
     }
@@ -111,16 +90,5 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    std::vector<int> chips;
-    for (int i = 1; i < argc; ++i) {
-        chips.push_back(std::atoi(argv[i]));
-    }
-    if (chips.empty()) {
-        chips = {1, 2};
-    }
-    bool ok = true;
-    for (const int count : chips) {
-        ok = run(count) && ok;
-    }
-    return ok ? 0 : 1;
+    return tessaran::bench::forEachChipCount(argc, argv, {1, 2}, run) ? 0 : 1;
 }
