@@ -30,6 +30,7 @@ class PacedLogger {
             prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
             simulator_.serve(stop_);
         });
+        serverClockKnown_ = pthread_getcpuclockid(server_.native_handle(), &serverClock_) == 0;
     }
     ~PacedLogger() {
         stop_ = true;
@@ -39,11 +40,9 @@ class PacedLogger {
     PacedLogger& operator=(const PacedLogger&) = delete;
 
     // The CPU time the simulator's thread has used so far.
-    double cpuSeconds() {
-        clockid_t clock{};
+    double cpuSeconds() const {
         timespec used{};
-        if (pthread_getcpuclockid(server_.native_handle(), &clock) != 0 ||
-            clock_gettime(clock, &used) != 0) {
+        if (!serverClockKnown_ || clock_gettime(serverClock_, &used) != 0) {
             return 0;
         }
         return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
@@ -60,6 +59,8 @@ class PacedLogger {
     loggersim::Simulator simulator_;
     std::atomic<bool> stop_{false};
     std::thread server_;
+    clockid_t serverClock_{};
+    bool serverClockKnown_ = false;
 };
 
 // Runs `download` for each chip count of the command line (else for `defaults`); false when
