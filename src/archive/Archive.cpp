@@ -293,8 +293,21 @@ struct Archive::Impl {
     }
 
     // The chunks of a logger with seq from `first` to `last`, or all of them.
+    // The columns choose the chunks, so a lie in any of them is found before they do.
+    void refuseLyingColumns(std::int64_t logger) {
+        Statement lies(database,
+                       QStringLiteral("SELECT COUNT(*) FROM chunks WHERE logger_id = ? AND %1")
+                           .arg(damagedChunkColumns()));
+        lies.bind(static_cast<qlonglong>(logger));
+        lies.run();
+        if (lies.next() && lies.value(0).toLongLong() != 0) {
+            throw ArchiveError(ArchiveError::Kind::Database, "the archive holds a damaged chunk");
+        }
+    }
+
     std::vector<LoadedChunk> loadChunks(std::int64_t logger, const QString& condition,
                                         const QVariantList& values) {
+        refuseLyingColumns(logger);
         Statement query(database, QStringLiteral("SELECT %1 FROM chunks"
                                                  " WHERE logger_id = ? %2 ORDER BY seq")
                                       .arg(chunkColumns(), condition));
@@ -348,6 +361,9 @@ Archive::Archive(const QString& location, Access access) : impl_(std::make_uniqu
         ensureSchema(impl_->database);
         return;
     }
+    // A reader reads one state of the archive, whatever others import meanwhile: from here to
+    // its closing, every query sees the archive as it was at the first.
+    beginSnapshot(impl_->database);
     int version = schemaVersion(impl_->database);
     if (version == 0) {
         throw ArchiveError(ArchiveError::Kind::Open,
@@ -373,6 +389,7 @@ Archive::Archive(const QString& location, Access access) : impl_(std::make_uniqu
                                    error.what() + ")");
         }
         impl_->database = openConnection(location, access);
+        beginSnapshot(impl_->database);
         version = schemaVersion(impl_->database);
     }
     checkSchema(impl_->database, version);
@@ -548,6 +565,7 @@ Stretch Archive::stretch(const std::string& logger, std::optional<QDate> from,
         from ? from->startOfDay().toMSecsSinceEpoch() : std::numeric_limits<std::int64_t>::min();
     const std::int64_t toMs = to ? to->addDays(1).startOfDay().toMSecsSinceEpoch()
                                  : std::numeric_limits<std::int64_t>::max();
+    impl_->refuseLyingColumns(id);
     Statement range(impl_->database,
                     QStringLiteral("SELECT MIN(seq), MAX(seq) FROM chunks WHERE logger_id = ?"
                                    " AND dated_count > 0 AND last_ms >= ? AND first_ms < ?"));

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "archive/Archive.h"
 #include "archive/ArchiveAddress.h"
@@ -148,6 +149,52 @@ bool readOnlyFile(const QSqlDatabase& database) {
 
 }  // namespace
 
+namespace {
+
+QSqlDatabase openFile(const QString& location, Access access, bool immutable) {
+    QSqlDatabase database =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), newConnectionName());
+    // A second program importing at the same moment waits for the first instead of failing.
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+    if (access == Access::ReadOnly) {
+        database.setDatabaseName(immutable
+                                     ? fileUri(location, QStringLiteral("mode=ro&immutable=1"))
+                                     : readOnlyUri(location));
+        options += QStringLiteral(";QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY");
+    } else {
+        database.setDatabaseName(location);
+    }
+    database.setConnectOptions(options);
+    if (!database.open()) {
+        failOpen(database, location, oneLine(database.lastError()));
+    }
+    // What a file's schema holds (a view, a trigger's body) may call only harmless functions;
+    // checkSchema refuses such objects before any statement could run them.
+    pragma(database, location, QStringLiteral("PRAGMA trusted_schema = OFF"));
+    return database;
+}
+
+// The error of the file's first read; none when it reads as a database.
+std::optional<QSqlError> probeError(QSqlDatabase& database) {
+    QSqlQuery query(database);
+    if (query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
+        return std::nullopt;
+    }
+    return query.lastError();
+}
+
+// Whether a reader failed for want of room or rights to make the log's index: SQLite's
+// I/O, full-disk, cannot-open and read-only errors (primary codes 10, 13, 14 and 8).
+bool cannotMakeLogIndex(const std::optional<QSqlError>& error) {
+    if (!error) {
+        return false;
+    }
+    const int primary = error->nativeErrorCode().toInt() & 0xff;
+    return primary == 10 || primary == 13 || primary == 14 || primary == 8;
+}
+
+}  // namespace
+
 QSqlDatabase openConnection(const QString& location, Access access) {
     if (ArchiveAddress::isServerAddress(location)) {
         QSqlDatabase database = openServerConnection(location);
@@ -171,31 +218,29 @@ QSqlDatabase openConnection(const QString& location, Access access) {
         throw ArchiveError(ArchiveError::Kind::Open,
                            "no archive at " + displayLocation(location).toStdString());
     }
-    QSqlDatabase database =
-        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), newConnectionName());
-    // A second program importing at the same moment waits for the first instead of failing.
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
-    if (access == Access::ReadOnly) {
-        database.setDatabaseName(readOnlyUri(location));
-        options += QStringLiteral(";QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY");
-    } else {
-        database.setDatabaseName(location);
+    const QString log = location + QStringLiteral("-wal");
+    const QString index = location + QStringLiteral("-shm");
+    const bool logged = QFileInfo::exists(log);
+    const bool indexed = QFileInfo::exists(index);
+    QSqlDatabase database = openFile(location, access, false);
+    if (access == Access::ReadOnly && cannotMakeLogIndex(probeError(database))) {
+        // A reader needs the log's index beside the file, which a full disk cannot take. With no
+        // log there, no writer has anything unwritten in it, and the file alone is the archive;
+        // what the failed attempt made beside it is removed.
+        closeConnection(database);
+        if (!logged) {
+            QFile::remove(log);
+            if (!indexed) {
+                QFile::remove(index);
+            }
+        }
+        database = openFile(location, access, !logged);
     }
-    database.setConnectOptions(options);
-    if (!database.open()) {
-        failOpen(database, location, oneLine(database.lastError()));
-    }
-    // What a file's schema holds (a view, a trigger's body) may call only harmless functions;
-    // checkSchema refuses such objects before any statement could run them.
-    pragma(database, location, QStringLiteral("PRAGMA trusted_schema = OFF"));
     // A file that is no SQLite database fails at its first statement.
-    QSqlQuery probe(database);
-    if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
+    if (const auto error = probeError(database)) {
         failOpen(database, location,
-                 QStringLiteral("not an archive (") + probe.lastError().databaseText() +
-                     QStringLiteral(")"));
+                 QStringLiteral("not an archive (") + error->databaseText() + QStringLiteral(")"));
     }
-    probe.finish();
     pragma(database, location, QStringLiteral("PRAGMA foreign_keys = ON"));
     if (access == Access::ReadWrite) {
         walMode(database, location);
