@@ -402,7 +402,7 @@ int runArchiveSummary(const Command& command, Streams& streams) {
                     text += '\n';
                 }
                 text += summaryText(summary, labels);
-                text += tariffsText(summary, labels, costs);
+                text += tariffsText(labels, costs);
             }
         }
         streams.out << (command.json ? json + "]\n" : text);
