@@ -29,6 +29,8 @@ int dispatch(const Command& command, Streams& streams) {
             return runSummary(command, streams);
         case Action::Csv:
             return runCsv(command, streams);
+        case Action::Voltage:
+            return runVoltage(command, streams);
         case Action::ArchiveAdd:
             return runArchiveAdd(command, streams);
         case Action::ArchiveList:
@@ -39,6 +41,8 @@ int dispatch(const Command& command, Streams& streams) {
             return runArchiveSummary(command, streams);
         case Action::ArchiveCopy:
             return runArchiveCopy(command, streams);
+        case Action::ArchiveVoltage:
+            return runArchiveVoltage(command, streams);
         case Action::Archive:
         case Action::OpenWindow:
             break;
