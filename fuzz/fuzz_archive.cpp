@@ -16,7 +16,7 @@
 
 #include "Property.h"
 #include "archive/Chunk.h"
-#include "archive/History.h"
+#include "archive/Merge.h"
 
 namespace {
 

@@ -12,11 +12,12 @@ namespace {
 constexpr int kExclamation = 48;
 }  // namespace
 
-void Tessaran::addToArchive(const std::string& dataName) {
+void Tessaran::addToArchive(const std::string& dataName, std::int64_t momentMs) {
     try {
         archive::Archive archive(archiveLocation());
-        archive.import(archive::kDefaultLoggerName,
-                       history::readDataFile(files::nativePath(dataName)));
+        archive::DataFileContent content = history::readDataFile(files::nativePath(dataName));
+        content.recordedMomentMs = momentMs;
+        archive.import(archive::kDefaultLoggerName, content);
     } catch (const std::exception& failure) {
         // The data file is written and shown; only the archive lacks it.
         dialogs().messageBox(dataName + " is saved, but the archive did not take it:\r\n" +

@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <cstddef>
 
-#include "archive/History.h"
+#include "archive/Merge.h"
 
 namespace tessaran::archive {
 

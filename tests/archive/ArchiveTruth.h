@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "archive/Archive.h"
-#include "archive/History.h"
+#include "archive/Merge.h"
 #include "support/RingLogger.h"
 
 namespace tessaran::testing {

@@ -11,7 +11,7 @@
 
 #include "ArchiveFixture.h"
 #include "ArchiveTruth.h"
-#include "archive/History.h"
+#include "archive/Merge.h"
 #include "support/RingLogger.h"
 #include "support/TimeZone.h"
 
