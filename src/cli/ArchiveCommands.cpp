@@ -16,7 +16,7 @@
 #include "cli/SummaryOutput.h"
 #include "cli/WorkingFolder.h"
 #include "datafile/ClockTime.h"
-#include "display/ArchiveFigures.h"
+#include "history/ArchiveFigures.h"
 #include "persist/Settings.h"
 #include "platform/Files.h"
 #include "platform/RunTimeError.h"
@@ -484,7 +484,7 @@ int runArchiveSummary(const Command& command, Streams& streams) {
         std::string json = "[";
         for (const std::string& logger : loggers) {
             const archive::Stretch stretch = archive.stretch(logger, command.from, command.to);
-            const display::Summary summary = display::summarizeStretch(stretch);
+            const display::Summary summary = history::summarizeStretch(stretch);
             // Undated minutes at the price the logger last held, as the stretch's summary.
             const std::vector<tariff::TariffCost> costs = costsUnder(
                 tariffs, datafile::Records(stretch.dataLine()), stretch.clock(), summary.price);

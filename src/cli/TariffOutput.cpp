@@ -6,7 +6,7 @@
 
 #include "cli/Run.h"
 #include "cli/SummaryOutput.h"
-#include "display/Energy.h"
+#include "energy/Energy.h"
 
 namespace tessaran::cli {
 
@@ -15,11 +15,11 @@ namespace {
 constexpr const char* kNone = "-";
 
 std::string money(long long cost, const SummaryLabels& labels) {
-    return labels.currency + display::MoneyText(cost);
+    return labels.currency + energy::MoneyText(cost);
 }
 
 std::string energy(long long wattHours) {
-    return display::EnergyText(wattHours) + " kWh";
+    return energy::EnergyText(wattHours) + " kWh";
 }
 
 std::string tariffTable(const tariff::TariffCost& cost, const SummaryLabels& labels) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "display/Energy.h"
+#include "energy/Energy.h"
 
 namespace tessaran::display {
 
@@ -41,11 +41,11 @@ void findReadings(const datafile::Records& records, const datafile::ClockTime& c
     run.highVolts = readingAt(records, clock, high, Field::Volts);
 }
 
-void setEnergy(RunFigures& run, const ChannelTotals& sums, long long price) {
+void setEnergy(RunFigures& run, const energy::ChannelTotals& sums, long long price) {
     const std::array<double, 2> channelSums{sums.S1, sums.S2};
     for (std::size_t c = 0; c < 2; ++c) {
-        run.channels[c].wattHours = EnergyFigure(channelSums[c]);
-        run.channels[c].cost = ChannelCost(run.channels[c].wattHours, price);
+        run.channels[c].wattHours = energy::EnergyFigure(channelSums[c]);
+        run.channels[c].cost = energy::ChannelCost(run.channels[c].wattHours, price);
     }
 }
 
@@ -54,7 +54,7 @@ DayFigures dayOf(const datafile::Records& records, const datafile::ClockTime& cl
     DayFigures day;
     day.first = first;
     day.count = count;
-    setEnergy(day, ChannelSums(records, first, first + count - 1), price);
+    setEnergy(day, energy::ChannelSums(records, first, first + count - 1), price);
     findReadings(records, clock, day);
     return day;
 }
@@ -130,7 +130,7 @@ Summary summarize(const datafile::Records& records, long long price,
         }
         ++summary.sessions.back().count;
     }
-    setEnergy(summary.whole, WholeRecordSums(records), price);
+    setEnergy(summary.whole, energy::WholeRecordSums(records), price);
     if (records.empty()) {
         return summary;
     }

@@ -31,7 +31,7 @@ struct Reading {
 
 struct ChannelFigures {
     long long wattHours = 0;
-    long long cost = 0;  // ChannelCost of wattHours at the price
+    long long cost = 0;  // energy::ChannelCost of wattHours at the price
     Reading peakAmps;    // the highest current
 };
 

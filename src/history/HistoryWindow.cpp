@@ -12,8 +12,8 @@
 #include <set>
 
 #include "archive/ArchiveAddress.h"
-#include "display/ArchiveFigures.h"
-#include "display/Energy.h"
+#include "energy/Energy.h"
+#include "history/ArchiveFigures.h"
 #include "history/ImportFiles.h"
 #include "platform/InputGate.h"
 #include "platform/Text.h"
@@ -238,7 +238,7 @@ void HistoryWindow::readArchive() {
         showNoArchive(false);
         showLoggers(names);
         const archive::Stretch history = archive.stretch(logger_, std::nullopt, std::nullopt);
-        months_ = monthRows(display::summarizeStretch(history));
+        months_ = monthRows(summarizeStretch(history));
         markUndated(months_, archive.days(logger_));
         underTariff_.reset();
         if (TariffButton->tariff()) {
@@ -334,7 +334,7 @@ void HistoryWindow::showTariffCosts(QTreeWidgetItem* monthItem, const MonthRow& 
     }
     const auto column = static_cast<int>(columnTitles().size());
     const auto money = [&](long long amount) {
-        return toQString(symbol + display::MoneyText(amount));
+        return toQString(symbol + energy::MoneyText(amount));
     };
     monthItem->setText(column, money(underTariff_->monthCost(month)));
     monthItem->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "display/Energy.h"
 #include "display/Summary.h"
+#include "energy/Energy.h"
 #include "platform/Text.h"
 #include "tariff/TariffCost.h"
 
@@ -17,7 +17,7 @@ std::string fromUtf8(const std::string& text) {
 }
 
 std::string money(long long amount, const std::string& symbol) {
-    return symbol + display::MoneyText(amount);
+    return symbol + energy::MoneyText(amount);
 }
 
 std::vector<std::string> shownBandNames(const tariff::TariffCost& cost) {
@@ -56,7 +56,7 @@ std::string bandTip(const std::vector<std::string>& bands, const std::vector<dou
     std::string tip;
     for (std::size_t b = 0; b < bands.size(); ++b) {
         tip += "\n" + bands[b] + ": " +
-               display::EnergyText(static_cast<long long>(kWh[b] * 1000.0 + 0.5)) + " kWh";
+               energy::EnergyText(static_cast<long long>(kWh[b] * 1000.0 + 0.5)) + " kWh";
     }
     return tip;
 }
@@ -108,7 +108,7 @@ void addTariff(DayReport& report, const ReportInput& input, const tariff::Tariff
         for (std::size_t b = 0; b < lines.bands.size(); ++b) {
             const auto wattHours = static_cast<long long>(bar.bandKWh[b] * 1000.0 + 0.5);
             bandTotals[b] += wattHours;
-            row.push_back(dayCost ? display::EnergyText(wattHours) : "-");
+            row.push_back(dayCost ? energy::EnergyText(wattHours) : "-");
         }
         row.push_back(money(logger, symbol));
         row.push_back(under);
@@ -118,7 +118,7 @@ void addTariff(DayReport& report, const ReportInput& input, const tariff::Tariff
     }
     std::vector<std::string> total{kTotalLabel};
     for (const long long wattHours : bandTotals) {
-        total.push_back(display::EnergyText(wattHours));
+        total.push_back(energy::EnergyText(wattHours));
     }
     total.push_back(money(atLoggersPrice, symbol));
     total.push_back(money(cost.total(), symbol));

@@ -1,7 +1,7 @@
 #pragma once
 // The cost of a file's records under a tariff, by the one rule of the program:
 //
-// - each minute's energy (the display's energy rule) falls in the band of that record's local
+// - each minute's energy (the program's one energy rule) falls in the band of that record's local
 //   clock time, in the period of its local date;
 // - per calendar day, band and channel the watt-minutes are cut to whole watt-hours, priced at
 //   the band's rate and rounded to a whole hundredth; a channel's day is the sum over its bands

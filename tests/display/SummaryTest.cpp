@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "display/Energy.h"
 #include "display/Fixtures.h"
 #include "display/Summary.h"
+#include "energy/Energy.h"
 #include "support/TimeZone.h"
 
 namespace tessaran::display {
@@ -211,11 +211,12 @@ TEST(Summary, TheWholeRecordIsTheMainWindowsFigureOnAnyLine) {
     for (const std::string& line :
          {steady + "   0, 230, 435", steady + "   0, 230, 435, 100", steady.substr(0, 1399),
           std::string("   1,9e99,9e99,  -5, 1.5, 230,-435, 100,   1, 2"), std::string()}) {
-        const ChannelTotals sums = WholeRecordSums(datafile::Records(line));
+        const energy::ChannelTotals sums = energy::WholeRecordSums(datafile::Records(line));
         const Summary s = summarize(datafile::Records(line), 750, ClockTime());
-        EXPECT_EQ(s.whole.channels[0].wattHours, EnergyFigure(sums.S1)) << line;
-        EXPECT_EQ(s.whole.channels[1].wattHours, EnergyFigure(sums.S2)) << line;
-        EXPECT_EQ(s.whole.channels[0].cost, ChannelCost(EnergyFigure(sums.S1), 750)) << line;
+        EXPECT_EQ(s.whole.channels[0].wattHours, energy::EnergyFigure(sums.S1)) << line;
+        EXPECT_EQ(s.whole.channels[1].wattHours, energy::EnergyFigure(sums.S2)) << line;
+        EXPECT_EQ(s.whole.channels[0].cost, energy::ChannelCost(energy::EnergyFigure(sums.S1), 750))
+            << line;
         EXPECT_EQ(s.records, datafile::recordCount(line)) << line;
         long long dayRecords = 0;
         for (const DayFigures& day : s.days) {

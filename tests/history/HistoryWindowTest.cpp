@@ -7,7 +7,7 @@
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 
-#include "display/Energy.h"
+#include "energy/Energy.h"
 #include "history/HistoryWindow.h"
 #include "platform/Text.h"
 #include "platform/testing/ScriptedDialogs.h"
@@ -84,9 +84,9 @@ TEST_F(HistoryWindowTest, TheTableIsEveryDayOfTheTruthNewestFirstUnderItsMonth) 
                                      std::to_string(records.size())};
         for (int c = 0; c < 2; ++c) {
             const long long wh = ArchivedWeeks::wattHours(records, c);
-            row.push_back(display::EnergyColumnText(wh));
+            row.push_back(energy::EnergyColumnText(wh));
             row.push_back(kPound +
-                          display::MoneyText(display::ChannelCost(wh, ArchivedWeeks::kPrice)));
+                          energy::MoneyText(energy::ChannelCost(wh, ArchivedWeeks::kPrice)));
         }
         row.push_back("");
         return row;
@@ -103,7 +103,7 @@ TEST_F(HistoryWindowTest, TheTableIsEveryDayOfTheTruthNewestFirstUnderItsMonth) 
             wh1 += ArchivedWeeks::wattHours(day->second, 0);
         }
         EXPECT_EQ(cells(month(m))[1], std::to_string(minutes));
-        EXPECT_EQ(cells(month(m))[2], display::EnergyColumnText(wh1));
+        EXPECT_EQ(cells(month(m))[2], energy::EnergyColumnText(wh1));
     }
     EXPECT_EQ(day, truth.rend());
     EXPECT_EQ(truth.at(QDate(2026, 10, 25)).size(), 1500u);  // the day of 25 hours, whole

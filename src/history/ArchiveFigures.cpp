@@ -1,8 +1,8 @@
-#include "display/ArchiveFigures.h"
+#include "history/ArchiveFigures.h"
 
-#include "display/Energy.h"
+#include "energy/Energy.h"
 
-namespace tessaran::display {
+namespace tessaran::history {
 
 namespace {
 
@@ -18,15 +18,16 @@ std::array<long long, 2> costAtOwnPrices(const archive::Stretch& stretch,
         while (last + 1 < end && stretch.records[last + 1].price == price) {
             ++last;
         }
-        const ChannelTotals sums = ChannelSums(records, run, last);
-        cost[0] += ChannelCost(EnergyFigure(sums.S1), price);
-        cost[1] += ChannelCost(EnergyFigure(sums.S2), price);
+        const energy::ChannelTotals sums = energy::ChannelSums(records, run, last);
+        cost[0] += energy::ChannelCost(energy::EnergyFigure(sums.S1), price);
+        cost[1] += energy::ChannelCost(energy::EnergyFigure(sums.S2), price);
         run = last + 1;
     }
     return cost;
 }
 
-void reprice(RunFigures& run, const archive::Stretch& stretch, const datafile::Records& records) {
+void reprice(display::RunFigures& run, const archive::Stretch& stretch,
+             const datafile::Records& records) {
     if (run.count == 0) {
         return;
     }
@@ -37,15 +38,15 @@ void reprice(RunFigures& run, const archive::Stretch& stretch, const datafile::R
 
 }  // namespace
 
-Summary summarizeStretch(const archive::Stretch& stretch) {
+display::Summary summarizeStretch(const archive::Stretch& stretch) {
     const datafile::Records records(stretch.dataLine());
     const long long price = stretch.records.empty() ? 0 : stretch.records.back().price;
-    Summary summary = summarize(records, price, stretch.clock());
+    display::Summary summary = display::summarize(records, price, stretch.clock());
     reprice(summary.whole, stretch, records);
-    for (DayFigures& day : summary.days) {
+    for (display::DayFigures& day : summary.days) {
         reprice(day, stretch, records);
     }
     return summary;
 }
 
-}  // namespace tessaran::display
+}  // namespace tessaran::history
