@@ -602,7 +602,10 @@ bool among(const std::vector<KeptRow>& rows, std::int64_t id) {
 LoggerChange rederive(HistoryStore& store, LoggerState& logger, const std::vector<KeptRow>& leaving,
                       const std::vector<std::pair<const KeptRow*, std::vector<Fields>>>& arriving,
                       const std::vector<KeptRow>& corrected = {}) {
-    LoggerChange change{logger.name, recordCount(logger.history), datedCount(logger.history), 0, 0};
+    LoggerChange change;
+    change.logger = logger.name;
+    change.recordsBefore = recordCount(logger.history);
+    change.datedBefore = datedCount(logger.history);
     std::vector<bool> keep;
     std::vector<const KeptRow*> order;
     for (KeptRow& row : logger.rows) {

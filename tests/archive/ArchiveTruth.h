@@ -18,6 +18,10 @@
 
 namespace tessaran::testing {
 
+inline archive::DataFileContent contentOf(const RingDownload& d) {
+    return {d.path.toStdString(), d.price, d.dataLine};
+}
+
 inline std::vector<std::string> historyText(const std::vector<archive::ArchivedRecord>& records) {
     std::vector<std::string> lines;
     for (const archive::ArchivedRecord& record : records) {
