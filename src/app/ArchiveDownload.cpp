@@ -1,9 +1,6 @@
 // The window's download adds its data file to the archive, as tessaran download does.
 
 #include "app/MainWindow.h"
-#include "archive/Archive.h"
-#include "history/ImportFiles.h"
-#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace tessaran {
@@ -14,10 +11,7 @@ constexpr int kExclamation = 48;
 
 void Tessaran::addToArchive(const std::string& dataName, std::int64_t momentMs) {
     try {
-        archive::Archive archive(archiveLocation());
-        archive::DataFileContent content = history::readDataFile(files::nativePath(dataName));
-        content.recordedMomentMs = momentMs;
-        archive.import(archive::kDefaultLoggerName, content);
+        later().addToArchive(dataName, momentMs);
     } catch (const std::exception& failure) {
         // The data file is written and shown; only the archive lacks it.
         dialogs().messageBox(dataName + " is saved, but the archive did not take it:\r\n" +

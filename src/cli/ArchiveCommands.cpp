@@ -14,6 +14,7 @@
 #include "cli/OutputPaths.h"
 #include "cli/Subcommands.h"
 #include "cli/SummaryOutput.h"
+#include "cli/VoltageOutput.h"
 #include "cli/WorkingFolder.h"
 #include "datafile/ClockTime.h"
 #include "history/ArchiveFigures.h"
@@ -503,10 +504,43 @@ int runArchiveSummary(const Command& command, Streams& streams) {
                     text += '\n';
                 }
                 text += summaryText(summary, labels);
-                text += tariffsText(summary, labels, costs);
+                text += tariffsText(labels, costs);
             }
         }
         streams.out << (command.json ? json + "]\n" : text);
+        return status::Success;
+    });
+}
+
+int runArchiveVoltage(const Command& command, Streams& streams) {
+    return archiveQuery(command, [&](archive::Archive& archive) {
+        const std::vector<std::string> loggers = loggersOf(archive, command);
+        std::vector<std::string> reports;
+        for (const std::string& logger : loggers) {
+            const archive::Stretch stretch = archive.stretch(logger, command.from, command.to);
+            const datafile::Records records(stretch.dataLine());
+            const voltage::VoltageReport report =
+                voltage::analyse(records, stretch.clock(), command.limits);
+            const std::string source =
+                logger + " (archive " + archive.description().toStdString() + ")";
+            reports.push_back(command.json ? voltageJson(report, "logger", logger)
+                                           : voltageText(report, "Logger", source));
+        }
+        // One logger's report alone; several as a JSON array, or texts a blank line apart.
+        std::string out;
+        for (std::size_t r = 0; r < reports.size(); ++r) {
+            out += r == 0 ? "" : (command.json ? ",\n" : "\n");
+            out += reports[r];
+            if (command.json && reports.size() > 1) {
+                out.pop_back();  // the line break goes after the comma
+            }
+        }
+        if (command.json && reports.size() != 1) {
+            out = reports.empty() ? "[]\n" : "[\n" + out + "\n]\n";
+        } else if (reports.empty()) {
+            out = "The archive holds no logger yet.\n";
+        }
+        streams.out << out;
         return status::Success;
     });
 }

@@ -79,7 +79,7 @@ void addTariff(DayReport& report, const ReportInput& input, const tariff::Tariff
     const long long atLoggersPrice =
         summary.whole.channels[0].cost + summary.whole.channels[1].cost;
     lines.comparison = tariff::comparisonText(
-        {{name, cost.total()}, {kLoggersPrice, atLoggersPrice}}, symbol, summary.days.size());
+        {{name, cost.total()}, {kLoggersPrice, atLoggersPrice}}, symbol, tariff::coverageOf(cost));
 
     lines.columns.push_back("Day");
     for (const std::string& band : lines.bands) {
@@ -87,21 +87,14 @@ void addTariff(DayReport& report, const ReportInput& input, const tariff::Tariff
     }
     lines.columns.push_back("Logger's price");
     lines.columns.push_back(name);
-    // Days without clock time are priced at the logger's price under any tariff. A date met
-    // again in a later row (a run after undated records) was counted whole in its first row.
-    std::vector<QDate> shown;
+    // Days without clock time are priced at the logger's price under any tariff. Each calendar
+    // day is one row, as it is one day of the tariff's.
     std::vector<long long> bandTotals(lines.bands.size(), 0);
     for (std::size_t d = 0; d < summary.days.size() && d < report.chart.size(); ++d) {
         const display::DayFigures& day = summary.days[d];
-        const bool again =
-            day.date && std::find(shown.begin(), shown.end(), *day.date) != shown.end();
-        const tariff::DayCost* dayCost = again ? nullptr : costOn(cost, day.date);
-        if (day.date) {
-            shown.push_back(*day.date);
-        }
+        const tariff::DayCost* dayCost = costOn(cost, day.date);
         const long long logger = day.channels[0].cost + day.channels[1].cost;
-        const std::string under =
-            again ? std::string("above") : money(dayCost ? dayCost->total() : logger, symbol);
+        const std::string under = money(dayCost ? dayCost->total() : logger, symbol);
         ChartDay& bar = report.chart[d];
         bar.bandKWh = bandKWh(lines.bands, dayCost, day);
         std::vector<std::string> row{report.rows[d].front()};

@@ -177,10 +177,25 @@ std::vector<std::string> bandNames(const TariffCost& cost) {
     return names;
 }
 
+Coverage coverageOf(const TariffCost& cost) {
+    return {cost.days.size(), cost.undatedMinutes};
+}
+
+std::string countText(std::size_t n) {
+    std::string digits = std::to_string(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, ",");
+    }
+    return digits;
+}
+
 std::string comparisonText(const std::vector<PricedTotal>& totals, std::string_view symbol,
-                           std::size_t days) {
+                           const Coverage& coverage) {
     if (totals.size() < 2) {
         return {};
+    }
+    if (coverage.pricedDays == 0) {
+        return kNothingPriced;
     }
     const auto money = [&](long long amount) {
         return std::string(symbol) + energy::MoneyText(amount);
@@ -202,7 +217,15 @@ std::string comparisonText(const std::vector<PricedTotal>& totals, std::string_v
             text += " than " + next.name;
         }
     }
-    return text + (days == 1 ? " over this day" : " over these " + std::to_string(days) + " days");
+    const std::size_t days = coverage.pricedDays;
+    text += days == 1 ? " over this day" : " over these " + countText(days) + " days";
+    if (coverage.undatedMinutes > 0) {
+        text += ", and " + countText(coverage.undatedMinutes) +
+                (coverage.undatedMinutes == 1 ? " minute" : " minutes") +
+                " without clock time, at the logger's price in " +
+                (totals.size() == 2 ? "both" : "each");
+    }
+    return text;
 }
 
 }  // namespace tessaran::tariff

@@ -179,27 +179,32 @@ TEST(Summary, AStretchsUndatedRecordsKeepTheirPlaceAndARestartStaysInItsDay) {
         return QDateTime(QDate(2004, 6, day), QTime(hour, minute), Qt::LocalTime)
             .toMSecsSinceEpoch();
     };
+    // 1000.5 W a record. 8 June is met before and after the undated records 3 and 4: one row,
+    // its five records cut once (5002.5 Wmin is 83 Wh; its parts cut apart would give 16 + 66).
     const std::string line = testing::steadyLine(9);
     const Summary s = summarize(
         datafile::Records(line), 750,
         ClockTime::ofRuns(9, {{0, 3, at(7, 23, 58)}, {5, 2, at(8, 10, 0)}, {7, 2, at(8, 12, 0)}}));
     EXPECT_FALSE(s.downloadMoment);
     const struct {
-        std::size_t first, count;
+        std::vector<RecordSpan> parts;
+        std::size_t count;
         const char* name;
         const char* lowAt;
+        long long wattHours;
     } rows[] = {
-        {0, 2, "2004-06-07", "2004-06-07T23:58:00+01:00"},
-        {2, 1, "2004-06-08", "2004-06-08T00:00:00+01:00"},
-        {3, 2, "Day 3", "none"},
-        {5, 4, "2004-06-08", "2004-06-08T10:00:00+01:00"},
+        {{{0, 2}}, 2, "2004-06-07", "2004-06-07T23:58:00+01:00", 33},
+        {{{2, 1}, {5, 4}}, 5, "2004-06-08", "2004-06-08T00:00:00+01:00", 83},
+        {{{3, 2}}, 2, "Day 3", "none", 33},
     };
     ASSERT_EQ(s.days.size(), std::size(rows));
     for (std::size_t d = 0; d < std::size(rows); ++d) {
-        EXPECT_EQ(s.days[d].first, rows[d].first) << d;
+        EXPECT_EQ(s.days[d].parts, rows[d].parts) << d;
+        EXPECT_EQ(s.days[d].first, rows[d].parts.front().first) << d;
         EXPECT_EQ(s.days[d].count, rows[d].count) << d;
         EXPECT_EQ(dayName(s.days[d]), rows[d].name) << d;
         EXPECT_EQ(iso(s.days[d].lowVolts.time), rows[d].lowAt) << d;
+        EXPECT_EQ(s.days[d].channels[0].wattHours, rows[d].wattHours) << d;
         EXPECT_TRUE(s.days[d].partial) << d;
     }
     EXPECT_EQ(iso(s.whole.lowVolts.time), "2004-06-07T23:58:00+01:00");
