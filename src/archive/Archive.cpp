@@ -12,6 +12,7 @@
 #include "archive/ArchiveImpl.h"
 #include "archive/Schema.h"
 #include "archive/Sql.h"
+#include "archive/StoredChunk.h"
 #include "datafile/ClockTime.h"
 #include "datafile/Records.h"
 
@@ -53,10 +54,45 @@ datafile::ClockTime Stretch::clock() const {
     return datafile::ClockTime::ofRuns(records.size(), std::move(runs));
 }
 
-Archive::Archive(const QString& location) : impl_(std::make_unique<Impl>()) {
+Archive::Archive(const QString& location, Access access) : impl_(std::make_unique<Impl>()) {
     impl_->location = location;
-    impl_->connection = openConnection(location);
-    ensureSchema(impl_->database);
+    impl_->connection = openConnection(location, access);
+    if (access == Access::ReadWrite) {
+        ensureSchema(impl_->database);
+        return;
+    }
+    // A reader reads one state of the archive, whatever others import meanwhile: from here to
+    // its closing, every query sees the archive as it was at the first.
+    beginSnapshot(impl_->database);
+    int version = schemaVersion(impl_->database);
+    if (version == 0) {
+        throw ArchiveError(ArchiveError::Kind::Open,
+                           "no archive at " + displayLocation(location).toStdString());
+    }
+    if (version < kSchemaVersion) {
+        // An earlier version's archive is brought up to date once, by a writer, then read.
+        closeConnection(impl_->database);
+        try {
+            QSqlDatabase writer = openConnection(location, Access::ReadWrite);
+            try {
+                ensureSchema(writer);
+            } catch (...) {
+                closeConnection(writer);
+                throw;
+            }
+            closeConnection(writer);
+        } catch (const ArchiveError& error) {
+            throw ArchiveError(error.kind(),
+                               displayLocation(location).toStdString() +
+                                   ": the archive was written by an earlier version of the"
+                                   " program and cannot be brought up to date here (" +
+                                   error.what() + ")");
+        }
+        impl_->connection = openConnection(location, access);
+        beginSnapshot(impl_->database);
+        version = schemaVersion(impl_->database);
+    }
+    checkSchema(impl_->database, version);
 }
 
 Archive::~Archive() = default;
@@ -85,11 +121,16 @@ std::vector<LoggerInfo> Archive::loggers() {
                        "  WHERE c.logger_id = l.id),"
                        " (SELECT COUNT(*) FROM downloads d WHERE d.logger_id = l.id),"
                        " (SELECT MIN(first_ms) FROM chunks c WHERE c.logger_id = l.id),"
-                       " (SELECT MAX(last_ms) FROM chunks c WHERE c.logger_id = l.id)"
-                       " FROM loggers l ORDER BY l.name"));
+                       " (SELECT MAX(last_ms) FROM chunks c WHERE c.logger_id = l.id),"
+                       " (SELECT COUNT(*) FROM chunks c WHERE c.logger_id = l.id AND %1)"
+                       " FROM loggers l ORDER BY l.name")
+            .arg(damagedChunkColumns()));
     query.run();
     std::vector<LoggerInfo> loggers;
     while (query.next()) {
+        if (query.value(7).toLongLong() != 0) {
+            throw ArchiveError(ArchiveError::Kind::Database, "the archive holds a damaged chunk");
+        }
         LoggerInfo info;
         info.name = query.value(0).toString().toStdString();
         info.records = static_cast<std::size_t>(query.value(1).toLongLong());
@@ -130,6 +171,7 @@ Stretch Archive::stretch(const std::string& logger, std::optional<QDate> from,
         from ? from->startOfDay().toMSecsSinceEpoch() : std::numeric_limits<std::int64_t>::min();
     const std::int64_t toMs = to ? to->addDays(1).startOfDay().toMSecsSinceEpoch()
                                  : std::numeric_limits<std::int64_t>::max();
+    impl_->refuseLyingColumns(id);
     Statement range(impl_->database,
                     QStringLiteral("SELECT MIN(seq), MAX(seq) FROM chunks WHERE logger_id = ?"
                                    " AND dated_count > 0 AND last_ms >= ? AND first_ms < ?"));

@@ -18,6 +18,7 @@
 #include "archive/Chunk.h"
 #include "archive/Merge.h"
 #include "archive/Sql.h"
+#include "archive/StoredChunk.h"
 
 namespace tessaran::archive {
 
@@ -45,21 +46,6 @@ inline std::optional<QDateTime> localTime(const QVariant& ms) {
     }
     return QDateTime::fromMSecsSinceEpoch(ms.toLongLong(), Qt::LocalTime);
 }
-
-// A stored chunk row, as the import compares it with what it would write.
-struct ChunkRow {
-    std::int64_t island = 0;
-    std::int64_t firstSession = 0;
-    std::int64_t lastSession = 0;
-    std::size_t count = 0;
-    std::size_t dated = 0;
-    std::optional<std::int64_t> firstMs;
-    std::optional<std::int64_t> lastMs;
-    std::size_t first = 0;  // its first record's place in its island (not stored)
-    QByteArray packed;      // before compression
-
-    bool operator==(const ChunkRow&) const = default;
-};
 
 // A chunk of records as loaded for a query: the records and their session numbers.
 struct LoadedChunk {
@@ -108,44 +94,25 @@ struct HistoryStore {
 
     // The whole history of a logger, and the rows it is stored in.
     LoggerHistory loadHistory(std::int64_t logger, std::map<std::int64_t, ChunkRow>& rows) {
-        Statement query(database,
-                        QStringLiteral("SELECT seq, island, first_session, last_session,"
-                                       " record_count, dated_count, first_ms, last_ms, body"
-                                       " FROM chunks WHERE logger_id = ? ORDER BY seq"));
+        Statement query(database, QStringLiteral("SELECT %1 FROM chunks WHERE logger_id = ?"
+                                                 " ORDER BY seq")
+                                      .arg(chunkColumns()));
         query.bind(static_cast<qlonglong>(logger));
         query.run();
-        std::vector<std::pair<std::int64_t, ChunkRow>> found;
-        std::vector<QByteArray> bodies;
-        std::vector<std::size_t> islandSizes;
+        LoggerHistory history;
+        std::optional<std::int64_t> island;
         while (query.next()) {
             ChunkRow row;
-            row.island = query.value(1).toLongLong();
-            row.firstSession = query.value(2).toLongLong();
-            row.lastSession = query.value(3).toLongLong();
-            row.count = static_cast<std::size_t>(query.value(4).toLongLong());
-            row.dated = static_cast<std::size_t>(query.value(5).toLongLong());
-            if (!query.value(6).isNull()) {
-                row.firstMs = query.value(6).toLongLong();
-                row.lastMs = query.value(7).toLongLong();
-            }
-            if (found.empty() || found.back().second.island != row.island) {
-                islandSizes.push_back(0);
-            }
-            islandSizes.back() += row.count;
-            bodies.push_back(query.value(8).toByteArray());
-            found.emplace_back(query.value(0).toLongLong(), std::move(row));
-        }
-        // Each island is made its full size at once: a year of records is copied no more.
-        LoggerHistory history;
-        for (std::size_t r = 0; r < found.size(); ++r) {
-            ChunkRow& row = found[r].second;
-            if (r == 0 || found[r - 1].second.island != row.island) {
+            const std::int64_t seq = readChunkRow(query, row);
+            if (island != row.island) {
                 history.islands.emplace_back();
-                history.islands.back().reserve(islandSizes[history.islands.size() - 1]);
+                island = row.island;
             }
-            row.first = history.islands.back().size();
-            row.packed = unpackChunk(bodies[r], history.islands.back());
-            rows.emplace(found[r].first, std::move(row));
+            Island& records = history.islands.back();
+            // A year of records in one island: grown a chunk at a time, copied a few times only.
+            row.first = records.size();
+            readChunkBody(query, row, records);
+            rows.emplace(seq, std::move(row));
         }
         return history;
     }
@@ -219,11 +186,24 @@ struct HistoryStore {
     }
 
     // The chunks of a logger with seq from `first` to `last`, or all of them.
+    // The columns choose the chunks, so a lie in any of them is found before they do.
+    void refuseLyingColumns(std::int64_t logger) {
+        Statement lies(database,
+                       QStringLiteral("SELECT COUNT(*) FROM chunks WHERE logger_id = ? AND %1")
+                           .arg(damagedChunkColumns()));
+        lies.bind(static_cast<qlonglong>(logger));
+        lies.run();
+        if (lies.next() && lies.value(0).toLongLong() != 0) {
+            throw ArchiveError(ArchiveError::Kind::Database, "the archive holds a damaged chunk");
+        }
+    }
+
     std::vector<LoadedChunk> loadChunks(std::int64_t logger, const QString& condition,
                                         const QVariantList& values) {
-        Statement query(database, QStringLiteral("SELECT seq, first_session, body FROM chunks"
-                                                 " WHERE logger_id = ? %1 ORDER BY seq")
-                                      .arg(condition));
+        refuseLyingColumns(logger);
+        Statement query(database, QStringLiteral("SELECT %1 FROM chunks"
+                                                 " WHERE logger_id = ? %2 ORDER BY seq")
+                                      .arg(chunkColumns(), condition));
         query.bind(static_cast<qlonglong>(logger));
         for (const QVariant& value : values) {
             query.bind(value);
@@ -232,9 +212,10 @@ struct HistoryStore {
         std::vector<LoadedChunk> chunks;
         while (query.next()) {
             LoadedChunk chunk;
-            chunk.seq = query.value(0).toLongLong();
-            chunk.firstSession = query.value(1).toLongLong();
-            unpackChunk(query.value(2).toByteArray(), chunk.records);
+            ChunkRow row;
+            chunk.seq = readChunkRow(query, row);
+            chunk.firstSession = row.firstSession;
+            readChunkBody(query, row, chunk.records);
             chunks.push_back(std::move(chunk));
         }
         return chunks;

@@ -393,6 +393,26 @@ std::optional<Placement> locate(const LoggerHistory& history, std::int64_t momen
     return best;
 }
 
+// A row of the downloads table as listed: its counts, price and moment within their ranges.
+void checkDownloadRow(const Statement& row) {
+    bool ok = true;
+    const auto whole = [&](int column) {
+        bool number = false;
+        const qlonglong value = row.value(column).toLongLong(&number);
+        ok = ok && number;
+        return value;
+    };
+    const qlonglong price = whole(2);
+    const qlonglong records = whole(3);
+    const qlonglong added = whole(4);
+    const bool moment = row.value(1).isNull() || showableTime(whole(1));
+    if (!ok || !moment || price < 0 || price > datafile::kPriceMax || records < 0 || added < 0 ||
+        added > records) {
+        throw ArchiveError(ArchiveError::Kind::Database,
+                           "the archive holds a damaged download entry");
+    }
+}
+
 }  // namespace
 
 std::string datingText(Dating dating) {
@@ -439,6 +459,7 @@ std::vector<DownloadInfo> Archive::downloads(const std::string& logger) {
     query.run();
     std::vector<std::pair<std::int64_t, DownloadInfo>> found;
     while (query.next()) {
+        checkDownloadRow(query);
         DownloadInfo info;
         info.name = query.value(0).toString().toStdString();
         info.logger = logger;
@@ -468,6 +489,11 @@ std::vector<DownloadInfo> Archive::downloads(const std::string& logger) {
 
 ImportResult Archive::import(const std::string& logger, const DataFileContent& file,
                              bool loggerNamed) {
+    if (file.price < 0 || file.price > datafile::kPriceMax) {
+        throw ArchiveError(ArchiveError::Kind::Usage,
+                           "the price " + std::to_string(file.price) + " is out of range (0 to " +
+                               std::to_string(datafile::kPriceMax) + ")");
+    }
     const Download download = downloadOf(file);
     const QString digest = digestOf(file);
     const QString records = recordsDigest(download.records);

@@ -15,8 +15,6 @@ namespace {
 constexpr std::int64_t kPhaseTolerance = kMinuteMs;
 // How many alignments found by content are checked in full, the most often seen first.
 constexpr std::size_t kMostCandidates = 16;
-// A corrected time line ranks before every moment, an undecided reading after every one.
-constexpr std::int64_t kRankShift = std::int64_t{1} << 60;
 
 std::uint64_t mix(std::uint64_t x) {
     x += 0x9e3779b97f4a7c15ULL;

@@ -83,8 +83,16 @@ struct Download {
     std::vector<Fields> records;
 };
 
-// The rank of a download's time line: lower wins.
+// The rank of a download's time line: lower wins. It is the download's moment, shifted by
+// kRankShift before every moment for a corrected one and after every one for an undecided
+// reading; momentOfRank gives the moment back.
 std::int64_t timeRank(const Download& download);
+inline constexpr std::int64_t kRankShift = std::int64_t{1} << 60;
+constexpr std::int64_t momentOfRank(std::int64_t rank) {
+    return rank < -kRankShift / 2                       ? rank + kRankShift
+           : rank > kRankShift / 2 && rank != kNoMoment ? rank - kRankShift
+                                                        : rank;
+}
 
 // Where a download's records lie in a history.
 struct Placement {

@@ -30,10 +30,11 @@ namespace {
 constexpr std::string_view kArchiveCsvHeader = "time,logger,session,volts,amps_c1,amps_c2";
 constexpr std::size_t kPieceSize = 64 * 1024;
 
-std::unique_ptr<archive::Archive> openArchive(const Command& command) {
+std::unique_ptr<archive::Archive> openArchive(const Command& command,
+                                              archive::Access access = archive::Access::ReadWrite) {
     const QString location = archiveLocation(command);
     try {
-        return std::make_unique<archive::Archive>(location);
+        return std::make_unique<archive::Archive>(location, access);
     } catch (const archive::ArchiveError& error) {
         throw Failure(status::FileFailed, error.what());
     }
@@ -123,9 +124,15 @@ archive::DataFileContent contentOf(const QString& path, const LoadedFile& loaded
     return {name, loaded.price, loaded.dataLine};
 }
 
-// A field of the CSV, quoted where RFC 4180 needs it (a logger's name may hold anything).
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+// A text field of the CSV: control characters shown as "?", a leading = + - or @ kept from a
+// spreadsheet's formulas by an apostrophe before it, and quoted where RFC 4180 needs it (a
+// logger's name may hold anything).
+std::string csvField(const std::string& name) {
+    std::string text = oneLine(name);
+    if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) {
+        text.insert(text.begin(), '\'');
+    }
+    if (text.find_first_of(",\"") == std::string::npos) {
         return text;
     }
     std::string quoted = "\"";
@@ -231,14 +238,14 @@ std::string timeText(const std::optional<QDateTime>& time) {
 }
 
 std::string listText(archive::Archive& archive) {
-    std::string text = "Archive: " + archive.description().toStdString() + "\n";
+    std::string text = "Archive: " + oneLine(archive.description().toStdString()) + "\n";
     const auto loggers = archive.loggers();
     if (loggers.empty()) {
         return text +
                "No loggers yet: tessaran archive add FILE... or tessaran download adds one.\n";
     }
     for (const archive::LoggerInfo& logger : loggers) {
-        text += "\n" + logger.name + ": " + std::to_string(logger.records) + " records, " +
+        text += "\n" + oneLine(logger.name) + ": " + std::to_string(logger.records) + " records, " +
                 std::to_string(logger.sessions) + " sessions, " + std::to_string(logger.undated) +
                 " undated\n";
         text +=
@@ -248,7 +255,7 @@ std::string listText(archive::Archive& archive) {
             "\n";
         std::vector<std::vector<std::string>> rows{{"  download", "moment", "records", "new"}};
         for (const archive::DownloadInfo& download : archive.downloads(logger.name)) {
-            rows.push_back({"  " + download.name, timeText(download.moment),
+            rows.push_back({"  " + oneLine(download.name), timeText(download.moment),
                             std::to_string(download.records), std::to_string(download.newRecords)});
         }
         text += alignedTable(rows, {false, false, true, true});
@@ -337,10 +344,12 @@ std::string downloadsJson(archive::Archive& archive) {
     return json + "]}\n";
 }
 
-// Runs an archive query, turning the archive's failures into the command line's.
+// Runs an archive query (or, with ReadWrite, a change), turning the archive's failures into the
+// command line's.
 template <typename Query>
-int archiveQuery(const Command& command, Query query) {
-    auto archive = openArchive(command);
+int archiveQuery(const Command& command, Query query,
+                 archive::Access access = archive::Access::ReadOnly) {
+    auto archive = openArchive(command, access);
     try {
         return query(*archive);
     } catch (const archive::ArchiveError& error) {
@@ -490,7 +499,8 @@ int runArchiveSummary(const Command& command, Streams& streams) {
             const std::vector<tariff::TariffCost> costs = costsUnder(
                 tariffs, datafile::Records(stretch.dataLine()), stretch.clock(), summary.price);
             const SummaryLabels labels{
-                logger + " (archive " + archive.description().toStdString() + ")", currency};
+                oneLine(logger + " (archive " + archive.description().toStdString() + ")"),
+                currency};
             if (command.json) {
                 std::string one = summaryJson(summary, labels, costs);
                 while (!one.empty() && one.back() == '\n') {
@@ -595,28 +605,32 @@ std::string changeLine(const archive::ChangeResult& change, const std::string& w
 }  // namespace
 
 int runArchiveChange(const Command& command, Streams& streams) {
-    return archiveQuery(command, [&](archive::Archive& archive) {
-        std::vector<std::string> names;
-        for (const QString& name : command.files) {
-            names.push_back(name.toStdString());
-        }
-        std::optional<std::string> logger;
-        if (command.logger) {
-            logger = command.logger->toStdString();
-        }
-        if (command.action == Action::ArchiveRemove) {
-            streams.out << changeLine(archive.removeDownloads(names, logger), "removed");
-        } else if (command.action == Action::ArchiveMove) {
-            const std::string to = command.toLogger.toStdString();
-            streams.out << changeLine(archive.moveDownloads(names, to, logger),
-                                      "moved to logger \"" + oneLine(to) + "\":");
-        } else {
-            const auto change = archive.redateDownload(names.front(), *command.lastRecord, logger);
-            streams.out << changeLine(change, "redated") << "  " << change.movedRecords
-                        << " records moved\n";
-        }
-        return status::Success;
-    });
+    return archiveQuery(
+        command,
+        [&](archive::Archive& archive) {
+            std::vector<std::string> names;
+            for (const QString& name : command.files) {
+                names.push_back(name.toStdString());
+            }
+            std::optional<std::string> logger;
+            if (command.logger) {
+                logger = command.logger->toStdString();
+            }
+            if (command.action == Action::ArchiveRemove) {
+                streams.out << changeLine(archive.removeDownloads(names, logger), "removed");
+            } else if (command.action == Action::ArchiveMove) {
+                const std::string to = command.toLogger.toStdString();
+                streams.out << changeLine(archive.moveDownloads(names, to, logger),
+                                          "moved to logger \"" + oneLine(to) + "\":");
+            } else {
+                const auto change =
+                    archive.redateDownload(names.front(), *command.lastRecord, logger);
+                streams.out << changeLine(change, "redated") << "  " << change.movedRecords
+                            << " records moved\n";
+            }
+            return status::Success;
+        },
+        archive::Access::ReadWrite);
 }
 
 std::string addDownloadToArchive(const Command& command, const QString& dataFile,
