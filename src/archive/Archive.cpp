@@ -116,6 +116,10 @@ std::string Stretch::dataLine() const {
     return line;
 }
 
+datafile::Records Stretch::fieldRecords() const {
+    return datafile::Records(records.size(), [this](std::size_t r) { return records[r].fields; });
+}
+
 datafile::ClockTime Stretch::clock() const {
     std::vector<datafile::DatedRun> runs;
     for (std::size_t r = 0; r < records.size(); ++r) {
@@ -337,6 +341,35 @@ struct Archive::Impl {
         out.session = session;
         out.price = record.price;
         return out;
+    }
+
+    // The dated days of the chunks' records, as Archive::days gives them.
+    static std::vector<DayIndex> daysOf(const std::vector<LoadedChunk>& chunks);
+
+    // The records of the chunks from the first dated in [fromMs, toMs) to the last, with every
+    // undated record between them.
+    static std::vector<ArchivedRecord> datedRange(const std::vector<LoadedChunk>& chunks,
+                                                  std::int64_t fromMs, std::int64_t toMs) {
+        std::vector<ArchivedRecord> all;
+        std::size_t count = 0;
+        for (const LoadedChunk& chunk : chunks) {
+            count += chunk.records.size();
+        }
+        all.reserve(count);  // a year of a logger is half a million records: one allocation
+        visit(chunks, [&](const HistoryRecord& record, int session) {
+            all.push_back(archived(record, session));
+        });
+        const auto inRange = [&](const ArchivedRecord& record) {
+            return record.timeMs && *record.timeMs >= fromMs && *record.timeMs < toMs;
+        };
+        const auto first = std::find_if(all.begin(), all.end(), inRange);
+        if (first == all.end()) {
+            return {};
+        }
+        const auto last = std::find_if(all.rbegin(), all.rend(), inRange);
+        all.erase(last.base(), all.end());
+        all.erase(all.begin(), first);
+        return all;
     }
 
     // Every record of the chunks with its session number.
@@ -578,25 +611,7 @@ Stretch Archive::stretch(const std::string& logger, std::optional<QDate> from,
     }
     const auto chunks = impl_->loadChunks(id, QStringLiteral("AND seq >= ? AND seq <= ?"),
                                           {range.value(0), range.value(1)});
-    std::vector<ArchivedRecord> all;
-    std::size_t count = 0;
-    for (const LoadedChunk& chunk : chunks) {
-        count += chunk.records.size();
-    }
-    all.reserve(count);  // a year of a logger is half a million records: one allocation
-    Impl::visit(chunks, [&](const HistoryRecord& record, int session) {
-        all.push_back(Impl::archived(record, session));
-    });
-    const auto inRange = [&](const ArchivedRecord& record) {
-        return record.timeMs && *record.timeMs >= fromMs && *record.timeMs < toMs;
-    };
-    const auto first = std::find_if(all.begin(), all.end(), inRange);
-    const auto last = std::find_if(all.rbegin(), all.rend(), inRange);
-    if (first != all.end()) {
-        all.erase(last.base(), all.end());
-        all.erase(all.begin(), first);
-        stretch.records = std::move(all);
-    }
+    stretch.records = Impl::datedRange(chunks, fromMs, toMs);
     return stretch;
 }
 
@@ -624,11 +639,23 @@ std::vector<ArchivedRecord> Archive::history(const std::string& logger) {
 
 std::vector<DayIndex> Archive::days(const std::string& logger) {
     const std::int64_t id = impl_->loggerOrFail(logger);
+    return Impl::daysOf(impl_->loadChunks(id, QString(), {}));
+}
+
+HistoryOverview Archive::overview(const std::string& logger) {
+    const std::int64_t id = impl_->loggerOrFail(logger);
     const auto chunks = impl_->loadChunks(id, QString(), {});
+    HistoryOverview overview{{logger, {}}, Impl::daysOf(chunks)};
+    overview.stretch.records = Impl::datedRange(chunks, std::numeric_limits<std::int64_t>::min(),
+                                                std::numeric_limits<std::int64_t>::max());
+    return overview;
+}
+
+std::vector<DayIndex> Archive::Impl::daysOf(const std::vector<LoadedChunk>& chunks) {
     std::vector<DayIndex> days;
     std::size_t undatedBefore = 0;  // undated records before the first dated one
     std::int64_t dayEndMs = std::numeric_limits<std::int64_t>::min();
-    Impl::visit(chunks, [&](const HistoryRecord& record, int) {
+    visit(chunks, [&](const HistoryRecord& record, int) {
         if (!record.dated) {
             if (days.empty()) {
                 ++undatedBefore;
