@@ -19,7 +19,7 @@
 #include "archive/Archive.h"
 #include "archive/ArchiveConnection.h"
 #include "archive/Chunk.h"
-#include "archive/History.h"
+#include "archive/Merge.h"
 #include "datafile/DataFile.h"
 
 namespace {
