@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
 namespace tessaran::voltage {
@@ -183,9 +182,7 @@ class Analyser {
             const int number = date.weekNumber(&year);
             key = year * 100LL + number;
             monday = date.addDays(1 - date.dayOfWeek());
-            char text[16];
-            std::snprintf(text, sizeof text, "%04d-W%02d", year, number);
-            label = text;
+            label = std::to_string(year) + (number < 10 ? "-W0" : "-W") + std::to_string(number);
         } else {
             weekDay_.reset();
             weekOfDay_.reset();
@@ -431,9 +428,8 @@ std::string percentText(std::size_t part, std::size_t whole) {
     // In whole numbers: hundredths of a percent, cut.
     const unsigned long long hundredths =
         static_cast<unsigned long long>(part) * 10000ULL / static_cast<unsigned long long>(whole);
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu.%02llu", hundredths / 100, hundredths % 100);
-    return text;
+    const unsigned long long cents = hundredths % 100;
+    return std::to_string(hundredths / 100) + (cents < 10 ? ".0" : ".") + std::to_string(cents);
 }
 
 const char* kindName(Kind kind) {
