@@ -16,6 +16,7 @@ constexpr std::size_t kWeekRecords = 7 * kDayRecords;
 constexpr qint64 kJulianDayOfEpoch = 2440588;  // 1970-01-01
 constexpr double kCeiling = 9999;              // the field's most: "9999 or more"
 constexpr std::size_t kHistogramVolts = 10000;
+constexpr double kFarVolts = 1e15;  // beyond it a reading is counted at it
 
 qint64 floorDiv(qint64 a, qint64 b) {
     const qint64 q = a / b;
@@ -162,7 +163,8 @@ class Analyser {
         if (whole >= 0 && whole < static_cast<double>(kHistogramVolts)) {
             ++histogram_[static_cast<std::size_t>(whole)];
         } else {
-            ++otherVolts_[static_cast<long long>(whole)];
+            // A hand-edited field ("-99", "9e99"): whole volts as far as a count of them goes.
+            ++otherVolts_[static_cast<long long>(std::clamp(whole, -kFarVolts, kFarVolts))];
         }
     }
 
