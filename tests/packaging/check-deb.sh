@@ -17,7 +17,10 @@ fail() {
 }
 
 files="$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort)"
-if ! diff -u <(sed 's|^|usr/|' "$here/installed-files.txt" | LC_ALL=C sort) <(echo "$files"); then
+# The program's own libraries lie in Debian's folder of private libraries for its architecture.
+librarydir="lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/tessaran"
+if ! diff -u <(sed "s|^LIBRARYDIR/|$librarydir/|; s|^|usr/|" "$here/installed-files.txt" | LC_ALL=C sort) \
+    <(echo "$files"); then
     fail "the package's files differ from installed-files.txt (- expected, + packaged)"
 fi
 # Every folder in the package leads to a packaged file: no stray folders outside the layout.
