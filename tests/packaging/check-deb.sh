@@ -37,7 +37,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Section)" ] || fail "no Section"
 [ "$(field Description | wc -l)" -ge 2 ] || fail "the Description has no long description"
 depends="$(field Depends)"
-for needed in libqt6core6 libqt6widgets6 libqt6serialport6 libqt6svg6 libc6; do
+# The libraries the program loads at their first use count as much as the program itself.
+for needed in libqt6core6 libqt6widgets6 libqt6serialport6 libqt6charts6 libqt6printsupport6 libqt6sql6 libc6; do
     [[ "$depends" =~ (^|, )$needed( |,|$) ]] || fail "Depends lacks $needed: $depends"
 done
 [[ "$(field Recommends)" =~ (^|, )xdg-utils( |,|$) ]] ||
