@@ -178,6 +178,20 @@ int runCommand(const Command& command, Streams& streams) {
     }
 }
 
+std::optional<int> enterFolderToMake(WindowStart& window) {
+    if (!window.folderToMake) {
+        return std::nullopt;
+    }
+    try {
+        enterWorkingFolder(*window.folderToMake);
+        return std::nullopt;
+    } catch (const RunTimeError& error) {
+        window.failure = fileMessage(window.folderToMake->path, error.description());
+        printFailure(std::cerr, window.failure);
+        return status::FileFailed;
+    }
+}
+
 std::optional<int> commandLineMain(int argc, char** argv, WindowStart& window) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
@@ -205,6 +219,10 @@ std::optional<int> commandLineMain(int argc, char** argv, WindowStart& window) {
             }
         }
         const WorkingFolder folder = chooseWorkingFolder(command, place);
+        if (failure.empty() && folder.createIfMissing && !QFileInfo::exists(folder.path)) {
+            window.folderToMake = folder;
+            return std::nullopt;
+        }
         if (failure.empty()) {
             try {
                 enterWorkingFolder(folder);
