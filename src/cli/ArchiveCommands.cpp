@@ -380,7 +380,8 @@ int runArchiveSummary(const Command& command, Streams& streams) {
             const std::vector<tariff::TariffCost> costs = costsUnder(
                 tariffs, datafile::Records(stretch.dataLine()), stretch.clock(), summary.price);
             const SummaryLabels labels{
-                logger + " (archive " + archive.description().toStdString() + ")", currency};
+                logger + " (archive " + archive.description().toStdString() + ")", currency,
+                "undated"};
             if (command.json) {
                 std::string one = summaryJson(summary, labels, costs);
                 while (!one.empty() && one.back() == '\n') {

@@ -159,6 +159,33 @@ TEST_F(ArchiveProgram, SummaryOfOneDownloadIsTessaranSummaryOfItsFile) {
     }
 }
 
+TEST_F(ArchiveProgram, WhatIsNotADataFileIsRefusedInOneLineAndTheOthersAreImported) {
+    const RingDownload only = ring.download(work.path(), 45);
+    const std::string copy = "TessaranXCL" + only.name.substr(8);
+    ASSERT_EQ(run({"export", name(only)}).exitStatus, 0);
+    ASSERT_EQ(run({"csv", name(only), "-o", "rows.csv"}).exitStatus, 0);
+    work.write("notes.txt",
+               "Logger in the garage\r\nmoved on Tuesday\r\nthe fridge is on channel 2\r\n");
+
+    const ProgramRun added =
+        run({"archive", "add", QString::fromStdString(copy), name(only), "rows.csv", "notes.txt"});
+    EXPECT_EQ(added.exitStatus, 5);
+    EXPECT_EQ(added.out, only.name + ": 4095 records, 4095 new, 0 already there, 0 newly dated\n");
+    EXPECT_EQ(added.err, "tessaran: " + copy +
+                             ": not a data file\ntessaran: rows.csv: not a data "
+                             "file\ntessaran: notes.txt: not a data file\n");
+    const ProgramRun listed = run({"archive", "list"});
+    EXPECT_NE(listed.out.find("4095 records"), std::string::npos) << listed.out;
+
+    // The readers of one file say the same of a spreadsheet copy.
+    for (const char* subcommand : {"csv", "summary"}) {
+        const ProgramRun read = run({subcommand, QString::fromStdString(copy)});
+        EXPECT_EQ(read.exitStatus, 5) << subcommand;
+        EXPECT_EQ(read.err, "tessaran: " + copy + ": not a data file\n") << subcommand;
+        EXPECT_EQ(read.out, "") << subcommand;
+    }
+}
+
 TEST_F(ArchiveProgram, TheArchiveIsTheOneNamedByOptionElseEnvironmentElseTheFolders) {
     const RingDownload only = ring.download(work.path(), 45);
     work.makeFolder("elsewhere");
