@@ -1,6 +1,7 @@
 // Times a download from the simulated logger paced at the line rate, against the wire limit:
 // per block a 1-byte request and a 258-byte reply of 10 bits each at 9600 bit/s (269.8 ms),
-// counted over the blocks after the first; the process CPU time includes the simulator's.
+// counted over the blocks after the first; the process CPU time includes the simulator's, the
+// program's is the process's without it (the window's thread and the transfer's).
 //
 //   build/bench/download_bench [chips...]     (default: 1 2)
 
@@ -8,15 +9,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
-#include <sys/prctl.h>
 #include <sys/resource.h>
 
-#include "LoggerSim.h"
+#include "PacedLogger.h"
 #include "acquire/TessaranOCX.h"
 #include "support/FakeShell.h"
 
@@ -24,30 +22,19 @@ namespace {
 
 constexpr double kByteMs = 10.0 * 1000.0 / 9600.0;
 
-// User and system time of the whole process (the program's thread and the simulator's), or of
-// the calling thread alone.
-double cpuSeconds(int who = RUSAGE_SELF) {
+// User and system time of the whole process (the program's threads and the simulator's).
+double cpuSeconds() {
     rusage usage{};
-    getrusage(who, &usage);
+    getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 bool run(int chips) {
-    loggersim::Options options;
-    loggersim::generate(options, chips, 11, 1500);
-    options.pace = true;
-    loggersim::Simulator simulator(options);
-    const std::string path = simulator.openPseudoTerminal();
-    qputenv("TESSARAN_COM1", QByteArray::fromStdString(path));
-    std::atomic<bool> stop{false};
-    std::thread server([&] {
-        // The simulated line's bytes leave at their microsecond, as a UART's do, not up to
-        // the thread's timer slack (50 us) late.
-        prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
-        simulator.serve(stop);
-    });
-
+    // A folder of its own: the fixed clock names every run's data file alike.
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    const tessaran::bench::PacedLogger logger(chips);
     tessaran::testing::FakeShell shell;
     tessaran::TessaranOCX screen(shell);
     screen.show();
@@ -69,14 +56,12 @@ bool run(int chips) {
         }
     });
     const double processBefore = cpuSeconds();
-    const double threadBefore = cpuSeconds(RUSAGE_THREAD);
+    const double simulatorBefore = logger.cpuSeconds();
     clock.start();
     screen.CmdStart_Click();
     const qint64 totalNs = clock.nsecsElapsed();
     const double processCpu = cpuSeconds() - processBefore;
-    const double programCpu = cpuSeconds(RUSAGE_THREAD) - threadBefore;
-    stop = true;
-    server.join();
+    const double programCpu = processCpu - (logger.cpuSeconds() - simulatorBefore);
     for (const tessaran::ErrorScreenTexts& error : shell.errors) {
         std::fprintf(stderr, "%s: %s\n", error.numberLine.c_str(), error.description.c_str());
     }
@@ -92,7 +77,7 @@ bool run(int chips) {
     std::printf(
         "%d chip(s), %4d blocks; blocks 2 to %d: wire limit %.1f ms, transfer %.1f ms = %.4f x "
         "the limit, %.2f ms a block; whole click %.1f ms; CPU a chip: process %.2f s, the "
-        "program's thread %.2f s\n",
+        "program %.2f s\n",
         chips, blocks, blocks, wireMs, transferMs, transferMs / wireMs, transferMs / (blocks - 1),
         totalNs / 1e6, processCpu / chips, programCpu / chips);
     return true;
@@ -105,18 +90,5 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    std::vector<int> chips;
-    for (int i = 1; i < argc; ++i) {
-        chips.push_back(std::atoi(argv[i]));
-    }
-    if (chips.empty()) {
-        chips = {1, 2};
-    }
-    bool ok = true;
-    for (const int count : chips) {
-        ok = run(count) && ok;
-    }
-    return ok ? 0 : 1;
+    return tessaran::bench::forEachChipCount(argc, argv, {1, 2}, run) ? 0 : 1;
 }

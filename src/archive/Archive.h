@@ -49,6 +49,11 @@ class ArchiveError : public std::runtime_error {
     Kind kind_;
 };
 
+// How an archive is opened: for reading and writing (created when missing, an older schema
+// brought up to date), or for reading only (what lists, exports and shows: an archive on a
+// read-only disk opens, and looking never creates one nor leaves files beside it).
+enum class Access { ReadWrite, ReadOnly };
+
 // One record of a history. Fields are whole numbers 0 to 9999, as a download writes them.
 struct ArchivedRecord {
     datafile::SampleRecord fields;
@@ -107,7 +112,7 @@ struct Stretch {
 };
 
 // A dated day of a logger. Its energy and cost, at each record's own price, are the figures of
-// its stretch (display/ArchiveFigures.h), by the rules of every other figure of the program.
+// its stretch (history/ArchiveFigures.h), by the rules of every other figure of the program.
 struct DayIndex {
     QDate date;
     std::size_t minutes = 0;        // dated records of the day
@@ -117,8 +122,9 @@ struct DayIndex {
 class Archive {
   public:
     // Opens the archive at `location` (an SQLite file's path; see ArchiveConnection.h),
-    // creating it when it does not exist and migrating an older schema. Throws ArchiveError.
-    explicit Archive(const QString& location);
+    // creating it when it does not exist and migrating an older schema; for reading only, an
+    // archive that does not exist is "no archive at PATH". Throws ArchiveError.
+    explicit Archive(const QString& location, Access access = Access::ReadWrite);
     ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;

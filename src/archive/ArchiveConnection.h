@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QString>
 
+#include "archive/Archive.h"
+
 namespace tessaran::archive {
 
 struct Dialect {
@@ -17,7 +19,9 @@ struct Dialect {
 // missing (its folder must exist; write-ahead logging and foreign keys on), or a postgresql://
 // URI of a database on a server (see ArchiveAddress.h). Each call gives a connection of its
 // own; close it with closeConnection. Throws ArchiveError (Open).
-QSqlDatabase openConnection(const QString& location);
+// ReadOnly opens an existing archive for reading only (an SQLite file with mode=ro, never
+// created: "no archive at PATH"; a server's session read only).
+QSqlDatabase openConnection(const QString& location, Access access = Access::ReadWrite);
 void closeConnection(QSqlDatabase& database);
 
 Dialect dialectOf(const QSqlDatabase& database);

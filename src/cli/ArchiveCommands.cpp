@@ -12,9 +12,10 @@
 #include "cli/OutputPaths.h"
 #include "cli/Subcommands.h"
 #include "cli/SummaryOutput.h"
+#include "cli/VoltageOutput.h"
 #include "cli/WorkingFolder.h"
 #include "datafile/ClockTime.h"
-#include "display/ArchiveFigures.h"
+#include "history/ArchiveFigures.h"
 #include "persist/Settings.h"
 #include "platform/Files.h"
 #include "platform/RunTimeError.h"
@@ -27,10 +28,11 @@ namespace {
 constexpr std::string_view kArchiveCsvHeader = "time,logger,session,volts,amps_c1,amps_c2";
 constexpr std::size_t kPieceSize = 64 * 1024;
 
-std::unique_ptr<archive::Archive> openArchive(const Command& command) {
+std::unique_ptr<archive::Archive> openArchive(const Command& command,
+                                              archive::Access access = archive::Access::ReadWrite) {
     const QString location = archiveLocation(command);
     try {
-        return std::make_unique<archive::Archive>(location);
+        return std::make_unique<archive::Archive>(location, access);
     } catch (const archive::ArchiveError& error) {
         throw Failure(status::FileFailed, error.what());
     }
@@ -73,9 +75,15 @@ archive::DataFileContent contentOf(const QString& path, const LoadedFile& loaded
     return {name, loaded.price, loaded.dataLine};
 }
 
-// A field of the CSV, quoted where RFC 4180 needs it (a logger's name may hold anything).
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+// A text field of the CSV: control characters shown as "?", a leading = + - or @ kept from a
+// spreadsheet's formulas by an apostrophe before it, and quoted where RFC 4180 needs it (a
+// logger's name may hold anything).
+std::string csvField(const std::string& name) {
+    std::string text = oneLine(name);
+    if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) {
+        text.insert(text.begin(), '\'');
+    }
+    if (text.find_first_of(",\"") == std::string::npos) {
         return text;
     }
     std::string quoted = "\"";
@@ -181,14 +189,14 @@ std::string timeText(const std::optional<QDateTime>& time) {
 }
 
 std::string listText(archive::Archive& archive) {
-    std::string text = "Archive: " + archive.description().toStdString() + "\n";
+    std::string text = "Archive: " + oneLine(archive.description().toStdString()) + "\n";
     const auto loggers = archive.loggers();
     if (loggers.empty()) {
         return text +
                "No loggers yet: tessaran archive add FILE... or tessaran download adds one.\n";
     }
     for (const archive::LoggerInfo& logger : loggers) {
-        text += "\n" + logger.name + ": " + std::to_string(logger.records) + " records, " +
+        text += "\n" + oneLine(logger.name) + ": " + std::to_string(logger.records) + " records, " +
                 std::to_string(logger.sessions) + " sessions, " + std::to_string(logger.undated) +
                 " undated\n";
         text +=
@@ -198,7 +206,7 @@ std::string listText(archive::Archive& archive) {
             "\n";
         std::vector<std::vector<std::string>> rows{{"  download", "moment", "records", "new"}};
         for (const archive::DownloadInfo& download : archive.downloads(logger.name)) {
-            rows.push_back({"  " + download.name, timeText(download.moment),
+            rows.push_back({"  " + oneLine(download.name), timeText(download.moment),
                             std::to_string(download.records), std::to_string(download.newRecords)});
         }
         text += alignedTable(rows, {false, false, true, true});
@@ -237,7 +245,7 @@ std::string listJson(archive::Archive& archive) {
 // Runs an archive query, turning the archive's failures into the command line's.
 template <typename Query>
 int archiveQuery(const Command& command, Query query) {
-    auto archive = openArchive(command);
+    auto archive = openArchive(command, archive::Access::ReadOnly);
     try {
         return query(*archive);
     } catch (const archive::ArchiveError& error) {
@@ -375,13 +383,13 @@ int runArchiveSummary(const Command& command, Streams& streams) {
         std::string json = "[";
         for (const std::string& logger : loggers) {
             const archive::Stretch stretch = archive.stretch(logger, command.from, command.to);
-            const display::Summary summary = display::summarizeStretch(stretch);
+            const display::Summary summary = history::summarizeStretch(stretch);
             // Undated minutes at the price the logger last held, as the stretch's summary.
             const std::vector<tariff::TariffCost> costs = costsUnder(
                 tariffs, datafile::Records(stretch.dataLine()), stretch.clock(), summary.price);
             const SummaryLabels labels{
-                logger + " (archive " + archive.description().toStdString() + ")", currency,
-                "undated"};
+                oneLine(logger + " (archive " + archive.description().toStdString() + ")"),
+                currency, "undated"};
             if (command.json) {
                 std::string one = summaryJson(summary, labels, costs);
                 while (!one.empty() && one.back() == '\n') {
@@ -395,10 +403,43 @@ int runArchiveSummary(const Command& command, Streams& streams) {
                     text += '\n';
                 }
                 text += summaryText(summary, labels);
-                text += tariffsText(summary, labels, costs);
+                text += tariffsText(labels, costs);
             }
         }
         streams.out << (command.json ? json + "]\n" : text);
+        return status::Success;
+    });
+}
+
+int runArchiveVoltage(const Command& command, Streams& streams) {
+    return archiveQuery(command, [&](archive::Archive& archive) {
+        const std::vector<std::string> loggers = loggersOf(archive, command);
+        std::vector<std::string> reports;
+        for (const std::string& logger : loggers) {
+            const archive::Stretch stretch = archive.stretch(logger, command.from, command.to);
+            const datafile::Records records(stretch.dataLine());
+            const voltage::VoltageReport report =
+                voltage::analyse(records, stretch.clock(), command.limits);
+            const std::string source =
+                logger + " (archive " + archive.description().toStdString() + ")";
+            reports.push_back(command.json ? voltageJson(report, "logger", logger)
+                                           : voltageText(report, "Logger", source));
+        }
+        // One logger's report alone; several as a JSON array, or texts a blank line apart.
+        std::string out;
+        for (std::size_t r = 0; r < reports.size(); ++r) {
+            out += r == 0 ? "" : (command.json ? ",\n" : "\n");
+            out += reports[r];
+            if (command.json && reports.size() > 1) {
+                out.pop_back();  // the line break goes after the comma
+            }
+        }
+        if (command.json && reports.size() != 1) {
+            out = reports.empty() ? "[]\n" : "[\n" + out + "\n]\n";
+        } else if (reports.empty()) {
+            out = "The archive holds no logger yet.\n";
+        }
+        streams.out << out;
         return status::Success;
     });
 }

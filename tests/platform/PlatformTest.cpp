@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <functional>
 #include <stdexcept>
-#include <thread>
 
 #include "datafile/DataFile.h"
 #include "platform/DriveMap.h"
@@ -22,6 +21,7 @@
 #include "platform/Text.h"
 #include "support/Errors.h"
 #include "support/FaultHook.h"
+#include "support/FifoReader.h"
 #include "support/Locale.h"
 #include "support/WorkFolder.h"
 
@@ -131,6 +131,19 @@ TEST(DriveMap, ResolvesWindowsPathsIgnoringCase) {
     // The program's own files are bare names in the working folder, matched the same way.
     work.write("TessaranHistory.txt", "C:\\\r\n");
     EXPECT_EQ(map.toNative("tessaranHistory.txt"), work.pathOf("TessaranHistory.txt"));
+}
+
+// The mount table's fifth field, with the escapes the kernel writes for a blank, a tab, a line
+// break and a backslash: a stick labelled "MY STICK" is mounted at /media/ann/MY STICK.
+TEST(DriveMap, ReadsTheMountPointsOfTheMountTable) {
+    const QByteArray table =
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "40 22 8:17 / /media/ann/MY\\040STICK rw,nosuid shared:2 - vfat /dev/sdb1 rw\n"
+        "41 22 8:33 / /mnt/a\\011b\\134c rw shared:3 - ext4 /dev/sdc1 rw\n"
+        "42 22 8:49 / /media/ann/\\04 rw shared:4 - ext4 /dev/sdd1 rw\n"
+        "\n";
+    EXPECT_EQ(mountPointsOf(table),
+              QStringList({"/", "/media/ann/MY STICK", "/mnt/a\tb\\c", "/media/ann/\\04"}));
 }
 
 TEST(DriveMap, DotDotAtADrivesRootStaysAtTheRoot) {
@@ -466,22 +479,10 @@ TEST(Files, AnOutputTheUserNamesThatIsADeviceOrAFifoIsWrittenInPlace) {
 
     // A FIFO is written for its reader, not replaced.
     const QString fifo = work.pathOf("rows.fifo");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    std::string read;
-    std::thread reader([&] {
-        QFile in(fifo);
-        if (in.open(QIODevice::ReadOnly)) {
-            read = in.readAll().toStdString();
-        }
-    });
+    testing::FifoReader reader(fifo);
+    ASSERT_TRUE(reader.made());
     writeTo(fifo, "rows\r\n");
-    // Should the writer never have come, the reader is let go rather than left waiting.
-    if (const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        fd >= 0) {
-        ::close(fd);
-    }
-    reader.join();
-    EXPECT_EQ(read, "rows\r\n");
+    EXPECT_EQ(reader.finish(), "rows\r\n");
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
 
