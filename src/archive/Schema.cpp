@@ -12,6 +12,7 @@
 
 #include "archive/Archive.h"
 #include "archive/ArchiveConnection.h"
+#include "archive/ArchiveImpl.h"
 #include "archive/Sql.h"
 
 namespace tessaran::archive {
@@ -46,9 +47,31 @@ QStringList versionOne(const Dialect& dialect) {
     };
 }
 
+// Version 2: each download kept, the history what they make. A download's records are where
+// it lies in its logger's history (island, first_record); how its moment was learnt
+// (moment_kind, see Dating), the moment its name reads (the earlier inside the repeated hour)
+// and the later reading there; its records' digest, so another logger's copy is seen.
+QStringList versionTwo(const Dialect&) {
+    QStringList statements;
+    for (const char* column :
+         {"chips INTEGER", "moment_kind INTEGER NOT NULL DEFAULT 0", "name_moment_ms BIGINT",
+          "later_reading_ms BIGINT", "records_digest VARCHAR(64) NOT NULL DEFAULT ''",
+          "island BIGINT", "first_record BIGINT", "dated_records BIGINT NOT NULL DEFAULT 0"}) {
+        statements
+            << QStringLiteral("ALTER TABLE downloads ADD COLUMN %1").arg(QLatin1String(column));
+    }
+    statements << QStringLiteral("CREATE INDEX downloads_by_records ON downloads (records_digest)");
+    return statements;
+}
+
+struct Step {
+    std::function<QStringList(const Dialect&)> statements;
+    std::function<void(QSqlDatabase&)> then;  // work on the data, in the same transaction
+};
+
 // The steps from each version to the next: step v brings version v to v + 1.
-std::vector<std::function<QStringList(const Dialect&)>> migrationSteps() {
-    return {versionOne};
+std::vector<Step> migrationSteps() {
+    return {{versionOne, nullptr}, {versionTwo, rederiveEarlierArchive}};
 }
 
 }  // namespace
@@ -106,7 +129,7 @@ std::set<SchemaObject> objectsOfVersion(int version) {
             const auto steps = migrationSteps();
             for (int v = 0; v < version; ++v) {
                 for (const QString& statement :
-                     steps[static_cast<std::size_t>(v)](dialectOf(memory))) {
+                     steps[static_cast<std::size_t>(v)].statements(dialectOf(memory))) {
                     execute(memory, statement);
                 }
             }
@@ -226,8 +249,12 @@ void ensureSchema(QSqlDatabase& database) {
     const Dialect dialect = dialectOf(database);
     const auto steps = migrationSteps();
     for (int version = found; version < kSchemaVersion; ++version) {
-        for (const QString& statement : steps[static_cast<std::size_t>(version)](dialect)) {
+        const Step& step = steps[static_cast<std::size_t>(version)];
+        for (const QString& statement : step.statements(dialect)) {
             execute(database, statement);
+        }
+        if (step.then) {
+            step.then(database);
         }
     }
     Statement update(database, QStringLiteral("UPDATE archive_info SET value = ? WHERE name = ?"));

@@ -6,7 +6,7 @@
 
 namespace tessaran::archive {
 
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 // Creates the schema in an empty database or migrates an older one, after checkSchema. Throws
 // ArchiveError: Version for a newer schema, Open for a database that holds other objects.

@@ -1,0 +1,286 @@
+// The downloads the archive keeps, and the history they make: the import and the listing.
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "archive/Archive.h"
+#include "archive/ArchiveImpl.h"
+#include "archive/KeptRows.h"
+#include "datafile/ClockTime.h"
+
+namespace tessaran::archive {
+
+namespace {
+
+// The other logger holding these records, if any.
+std::optional<std::string> heldElsewhere(QSqlDatabase& database, const QString& digest,
+                                         std::int64_t logger) {
+    Statement query(database, QStringLiteral("SELECT l.name FROM downloads d JOIN loggers l"
+                                             " ON l.id = d.logger_id WHERE d.records_digest = ?"
+                                             " AND d.logger_id <> ? ORDER BY l.name"));
+    query.bind(digest).bind(static_cast<qlonglong>(logger));
+    query.run();
+    if (!query.next()) {
+        return std::nullopt;
+    }
+    return query.value(0).toString().toStdString();
+}
+
+// Whether the newest download merged on its own gives what rebuilding from every download gives:
+// it comes last in the order, and no name of the repeated hour nearby waits for it to decide.
+bool mergesLast(const std::vector<KeptRow>& rows, const Download& download) {
+    if (!download.momentMs || download.laterReadingMs) {
+        return false;
+    }
+    for (const KeptRow& row : rows) {
+        if (!row.momentMs || *row.momentMs > *download.momentMs) {
+            return false;
+        }
+        const auto reach =
+            static_cast<std::int64_t>(row.count + download.records.size() + 120) * kMinuteMs;
+        if (row.laterReadingMs && *download.momentMs - *row.momentMs < reach) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The ring's check over a logger's downloads once the new one is placed.
+void checkRing(const LoggerState& logger, const std::vector<RowState>& states,
+               const RowState& added, std::size_t count) {
+    std::vector<Reach> others;
+    for (std::size_t i = 0; i < logger.rows.size(); ++i) {
+        others.push_back({states[i].momentMs, logger.rows[i].count, states[i].placed});
+    }
+    const Reach one{added.momentMs, count, added.placed};
+    if (const auto other = mustShareButDoesNot(one, others)) {
+        const std::int64_t apart = std::llabs(*others[*other].momentMs - *added.momentMs);
+        refuse("it cannot be logger " + quoted(logger.name) + "'s: taken " +
+               std::to_string(apart / kMinuteMs) + " minutes from its download " +
+               logger.rows[*other].name +
+               ", it shares no record with it, which that logger's ring would hold; if it"
+               " comes from another logger, import it under that one's name (--logger NAME)");
+    }
+}
+
+std::int64_t insertedDownload(HistoryStore& store, std::int64_t logger, const DataFileContent& file,
+                              const Download& download, const RowState& state,
+                              const ImportResult& result, const QString& digest,
+                              const QString& records) {
+    lockArchive(store.database);  // for the download's id, taken last: held only to the commit
+    const std::int64_t id = store.nextId(QStringLiteral("downloads"));
+    const std::size_t n = download.records.size();
+    std::size_t lastSession = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        lastSession = download.records[j].startsSession() ? j : lastSession;
+    }
+    const std::size_t dated = download.momentMs ? n - lastSession : 0;
+    Statement insert(store.database,
+                     QStringLiteral("INSERT INTO downloads (id, logger_id, name, moment_ms, price,"
+                                    " record_count, new_records, digest, chips, moment_kind,"
+                                    " name_moment_ms, later_reading_ms, records_digest, island,"
+                                    " first_record, dated_records)"
+                                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    insert.bind(static_cast<qlonglong>(id))
+        .bind(static_cast<qlonglong>(logger))
+        .bind(text(baseName(file.name)));
+    insert.bind(optionalMs(state.momentMs));
+    insert.bind(static_cast<qlonglong>(file.price))
+        .bind(static_cast<qlonglong>(result.records))
+        .bind(static_cast<qlonglong>(result.newRecords))
+        .bind(digest);
+    const auto chips = chipsOf(n);
+    insert.bind(chips ? QVariant(*chips) : QVariant(QMetaType::fromType<int>()));
+    insert.bind(static_cast<int>(state.kind));
+    insert.bind(
+        optionalMs(file.recordedMomentMs ? nameMomentMs(baseName(file.name)) : download.momentMs));
+    insert.bind(optionalMs(download.laterReadingMs));
+    insert.bind(records)
+        .bind(static_cast<qlonglong>(state.placed.island))
+        .bind(static_cast<qlonglong>(state.placed.first))
+        .bind(static_cast<qlonglong>(dated));
+    insert.run();
+    return id;
+}
+// A row of the downloads table as listed: its counts, price and moment within their ranges.
+void checkDownloadRow(const Statement& row) {
+    bool ok = true;
+    const auto whole = [&](int column) {
+        bool number = false;
+        const qlonglong value = row.value(column).toLongLong(&number);
+        ok = ok && number;
+        return value;
+    };
+    const qlonglong price = whole(2);
+    const qlonglong records = whole(3);
+    const qlonglong added = whole(4);
+    const bool moment = row.value(1).isNull() || showableTime(whole(1));
+    if (!ok || !moment || price < 0 || price > datafile::kPriceMax || records < 0 || added < 0 ||
+        added > records) {
+        throw ArchiveError(ArchiveError::Kind::Database,
+                           "the archive holds a damaged download entry");
+    }
+}
+
+}  // namespace
+
+std::string datingText(Dating dating) {
+    switch (dating) {
+        case Dating::Name:
+            return "name";
+        case Dating::Recorded:
+            return "recorded";
+        case Dating::Corrected:
+            return "corrected";
+        case Dating::RepeatedHour:
+            return "repeated hour";
+        case Dating::EarlierHour:
+            return "earlier hour";
+        case Dating::None:
+            break;
+    }
+    return "none";
+}
+
+std::optional<std::int64_t> nameMomentMs(const std::string& name) {
+    const auto moment = datafile::downloadMoment(name);
+    if (!moment) {
+        return std::nullopt;
+    }
+    const std::int64_t ms = moment->toMSecsSinceEpoch();
+    // Inside the hour the clocks go back, the same wall time comes twice: the earlier reading.
+    for (const std::int64_t earlier : {ms - 3'600'000, ms - 1'800'000}) {
+        const QDateTime other = QDateTime::fromMSecsSinceEpoch(earlier, Qt::LocalTime);
+        if (other.date() == moment->date() && other.time() == moment->time()) {
+            return earlier;
+        }
+    }
+    return ms;
+}
+
+std::vector<DownloadInfo> Archive::downloads(const std::string& logger) {
+    const std::int64_t id = impl_->loggerOrFail(logger);
+    Statement query(impl_->database,
+                    QStringLiteral("SELECT name, moment_ms, price, record_count, new_records,"
+                                   " moment_kind, chips, dated_records, island"
+                                   " FROM downloads WHERE logger_id = ?"));
+    query.bind(static_cast<qlonglong>(id));
+    query.run();
+    std::vector<std::pair<std::int64_t, DownloadInfo>> found;
+    while (query.next()) {
+        checkDownloadRow(query);
+        DownloadInfo info;
+        info.name = query.value(0).toString().toStdString();
+        info.logger = logger;
+        info.moment = localTime(query.value(1));
+        info.price = query.value(2).toLongLong();
+        info.records = static_cast<std::size_t>(query.value(3).toLongLong());
+        info.newRecords = static_cast<std::size_t>(query.value(4).toLongLong());
+        info.dating = static_cast<Dating>(std::clamp(query.value(5).toInt(), 0, 5));
+        if (!query.value(6).isNull()) {
+            info.chips = query.value(6).toInt();
+        }
+        info.datedRecords = static_cast<std::size_t>(query.value(7).toLongLong());
+        info.kept = !query.value(8).isNull();
+        const std::int64_t moment =
+            query.value(1).isNull() ? kNoMoment : query.value(1).toLongLong();
+        found.emplace_back(moment, std::move(info));
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first, a.second.name) < std::tie(b.first, b.second.name);
+    });
+    std::vector<DownloadInfo> downloads;
+    for (auto& entry : found) {
+        downloads.push_back(std::move(entry.second));
+    }
+    return downloads;
+}
+
+ImportResult Archive::import(const std::string& logger, const DataFileContent& file,
+                             bool loggerNamed) {
+    if (file.price < 0 || file.price > datafile::kPriceMax) {
+        throw ArchiveError(ArchiveError::Kind::Usage,
+                           "the price " + std::to_string(file.price) + " is out of range (0 to " +
+                               std::to_string(datafile::kPriceMax) + ")");
+    }
+    const Download download = downloadOf(file);
+    const QString digest = digestOf(file);
+    const QString records = recordsDigest(download.records);
+    ImportResult result;
+    result.records = download.records.size();
+
+    HistoryStore& store = *impl_;
+    Transaction transaction(store.database);
+    // Imports into one logger take turns from here to the commit (another program's import
+    // that came first is then part of the history this one merges into).
+    lockLogger(store.database, text(logger));
+    const std::optional<std::int64_t> existing = store.findLogger(logger);
+    if (!existing) {
+        lockArchive(store.database);  // for the new logger's id
+    }
+    const std::int64_t id = existing ? *existing : store.createLogger(logger);
+    if (existing) {
+        Statement seen(store.database, QStringLiteral("SELECT COUNT(*) FROM downloads"
+                                                      " WHERE logger_id = ? AND digest = ?"));
+        seen.bind(static_cast<qlonglong>(id)).bind(digest);
+        seen.run();
+        seen.next();
+        if (seen.value(0).toLongLong() > 0) {
+            result.repeated = true;
+            result.already = result.records;
+            return result;
+        }
+    }
+    if (!loggerNamed) {
+        if (const auto other = heldElsewhere(store.database, records, id)) {
+            refuse("its records are already held under logger " + quoted(*other) +
+                   "; to keep them under " + quoted(logger) + " as well, name it (--logger NAME)");
+        }
+    }
+    LoggerState state(store, id, logger);
+    std::vector<RowState> states;
+    RowState added{download.momentMs, download.kind, {}};
+    bool placedAll = std::all_of(state.rows.begin(), state.rows.end(),
+                                 [](const KeptRow& row) { return row.placed.has_value(); });
+    // What the import adds and dates, counted against the history as it is.
+    LoggerHistory history = state.history;
+    const MergeResult merged = merge(history, download);
+    if (!placedAll || mergesLast(state.rows, download)) {
+        if (merged.refused()) {
+            refuse(refusalReason(merged.refusal) + " (logger " + quoted(logger) +
+                   "); if it comes from another logger, import it under another name"
+                   " (--logger NAME)");
+        }
+        for (const KeptRow& row : state.rows) {
+            states.push_back({row.momentMs, row.kind,
+                              movedPlacement(row.placed.value_or(Placement{}), merged.moved)});
+        }
+        added.placed = merged.placed;
+        result.assumed = merged.assumed;
+    } else {
+        std::vector<KeptDownload> downloads =
+            state.kept(std::vector<bool>(state.rows.size(), true));
+        downloads.push_back({baseName(file.name), download});
+        Derived derived = derive(downloads, logger);
+        added = derived.states.back();
+        derived.states.pop_back();
+        states = derived.states;
+        history = std::move(derived.history);
+        result.assumed = derived.results.back().assumed;
+    }
+    checkRing(state, states, added, download.records.size());
+    result.newRecords = recordCount(history) - recordCount(state.history);
+    result.already = result.records - std::min(result.records, result.newRecords);
+    result.newlyDated = merged.refused() ? 0 : merged.newlyDated;
+    result.earlierHour = added.kind == Dating::EarlierHour;
+    store.storeRows(id, state.stored, HistoryStore::rowsOf(history));
+    for (std::size_t i = 0; i < state.rows.size(); ++i) {
+        storeState(store.database, state.rows[i], states[i]);
+    }
+    insertedDownload(store, id, file, download, added, result, digest, records);
+    transaction.commit();
+    return result;
+}
+
+}  // namespace tessaran::archive
