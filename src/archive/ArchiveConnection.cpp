@@ -41,7 +41,7 @@ QString newConnectionName() {
 void pragma(QSqlDatabase& database, const QString& location, const QString& statement) {
     QSqlQuery query(database);
     if (!query.exec(statement)) {
-        failOpen(database, location, oneLine(query.lastError()));
+        failOpen(database, location, errorLine(query.lastError()));
     }
 }
 
@@ -59,7 +59,7 @@ void walMode(QSqlDatabase& database, const QString& location) {
         constexpr int kSqliteBusy = 5;
         if (query.lastError().nativeErrorCode().toInt() != kSqliteBusy ||
             waited.elapsed() > kBusyTimeoutMs) {
-            failOpen(database, location, oneLine(query.lastError()));
+            failOpen(database, location, errorLine(query.lastError()));
         }
         QThread::msleep(10);
     }
@@ -81,7 +81,7 @@ QSqlDatabase openServerConnection(const QString& location) {
     }
     address.applyTo(database);
     if (!database.open()) {
-        failOpen(database, location, oneLine(database.lastError()));
+        failOpen(database, location, errorLine(database.lastError()));
     }
     // The server's notices and warnings (an IF EXISTS that found nothing, a shutdown's farewell
     // before the error that reports it) would reach standard error as lines of their own.
@@ -166,7 +166,7 @@ QSqlDatabase openFile(const QString& location, Access access, bool immutable) {
     }
     database.setConnectOptions(options);
     if (!database.open()) {
-        failOpen(database, location, oneLine(database.lastError()));
+        failOpen(database, location, errorLine(database.lastError()));
     }
     // What a file's schema holds (a view, a trigger's body) may call only harmless functions;
     // checkSchema refuses such objects before any statement could run them.
@@ -318,7 +318,7 @@ QString displayLocation(const QSqlDatabase& database) {
     return text;
 }
 
-QString oneLine(const QSqlError& error) {
+QString errorLine(const QSqlError& error) {
     QString server = error.databaseText().simplified();
     // Qt's PostgreSQL driver adds the SQLSTATE in brackets, empty when the connection is gone.
     if (server.endsWith(QLatin1String(" ()"))) {

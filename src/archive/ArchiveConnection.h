@@ -31,7 +31,7 @@ QString displayLocation(const QString& location);
 // The same for an open connection: its file, or its server and database.
 QString displayLocation(const QSqlDatabase& database);
 // A driver's error as one line (the server's own words, without the driver's prefix).
-QString oneLine(const QSqlError& error);
+QString errorLine(const QSqlError& error);
 
 // Writers take turns, so that imports at the same moment end as one after the other would.
 // Inside a transaction: lockLogger waits until no other transaction holds the same logger's

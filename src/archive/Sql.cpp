@@ -17,7 +17,7 @@ Statement::Statement(QSqlDatabase& database, const QString& sql)
     : database_(database), query_(database) {
     query_.setForwardOnly(true);
     if (!query_.prepare(sql)) {
-        failDatabase(database_, sql, oneLine(query_.lastError()));
+        failDatabase(database_, sql, errorLine(query_.lastError()));
     }
 }
 
@@ -28,14 +28,14 @@ Statement& Statement::bindNull() {
 
 void Statement::run() {
     if (!query_.exec()) {
-        failDatabase(database_, query_.lastQuery(), oneLine(query_.lastError()));
+        failDatabase(database_, query_.lastQuery(), errorLine(query_.lastError()));
     }
 }
 
 void execute(QSqlDatabase& database, const QString& sql) {
     QSqlQuery query(database);
     if (!query.exec(sql)) {
-        failDatabase(database, sql, oneLine(query.lastError()));
+        failDatabase(database, sql, errorLine(query.lastError()));
     }
 }
 
@@ -56,12 +56,12 @@ Transaction::Transaction(QSqlDatabase& database) : database_(database) {
     if (database_.driverName() == QLatin1String("QSQLITE")) {
         QSqlQuery begin(database_);
         if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            failDatabase(database_, QStringLiteral("BEGIN"), oneLine(begin.lastError()));
+            failDatabase(database_, QStringLiteral("BEGIN"), errorLine(begin.lastError()));
         }
         return;
     }
     if (!database_.transaction()) {
-        failDatabase(database_, QStringLiteral("BEGIN"), oneLine(database_.lastError()));
+        failDatabase(database_, QStringLiteral("BEGIN"), errorLine(database_.lastError()));
     }
 }
 
@@ -74,7 +74,7 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
     if (!database_.commit()) {
-        const QString cause = oneLine(database_.lastError());
+        const QString cause = errorLine(database_.lastError());
         if (database_.isOpen()) {
             database_.rollback();
         }
