@@ -244,7 +244,7 @@ QSqlDatabase openConnection(const QString& location, Access access) {
         // A file that is no SQLite database fails at its first statement.
         if (const auto error = probeError(database)) {
             failOpen(database, location,
-                     cannotMakeLogIndex(error) ? oneLine(*error)
+                     cannotMakeLogIndex(error) ? errorLine(*error)
                                                : QStringLiteral("not an archive (") +
                                                      error->databaseText() + QStringLiteral(")"));
         }
