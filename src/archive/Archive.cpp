@@ -41,6 +41,20 @@ std::uint16_t storedField(double value, bool startFlag) {
     return startFlag && stored == 1 ? 0 : stored;
 }
 
+void checkLength(const std::string& name, std::size_t longest, const char* what) {
+    const std::size_t characters = static_cast<std::size_t>(text(name).toUcs4().size());
+    if (characters > longest) {
+        throw ArchiveError(ArchiveError::Kind::Usage,
+                           std::string(what) + " is longer than the archive takes (" +
+                               std::to_string(characters) + " characters; at most " +
+                               std::to_string(longest) + ")");
+    }
+}
+
+void checkLoggerName(const std::string& name) {
+    checkLength(name, kLoggerNameMax, "the logger's name");
+}
+
 Download downloadOf(const DataFileContent& file) {
     Download download;
     const std::string name = baseName(file.name);
@@ -153,6 +167,7 @@ datafile::ClockTime Stretch::clock() const {
 struct Archive::Impl {
     QString location;
     QSqlDatabase database;
+    LockNotice lockNotice;
     ~Impl() { closeConnection(database); }
 
     std::optional<std::int64_t> findLogger(const std::string& name) {
@@ -357,6 +372,10 @@ Archive::Archive(const QString& location) : impl_(std::make_unique<Impl>()) {
 
 Archive::~Archive() = default;
 
+void Archive::setLockNotice(std::function<void(const std::string&)> notice) {
+    impl_->lockNotice = std::move(notice);
+}
+
 const QString& Archive::location() const {
     return impl_->location;
 }
@@ -400,10 +419,10 @@ std::vector<LoggerInfo> Archive::loggers() {
 }
 
 void Archive::renameLogger(const std::string& from, const std::string& to) {
+    checkLoggerName(to);
     Transaction transaction(impl_->database);
-    // In one order, so two renames never wait for each other.
-    lockLogger(impl_->database, text(std::min(from, to)));
-    lockLogger(impl_->database, text(std::max(from, to)));
+    // Every writer of the loggers table waits, so that no import creates `to` meanwhile.
+    lockTable(impl_->database, QStringLiteral("loggers"), impl_->lockNotice);
     const std::int64_t id = impl_->loggerOrFail(from);
     if (from == to) {
         return;
@@ -448,6 +467,8 @@ std::vector<DownloadInfo> Archive::downloads(const std::string& logger) {
 }
 
 ImportResult Archive::import(const std::string& logger, const DataFileContent& file) {
+    checkLoggerName(logger);
+    checkLength(baseName(file.name), kFileNameMax, "the file's name");
     const Download download = downloadOf(file);
     const QString digest = digestOf(file);
     ImportResult result;
@@ -455,12 +476,10 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
 
     Transaction transaction(impl_->database);
     // Imports into one logger take turns from here to the commit (another program's import
-    // that came first is then part of the history this one merges into).
-    lockLogger(impl_->database, text(logger));
-    const std::optional<std::int64_t> existing = impl_->findLogger(logger);
-    if (!existing) {
-        lockArchive(impl_->database);  // for the new logger's id
-    }
+    // that came first is then part of the history this one merges into). A new logger keeps
+    // every other new one waiting, for its id.
+    const std::optional<std::int64_t> existing =
+        lockLogger(impl_->database, text(logger), impl_->lockNotice);
     const std::int64_t id = existing ? *existing : impl_->createLogger(logger);
     if (existing) {
         Statement seen(impl_->database, QStringLiteral("SELECT COUNT(*) FROM downloads"
@@ -488,7 +507,8 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
     result.newlyDated = merged.newlyDated;
     impl_->storeRows(id, stored, Impl::rowsOf(history));
 
-    lockArchive(impl_->database);  // for the download's id, taken last: held only to the commit
+    // For the download's id, taken last: held only to the commit.
+    lockTable(impl_->database, QStringLiteral("downloads"), impl_->lockNotice);
     Statement insert(impl_->database,
                      QStringLiteral("INSERT INTO downloads (id, logger_id, name, moment_ms, price,"
                                     " record_count, new_records, digest)"

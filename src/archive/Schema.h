@@ -1,18 +1,34 @@
 #pragma once
-// The archive's tables and their version. An archive carries the version of its schema; one of
-// an older version is brought up to date in one transaction, one of a newer version is refused.
+// The archive's tables and their version. An archive carries the version of its schema and the
+// oldest version of the program that can still use it (schema_version and oldest_compatible in
+// archive_info). One of an older version is brought up to date in one transaction; one of a
+// newer version is used as it is when this program's version reaches its oldest compatible one,
+// and refused otherwise.
 
 #include <QSqlDatabase>
 
 namespace tessaran::archive {
 
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
+
+// The version rows of an archive: both 0 for an empty database.
+struct SchemaVersions {
+    int version = 0;
+    int oldestCompatible = 0;
+};
 
 // Creates the schema in an empty database or migrates an older one. Throws ArchiveError:
-// Version for a newer schema, Open for a database that holds other tables.
+// Version for a newer schema this program cannot use, Open for a database that holds other
+// tables or version rows that are not this program's.
 void ensureSchema(QSqlDatabase& database);
 
+// The version rows, checked: each a small whole number, the oldest compatible one no later than
+// the version. Throws ArchiveError (Open) otherwise.
+SchemaVersions schemaVersions(QSqlDatabase& database);
 // The version an archive carries: 0 for an empty database.
 int schemaVersion(QSqlDatabase& database);
+
+// The oldest program version that can use an archive migrated to `version`.
+int oldestCompatibleWith(int version);
 
 }  // namespace tessaran::archive
