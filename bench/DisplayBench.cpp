@@ -9,7 +9,6 @@
 //
 // The same source builds against an older tree without the view; it then leaves the zoom out.
 
-#include <sys/resource.h>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -19,15 +18,14 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "BenchData.h"
+#include "BenchTiming.h"
 #include "datafile/DataFile.h"
 #include "display/DisplayControls.h"
 #include "display/InputSamples.h"
@@ -42,33 +40,14 @@ namespace {
 
 using namespace tessaran;
 
-long peakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// A day-shaped record: mains wandering around 240 V, a base load with evening peaks on
-// channel 1, a heater switching on channel 2, a new session every 1000 minutes.
-std::string recordOf(std::size_t k) {
-    const double minute = static_cast<double>(k);
-    const double day = std::sin(minute / 1440 * 2 * M_PI);
-    datafile::SampleRecord r;
-    r.startFlag = k % 1000 == 0 ? 1 : 0;
-    r.volts = std::lround(240 + 6 * std::sin(minute / 37) + 3 * day);
-    r.ampsC1 = std::lround(80 + 600 * std::max(0.0, day) + 40 * std::sin(minute / 7));
-    r.ampsC2 = (k / 45) % 3 == 0 ? 1250 : 0;
-    return datafile::recordText(r);
-}
-
 // Written piece by piece, so that writing a large file costs the bench no memory.
 void writeDataFile(const std::string& path, int chips) {
     std::ofstream out(path, std::ios::binary);
     out << datafile::rateLine(chips) << "\r\n" << datafile::priceLine(750) << "\r\n";
-    const std::size_t records = 4095 * static_cast<std::size_t>(chips);
+    const std::size_t records = bench::kChipRecords * static_cast<std::size_t>(chips);
     std::string piece;
     for (std::size_t k = 0; k < records; ++k) {
-        piece += recordOf(k);
+        piece += bench::dayShapedRecord(k, 1000);
         if (piece.size() >= (1 << 20)) {
             out << piece;
             piece.clear();
@@ -110,35 +89,6 @@ struct Window {
     }
 };
 
-struct Spread {
-    double median, min, max;
-    double cpuMedian, cpuMax;  // CPU time of the process, every thread
-};
-
-double cpuMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-Spread timed(int runs, const std::function<void()>& step) {
-    std::vector<double> ms;
-    std::vector<double> cpu;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = cpuMilliseconds();
-        step();
-        QApplication::processEvents();  // the repaints the step asked for
-        cpu.push_back(cpuMilliseconds() - cpuStart);
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(ms.begin(), ms.end());
-    std::sort(cpu.begin(), cpu.end());
-    return {ms[ms.size() / 2], ms.front(), ms.back(), cpu[cpu.size() / 2], cpu.back()};
-}
-
 void loadFile(testing::FakeShell& shell, const std::string& name) {
     shell.state_.SlotPath[0] = shell.state_.SlotName[0] = name;
 }
@@ -154,20 +104,20 @@ void run(const char* title, int chips, int loads, testing::FakeShell& shell, Win
     const std::string name = "Tessaran bench " + std::to_string(chips) + ".txt";
     writeDataFile(name, chips);
     loadFile(shell, name);
-    const Spread load = timed(loads, [&] { InputSamples(shell, window.controls); });
+    const bench::Spread load = bench::timed(loads, [&] { InputSamples(shell, window.controls); });
     checkLoaded(shell);
     std::printf(
         "%-9s %6zu records  load and draw: median %7.2f ms  min %7.2f ms  max %7.2f ms"
         "  peak RSS %6.1f MB   [%s | %s]\n",
         title, datafile::recordCount(shell.state_.LoadedData), load.median, load.min, load.max,
-        peakKilobytes() / 1024.0, window.controls.Label6->text().toStdString().c_str(),
+        bench::peakKilobytes() / 1024.0, window.controls.Label6->text().toStdString().c_str(),
         window.controls.CostChan1->text().toStdString().c_str());
 #ifdef BENCH_HAS_VIEW
     // Zoom steps about a record of graph 2, in and out by turns, from the whole record down to
     // the closest zoom and back.
     int notch = 1;
     int depth = 0;
-    const Spread zoom = timed(std::max(loads * 10, 60), [&] {
+    const bench::Spread zoom = bench::timed(std::max(loads * 10, 60), [&] {
         Picture1_MouseWheel(window.controls, 1, notch, false, 300);
         depth += notch;
         if (window.controls.plot.view.count == display::kClosestView || depth == 0) {
@@ -186,18 +136,18 @@ int loadOnly(const std::string& path, int loads) {
     testing::FakeShell shell;
     Window window;
     QApplication::processEvents();
-    const long before = peakKilobytes();
+    const long before = bench::peakKilobytes();
     loadFile(shell, QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString());
-    const Spread load = timed(loads, [&] { InputSamples(shell, window.controls); });
+    const bench::Spread load = bench::timed(loads, [&] { InputSamples(shell, window.controls); });
     checkLoaded(shell);
     const double fileMb =
         static_cast<double>(QFileInfo(QString::fromStdString(path)).size()) / (1024.0 * 1024.0);
-    const double aboveMb = (peakKilobytes() - before) / 1024.0;
+    const double aboveMb = (bench::peakKilobytes() - before) / 1024.0;
     std::printf(
         "%zu records, file %.1f MB: load and draw median %.1f ms; peak RSS %.1f MB, %.1f MB above"
         " start-up = %.2f x the file   [%s | %s]\n",
         datafile::recordCount(shell.state_.LoadedData), fileMb, load.median,
-        peakKilobytes() / 1024.0, aboveMb, aboveMb / fileMb,
+        bench::peakKilobytes() / 1024.0, aboveMb, aboveMb / fileMb,
         window.controls.Label6->text().toStdString().c_str(),
         window.controls.CostChan1->text().toStdString().c_str());
     return 0;
@@ -226,7 +176,7 @@ int main(int argc, char** argv) {
     Window window;
     QApplication::processEvents();
     std::printf("%d loads per file; peak RSS before any load %.1f MB\n", loads,
-                peakKilobytes() / 1024.0);
+                bench::peakKilobytes() / 1024.0);
     run("one chip", 1, loads, shell, window);
     run("nine chip", 9, loads, shell, window);
     run("100 x nine", 900, std::max(1, loads / 10), shell, window);

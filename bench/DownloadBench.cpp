@@ -8,15 +8,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
-#include <sys/prctl.h>
 #include <sys/resource.h>
 
-#include "LoggerSim.h"
+#include "PacedLogger.h"
 #include "acquire/TessaranOCX.h"
 #include "support/FakeShell.h"
 
@@ -34,20 +31,7 @@ double cpuSeconds(int who = RUSAGE_SELF) {
 }
 
 bool run(int chips) {
-    loggersim::Options options;
-    loggersim::generate(options, chips, 11, 1500);
-    options.pace = true;
-    loggersim::Simulator simulator(options);
-    const std::string path = simulator.openPseudoTerminal();
-    qputenv("TESSARAN_COM1", QByteArray::fromStdString(path));
-    std::atomic<bool> stop{false};
-    std::thread server([&] {
-        // The simulated line's bytes leave at their microsecond, as a UART's do, not up to
-        // the thread's timer slack (50 us) late.
-        prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
-        simulator.serve(stop);
-    });
-
+    const tessaran::bench::PacedLogger logger(chips);
     tessaran::testing::FakeShell shell;
     tessaran::TessaranOCX screen(shell);
     screen.show();
@@ -75,8 +59,6 @@ bool run(int chips) {
     const qint64 totalNs = clock.nsecsElapsed();
     const double processCpu = cpuSeconds() - processBefore;
     const double programCpu = cpuSeconds(RUSAGE_THREAD) - threadBefore;
-    stop = true;
-    server.join();
     for (const tessaran::ErrorScreenTexts& error : shell.errors) {
         std::fprintf(stderr, "%s: %s\n", error.numberLine.c_str(), error.description.c_str());
     }
@@ -107,16 +89,5 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir work;
     QDir::setCurrent(work.path());
-    std::vector<int> chips;
-    for (int i = 1; i < argc; ++i) {
-        chips.push_back(std::atoi(argv[i]));
-    }
-    if (chips.empty()) {
-        chips = {1, 2};
-    }
-    bool ok = true;
-    for (const int count : chips) {
-        ok = run(count) && ok;
-    }
-    return ok ? 0 : 1;
+    return tessaran::bench::forEachChipCount(argc, argv, {1, 2}, run) ? 0 : 1;
 }

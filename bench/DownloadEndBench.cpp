@@ -10,17 +10,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
-#include <sys/prctl.h>
-
-#include "LoggerSim.h"
+#include "BenchFolder.h"
+#include "PacedLogger.h"
 #include "acquire/TessaranOCX.h"
 #include "app/MainWindow.h"
 #include "display/GraphPanel.h"
@@ -51,37 +47,11 @@ class PaintWatch : public QObject {
 };
 
 constexpr double kByteMs = 10.0 * 1000.0 / 9600.0;
-constexpr const char* kSettings =
-    "C:\\\r\nC:\\\r\nNo File Selected Yet\r\nNo File Selected Yet\r\nNo File Selected Yet\r\n"
-    "No File Selected Yet\r\n 0 \r\n1 OCX port value\r\nTrue\r\n\xA3\r\n";
-
-void write(const QString& path, const char* bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
-    }
-}
 
 bool run(int chips) {
     QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    qputenv("TESSARAN_DRIVES", ("C=" + work.path()).toLocal8Bit());
-    write("TessaranHistory.txt", "C:\\\r\n");
-    write("ClearTessaran.txt", "x\r\n");
-    write("TessaranSettings.txt", kSettings);
-
-    loggersim::Options options;
-    loggersim::generate(options, chips, 11, 1500);
-    options.pace = true;
-    loggersim::Simulator simulator(options);
-    const std::string path = simulator.openPseudoTerminal();
-    qputenv("TESSARAN_COM1", QByteArray::fromStdString(path));
-    std::atomic<bool> stop{false};
-    std::thread server([&] {
-        prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
-        simulator.serve(stop);
-    });
+    bench::prepareWorkingFolder(work.path(), work.path());
+    const bench::PacedLogger logger(chips);
 
     testing::ScriptedDialogs dialogs;
     SystemClock clock;
@@ -132,8 +102,6 @@ bool run(int chips) {
     screen.CmdStart->click();
     QApplication::processEvents();  // the repaints the load asked for
     const qint64 totalNs = elapsed.nsecsElapsed();
-    stop = true;
-    server.join();
 
     if (!dialogs.shown.empty() || lastBlockNs < 0 || window.Label9->text().isEmpty()) {
         std::fprintf(stderr, "download of %d chip(s) failed: %s\n", chips,
@@ -172,16 +140,5 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    std::vector<int> chips;
-    for (int i = 1; i < argc; ++i) {
-        chips.push_back(std::atoi(argv[i]));
-    }
-    if (chips.empty()) {
-        chips = {1, 9};
-    }
-    bool ok = true;
-    for (const int count : chips) {
-        ok = run(count) && ok;
-    }
-    return ok ? 0 : 1;
+    return tessaran::bench::forEachChipCount(argc, argv, {1, 9}, run) ? 0 : 1;
 }

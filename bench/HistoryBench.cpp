@@ -15,10 +15,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <functional>
-#include <vector>
 
+#include "BenchTiming.h"
 #include "app/MainWindow.h"
 #include "archive/Archive.h"
 #include "history/HistoryWindow.h"
@@ -33,11 +31,6 @@ using namespace tessaran;
 
 constexpr int kDays = 365;
 constexpr int kChips = 9;
-
-double msSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
 
 // A logger downloaded every day at 18:30 for a year from 1 January 2026, each download
 // imported; the files go once imported.
@@ -55,35 +48,7 @@ void importAYear(const QString& folder, const QString& location) {
         QFile::remove(d.path);
     }
     std::printf("imported %d daily downloads of %d chips in %.1f s\n", kDays, kChips,
-                msSince(start) / 1000.0);
-}
-
-// The CPU time of the process: on a machine shared with other work, the wall time of a step
-// can be many times what it needs.
-double cpuMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-struct Spread {
-    double median, slowest, cpuMedian;
-};
-
-Spread timed(int runs, const std::function<void()>& step) {
-    std::vector<double> ms;
-    std::vector<double> cpu;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = cpuMilliseconds();
-        step();
-        QApplication::processEvents();  // the painting the step asked for
-        ms.push_back(msSince(start));
-        cpu.push_back(cpuMilliseconds() - cpuStart);
-    }
-    std::sort(ms.begin(), ms.end());
-    std::sort(cpu.begin(), cpu.end());
-    return {ms[ms.size() / 2], ms.back(), cpu[cpu.size() / 2]};
+                bench::msSince(start) / 1000.0);
 }
 
 }  // namespace
@@ -112,8 +77,8 @@ int main(int argc, char** argv) {
     window.show();
 
     // The first click makes the window; every later one reads the archive afresh.
-    const Spread first = timed(1, [&] { window.History_Click(); });
-    const Spread again = timed(runs, [&] { window.History_Click(); });
+    const bench::Spread first = bench::timed(1, [&] { window.History_Click(); });
+    const bench::Spread again = bench::timed(runs, [&] { window.History_Click(); });
     history::HistoryWindow& history = *window.historyWindow();
     std::size_t days = 0;
     for (const history::MonthRow& month : history.months()) {
@@ -122,15 +87,15 @@ int main(int argc, char** argv) {
     std::printf(
         "history window of %zu days: first open %.0f ms (CPU %.0f ms), open again median %.0f ms "
         "(CPU %.0f ms), slowest %.0f ms over %d runs (goal: under 300 ms)\n",
-        days, first.median, first.cpuMedian, again.median, again.cpuMedian, again.slowest, runs);
+        days, first.median, first.cpuMedian, again.median, again.cpuMedian, again.max, runs);
 
     const history::StretchChoice month{location, archive::kDefaultLoggerName, QDate(2026, 6, 1),
                                        QDate(2026, 6, 30)};
-    const Spread stretch = timed(runs, [&] { window.showStretch(month); });
+    const bench::Spread stretch = bench::timed(runs, [&] { window.showStretch(month); });
     std::printf(
         "a month's stretch (%zu records) into the panels: median %.0f ms (CPU %.0f ms), slowest "
         "%.0f ms over %d runs (goal: under 200 ms)\n",
-        window.state().LoadedData.size() / 20, stretch.median, stretch.cpuMedian, stretch.slowest,
+        window.state().LoadedData.size() / 20, stretch.median, stretch.cpuMedian, stretch.max,
         runs);
 
     // A week of June chosen, as the screenshot of the README shows it.

@@ -8,17 +8,17 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "BenchData.h"
+#include "BenchFolder.h"
+#include "BenchTiming.h"
 #include "app/MainWindow.h"
 #include "platform/testing/FixedClock.h"
 #include "platform/testing/RecordingViewer.h"
@@ -29,31 +29,20 @@ namespace {
 
 using namespace tessaran;
 
-constexpr const char* kSettings =
-    "C:\\\r\nC:\\\r\nNo File Selected Yet\r\nNo File Selected Yet\r\nNo File Selected Yet\r\n"
-    "No File Selected Yet\r\n 0 \r\n1 OCX port value\r\nTrue\r\n\xA3\r\n";
-
-void write(const QString& path, const std::string& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size())) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
+// The main window started up and shown, with test doubles for its boxes, clock and viewer.
+struct MainWindow {
+    testing::ScriptedDialogs dialogs;
+    testing::FixedClock clock;
+    testing::RecordingViewer viewer;
+    Tessaran window{Services{dialogs, clock, viewer}};
+    MainWindow() {
+        window.startUp();
+        window.show();
     }
-}
+};
 
 double refreshMilliseconds(Tessaran& window) {
-    const auto start = std::chrono::steady_clock::now();
-    window.Replot->click();
-    QApplication::processEvents();  // the repaints the refresh asked for
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return bench::timed(1, [&] { window.Replot->click(); }).median;
 }
 
 // A hostile file (a data line of hundreds of megabytes) in the window as a user meets it: drawn
@@ -61,27 +50,15 @@ double median(std::vector<double> values) {
 int loadFile(const QString& path) {
     const QFileInfo file(path);
     QTemporaryDir folder;
-    QDir::setCurrent(folder.path());
-    qputenv("TESSARAN_DRIVES", ("C=" + file.absolutePath()).toLocal8Bit());
-    write("TessaranHistory.txt", "C:\\\r\n");
-    write("ClearTessaran.txt", "x\r\n");
-    write("TessaranSettings.txt", kSettings);
+    bench::prepareWorkingFolder(folder.path(), file.absolutePath());
 
-    testing::ScriptedDialogs dialogs;
-    testing::FixedClock clock;
-    testing::RecordingViewer viewer;
-    Tessaran window(Services{dialogs, clock, viewer});
-    window.startUp();
-    window.show();
+    MainWindow main;
+    Tessaran& window = main.window;
     const long startKilobytes = bench::peakKilobytes();
     window.state().SlotPath[0] = "C:\\" + file.fileName().toStdString();
     window.state().SlotName[0] = file.fileName().toStdString();
     const double drawn = refreshMilliseconds(window);
-    const auto start = std::chrono::steady_clock::now();
-    window.DayByDay->click();
-    QApplication::processEvents();
-    const double report =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double report = bench::timed(1, [&] { window.DayByDay->click(); }).median;
     if (window.reportWindow() == nullptr || !window.reportWindow()->isVisible()) {
         std::fprintf(stderr, "the report did not open\n");
         return 1;
@@ -110,22 +87,15 @@ int main(int argc, char** argv) {
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
     QTemporaryDir folder;
-    QDir::setCurrent(folder.path());
-    qputenv("TESSARAN_DRIVES", ("C=" + folder.path()).toLocal8Bit());
-    write("TessaranHistory.txt", "C:\\\r\n");
-    write("ClearTessaran.txt", "x\r\n");
-    write("TessaranSettings.txt", kSettings);
+    bench::prepareWorkingFolder(folder.path(), folder.path());
     const std::size_t records = bench::kChipRecords * static_cast<std::size_t>(chips);
     const std::string name = "Tessaran 07Jun11 09-05-03.txt";
-    write(QString::fromStdString(name),
-          datafile::fileText(chips, 750, bench::dayShapedLine(records, records / 3 + 1)));
+    bench::writeBytes(
+        QString::fromStdString(name),
+        datafile::fileText(chips, 750, bench::dayShapedLine(records, records / 3 + 1)));
 
-    testing::ScriptedDialogs dialogs;
-    testing::FixedClock clock;
-    testing::RecordingViewer viewer;
-    Tessaran window(Services{dialogs, clock, viewer});
-    window.startUp();
-    window.show();
+    MainWindow main;
+    Tessaran& window = main.window;
     window.state().SlotPath[0] = "C:\\" + name;
     window.state().SlotName[0] = name;
     window.DayByDay->click();  // loads the file and opens the report
@@ -146,7 +116,7 @@ int main(int argc, char** argv) {
     std::printf(
         "refresh of %zu records (%d chips): report closed median %.1f ms, open median %.1f ms;"
         " open / closed pair by pair median %.3f (min %.3f, max %.3f) over %d pairs\n",
-        records, chips, median(closed), median(open), median(ratios),
+        records, chips, bench::median(closed), bench::median(open), bench::median(ratios),
         *std::min_element(ratios.begin(), ratios.end()),
         *std::max_element(ratios.begin(), ratios.end()), pairs);
     return 0;

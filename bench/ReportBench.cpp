@@ -28,6 +28,17 @@ namespace {
 
 using namespace tessaran;
 
+// What the main window hands the report for a file of these records, price and name.
+report::ReportInput inputOf(const datafile::Records& records, const char* name, long long price) {
+    report::ReportInput input;
+    input.path = name;
+    input.name = input.path;
+    input.records = &records;
+    input.price = price;
+    input.symbol = "\xA3";
+    return input;
+}
+
 // The report of a data file as the window opens it: the loader's records of its data line, then
 // one refresh, drawn. A hostile file (a data line of hundreds of megabytes) shows here whether
 // the window stays usable.
@@ -42,12 +53,7 @@ int loadFile(const char* path) {
     const datafile::Records records(line);
     const auto loaded = std::chrono::steady_clock::now();
 
-    report::ReportInput input;
-    input.path = "Tessaran 07Jun04 09-05-03.txt";
-    input.name = input.path;
-    input.records = &records;
-    input.price = 750;
-    input.symbol = "\xA3";
+    const report::ReportInput input = inputOf(records, "Tessaran 07Jun04 09-05-03.txt", 750);
     const std::size_t days = report::buildReport(input).chart.size();  // its figures alone
     const auto figured = std::chrono::steady_clock::now();
     testing::ScriptedDialogs dialogs;
@@ -84,12 +90,7 @@ int main(int argc, char** argv) {
     const std::size_t count = 9 * bench::kChipRecords;
     const std::string line = bench::dayShapedLine(count, count / 3);
     const datafile::Records records(line);
-    report::ReportInput input;
-    input.path = "Tessaran 27Jun04 09-15-00.txt";
-    input.name = input.path;
-    input.records = &records;
-    input.price = 1500;
-    input.symbol = "\xA3";
+    const report::ReportInput input = inputOf(records, "Tessaran 27Jun04 09-15-00.txt", 1500);
 
     testing::ScriptedDialogs dialogs;
     testing::ScriptedDocumentDialogs documents;

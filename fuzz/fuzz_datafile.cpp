@@ -21,11 +21,11 @@
 #include "datafile/ClockTime.h"
 #include "datafile/DataFile.h"
 #include "datafile/Records.h"
-#include "display/Energy.h"
 #include "display/Plot.h"
 #include "display/Readouts.h"
 #include "display/RecordLayout.h"
 #include "display/Summary.h"
+#include "energy/Energy.h"
 #include "export/CsvExport.h"
 #include "export/SpreadsheetExport.h"
 #include "platform/Files.h"
@@ -34,6 +34,7 @@
 
 using namespace tessaran;
 using namespace tessaran::display;
+using namespace tessaran::energy;
 using datafile::Field;
 using fuzz::require;
 using fuzz::shown;

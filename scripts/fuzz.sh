@@ -64,6 +64,7 @@ for target in "${targets[@]}"; do
         echo "  reproducer: ${reproducer:-none written}"
         echo "  rerun: TZ=$TZ $build/fuzz/$target ${reproducer:-}"
         echo "  log: $runs/$target.log"
+        echo "  once mended, keep the reproducer in fuzz/corpus/$target/ so every test run replays it"
         # The report: from the first sanitizer or property line to the end.
         sed -n '/==[0-9]*==\|BROKEN PROPERTY\|runtime error\|ERROR: libFuzzer/,$p' \
             "$runs/$target.log" | head -n 80 | sed 's/^/    /'

@@ -19,7 +19,7 @@ run_packages=(
 test_packages=(
     qt6-base-private-dev
     libgtest-dev libgmock-dev
-    xvfb xauth dbus-daemon
+    xvfb xauth dbus-daemon libxcb1-dev
     postgresql-15
     locales-all lintian
     clang libclang-rt-14-dev llvm

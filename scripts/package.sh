@@ -11,7 +11,8 @@ export DEB_BUILD_MAINT_OPTIONS="hardening=+all"
 cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
 BUILD_DIR="$build" BUILD_TESTS=OFF BUILD_TYPE=None "$top/scripts/build.sh" \
-    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" "$@"
+    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+    -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" "$@"
 cd "$build"
 rm -f "$build"/tessaran_*.deb
 cpack -G DEB --config CPackConfig.cmake

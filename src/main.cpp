@@ -11,6 +11,7 @@
 #include "app/DesktopIdentity.h"
 #include "app/MainWindow.h"
 #include "cli/DataInput.h"
+#include "cli/LoadedCommands.h"
 #include "cli/Run.h"
 #include "platform/QtDialogs.h"
 #include "platform/RunTimeError.h"
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
     // The help, the version and the subcommands run without a window (and without a display);
     // for the window it enters the working folder.
     tessaran::cli::WindowStart start;
-    if (const std::optional<int> exitStatus = tessaran::cli::commandLineMain(argc, argv, start)) {
+    if (const std::optional<int> exitStatus =
+            tessaran::cli::commandLineMain(argc, argv, start, tessaran::cli::runLoadedCommand)) {
         if (start.fromMenu && !start.failure.empty()) {
             showStartFailure(argc, argv, start.failure);
         }

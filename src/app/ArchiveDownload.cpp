@@ -1,9 +1,6 @@
 // The window's download adds its data file to the archive, as tessaran download does.
 
 #include "app/MainWindow.h"
-#include "archive/Archive.h"
-#include "history/ImportFiles.h"
-#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace tessaran {
@@ -14,9 +11,7 @@ constexpr int kExclamation = 48;
 
 void Tessaran::addToArchive(const std::string& dataName) {
     try {
-        archive::Archive archive(archiveLocation());
-        archive.import(archive::kDefaultLoggerName,
-                       history::readDataFile(files::nativePath(dataName)));
+        later().addToArchive(dataName);
     } catch (const std::exception& failure) {
         // The data file is written and shown; only the archive lacks it.
         dialogs().messageBox(dataName + " is saved, but the archive did not take it:\r\n" +

@@ -1,16 +1,10 @@
 // The main window's "Day by Day" button and the report window it opens.
 
 #include "app/MainWindow.h"
-#include "platform/DocumentDialogs.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
-#include "report/DayByDayReport.h"
 
 namespace tessaran {
-
-report::DayByDayReport* Tessaran::reportWindow() const {
-    return report_;
-}
 
 void Tessaran::DayByDay_Click() {
     // A stretch of the archive is drawn whenever it is shown.
@@ -28,37 +22,37 @@ void Tessaran::DayByDay_Click() {
             return;
         }
     }
-    if (!report_) {
-        report_ = new report::DayByDayReport(dialogs(), documents(), this);
-    }
-    report_->show();  // before the refresh, which draws only a report that is shown
-    refreshReport();
-    report_->raise();
-    report_->activateWindow();
+    later().showReport(reportInput());
 }
 
 void Tessaran::refreshReport() {
-    if (!report_ || !report_->isVisible()) {
+    LaterWindows* windows = laterIfLoaded();
+    if (windows == nullptr || windows->reportWindow() == nullptr ||
+        !windows->reportWindow()->isVisible()) {
         return;
     }
+    if (!stretch_ && checkedAt(state_.SlotPath, state_.CurrentSlot) == kNoFileSelected) {
+        windows->reportWindow()->hide();  // the load found nothing to show (an empty file)
+        return;
+    }
+    windows->refreshReport(reportInput());
+}
+
+report::ReportInput Tessaran::reportInput() {
     report::ReportInput input;
     if (stretch_) {
-        input.path = history::stretchFileName(*stretch_);
+        input.path = later().stretchFileName(*stretch_);
         input.name = "Archive: " + toCp1252(QString::fromStdString(stretch_->logger)) + ", " +
-                     history::rangeText(*stretch_);
+                     later().rangeText(*stretch_);
     } else {
         input.path = checkedAt(state_.SlotPath, state_.CurrentSlot);
-        if (input.path == kNoFileSelected) {
-            report_->hide();  // the load found nothing to show (an empty file)
-            return;
-        }
         input.name = checkedAt(state_.SlotName, state_.CurrentSlot);
     }
     input.clock = &display_.plot.clock;
     input.records = &display_.plot.records;
     input.price = state_.KwhPrice;
     input.symbol = display_.currencySymbol();
-    report_->refresh(input, files::nativePath(input.path));
+    return input;
 }
 
 }  // namespace tessaran

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/LaterWindows.h"
 #include "display/DisplayControls.h"
 #include "display/GraphPanel.h"
 #include "history/HistoryStretch.h"
@@ -26,7 +27,6 @@ namespace tessaran {
 class TessaranDIR;
 class TessaranOCX;
 class TessaranShowError;
-class DocumentDialogs;
 namespace report {
 class DayByDayReport;
 }
@@ -97,9 +97,10 @@ class Tessaran : public QWidget, public Shell {
     void DayByDay_Click();
     void History_Click();
 
-    // The day-by-day report window, once it has been opened.
+    // The day-by-day report window, once it has been opened. (Defined where the later windows
+    // are linked in, as in the tests.)
     report::DayByDayReport* reportWindow() const;
-    // The history window, once it has been opened.
+    // The history window, once it has been opened. (The same.)
     history::HistoryWindow* historyWindow() const;
     // Draws a stretch of the archive in the panels, in place of the current slot's file, until
     // a file is loaded again (the file selection screen, a download). Refresh and the slider
@@ -107,9 +108,6 @@ class Tessaran : public QWidget, public Shell {
     void showStretch(const history::StretchChoice& choice);
     // The stretch the panels show; none while they show a file.
     const std::optional<history::StretchChoice>& shownStretch() const { return stretch_; }
-    // The archive the history window and the stretches read: TESSARAN_ARCHIVE, or its file in
-    // the working folder.
-    static QString archiveLocation();
 
     // The notes message, exactly as shown.
     static std::string notesText();
@@ -150,7 +148,16 @@ class Tessaran : public QWidget, public Shell {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The controls, in the steps of their places on the window.
     void buildControls();
+    void buildHeader();
+    void buildCommandButtons();
+    void buildPriceAndVolts();
+    void buildLoadedFileLabels();
+    void buildCostLabels();
+    void buildReadouts();
+    void buildAmpsSlider();
+    void buildGraphPanels();
     void setToolTips();
     void setAccessibleNames();
     void showPortDevice(int index);  // the tip of a port option, naming its device now
@@ -173,7 +180,9 @@ class Tessaran : public QWidget, public Shell {
     void redraw();
     // Forgets the stretch, if one is shown: the panels show files again.
     void returnToFiles();
-    DocumentDialogs& documents();
+    // The report, the history window and the archive, loaded at their first use.
+    LaterWindows& later();
+    LaterWindows* laterIfLoaded() const { return later_.get(); }
 
     // Start-up phases.
     void startUpDefaults();
@@ -184,6 +193,8 @@ class Tessaran : public QWidget, public Shell {
     void settingsFallback();
     // Shows the loaded file in the report window, when there is one.
     void refreshReport();
+    // What the report shows: the current slot's file, or the stretch the panels show.
+    report::ReportInput reportInput();
     // A write of start-up that fails is reported once; the program then runs on its defaults.
     void startUpWrite(const std::string& what, const std::function<void()>& write);
 
@@ -195,9 +206,7 @@ class Tessaran : public QWidget, public Shell {
     QPointer<TessaranDIR> browser_;
     QPointer<TessaranOCX> downloader_;
     QPointer<TessaranShowError> errorScreen_;
-    std::unique_ptr<DocumentDialogs> documents_;
-    QPointer<report::DayByDayReport> report_;
-    QPointer<history::HistoryWindow> history_;
+    std::unique_ptr<LaterWindows> later_;
     std::optional<history::StretchChoice> stretch_;
     bool startingUp_ = false;
     bool startUpWriteFailed_ = false;

@@ -113,7 +113,7 @@ struct Stretch {
 };
 
 // A dated day of a logger. Its energy and cost, at each record's own price, are the figures of
-// its stretch (display/ArchiveFigures.h), by the rules of every other figure of the program.
+// its stretch (history/ArchiveFigures.h), by the rules of every other figure of the program.
 struct DayIndex {
     QDate date;
     std::size_t minutes = 0;        // dated records of the day

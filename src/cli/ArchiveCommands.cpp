@@ -12,9 +12,10 @@
 #include "cli/OutputPaths.h"
 #include "cli/Subcommands.h"
 #include "cli/SummaryOutput.h"
+#include "cli/VoltageOutput.h"
 #include "cli/WorkingFolder.h"
 #include "datafile/ClockTime.h"
-#include "display/ArchiveFigures.h"
+#include "history/ArchiveFigures.h"
 #include "persist/Settings.h"
 #include "platform/Files.h"
 #include "platform/RunTimeError.h"
@@ -404,7 +405,7 @@ int runArchiveSummary(const Command& command, Streams& streams) {
         std::string json = "[";
         for (const std::string& logger : loggers) {
             const archive::Stretch stretch = archive.stretch(logger, command.from, command.to);
-            const display::Summary summary = display::summarizeStretch(stretch);
+            const display::Summary summary = history::summarizeStretch(stretch);
             // Undated minutes at the price the logger last held, as the stretch's summary.
             const std::vector<tariff::TariffCost> costs = costsUnder(
                 tariffs, datafile::Records(stretch.dataLine()), stretch.clock(), summary.price);
@@ -423,10 +424,43 @@ int runArchiveSummary(const Command& command, Streams& streams) {
                     text += '\n';
                 }
                 text += summaryText(summary, labels);
-                text += tariffsText(summary, labels, costs);
+                text += tariffsText(labels, costs);
             }
         }
         streams.out << (command.json ? json + "]\n" : text);
+        return status::Success;
+    });
+}
+
+int runArchiveVoltage(const Command& command, Streams& streams) {
+    return archiveQuery(command, [&](archive::Archive& archive) {
+        const std::vector<std::string> loggers = loggersOf(archive, command);
+        std::vector<std::string> reports;
+        for (const std::string& logger : loggers) {
+            const archive::Stretch stretch = archive.stretch(logger, command.from, command.to);
+            const datafile::Records records(stretch.dataLine());
+            const voltage::VoltageReport report =
+                voltage::analyse(records, stretch.clock(), command.limits);
+            const std::string source =
+                logger + " (archive " + archive.description().toStdString() + ")";
+            reports.push_back(command.json ? voltageJson(report, "logger", logger)
+                                           : voltageText(report, "Logger", source));
+        }
+        // One logger's report alone; several as a JSON array, or texts a blank line apart.
+        std::string out;
+        for (std::size_t r = 0; r < reports.size(); ++r) {
+            out += r == 0 ? "" : (command.json ? ",\n" : "\n");
+            out += reports[r];
+            if (command.json && reports.size() > 1) {
+                out.pop_back();  // the line break goes after the comma
+            }
+        }
+        if (command.json && reports.size() != 1) {
+            out = reports.empty() ? "[]\n" : "[\n" + out + "\n]\n";
+        } else if (reports.empty()) {
+            out = "The archive holds no logger yet.\n";
+        }
+        streams.out << out;
         return status::Success;
     });
 }

@@ -17,21 +17,23 @@ struct SubcommandName {
     const char* name;
 };
 
-constexpr std::array<SubcommandName, 5> kSubcommands{{
+constexpr std::array<SubcommandName, 6> kSubcommands{{
     {Action::Download, "download"},
     {Action::Export, "export"},
     {Action::Csv, "csv"},
     {Action::Summary, "summary"},
+    {Action::Voltage, "voltage"},
     {Action::Archive, "archive"},
 }};
 
 // The verbs of "tessaran archive".
-constexpr std::array<SubcommandName, 5> kArchiveVerbs{{
+constexpr std::array<SubcommandName, 6> kArchiveVerbs{{
     {Action::ArchiveAdd, "add"},
     {Action::ArchiveList, "list"},
     {Action::ArchiveCsv, "csv"},
     {Action::ArchiveSummary, "summary"},
     {Action::ArchiveCopy, "copy"},
+    {Action::ArchiveVoltage, "voltage"},
 }};
 
 std::optional<Action> subcommandNamed(const QString& name) {
@@ -75,6 +77,7 @@ const QCommandLineOption kNoArchive(QStringLiteral("no-archive"), QString());
 const QCommandLineOption kFrom(QStringLiteral("from"), QString(), QStringLiteral("DATE"));
 const QCommandLineOption kTo(QStringLiteral("to"), QString(), QStringLiteral("DATE"));
 const QCommandLineOption kUndated(QStringLiteral("undated"), QString());
+const QCommandLineOption kLimits(QStringLiteral("limits"), QString(), QStringLiteral("L"));
 
 // The argument that holds an option `options` lack, as the user typed it, if there is one: a
 // "--name" (or "--name=value") of no option, or a "-abc" one of whose letters names none.
@@ -197,6 +200,24 @@ std::optional<UsageError> takeArchiveOptions(const QCommandLineParser& parser, A
     return std::nullopt;
 }
 
+// --limits L, where a subcommand takes it.
+std::optional<UsageError> takeLimits(const QCommandLineParser& parser, Action action,
+                                     Command& command) {
+    if (!given(parser, kLimits)) {
+        return std::nullopt;
+    }
+    std::string why;
+    const std::optional<voltage::Limits> limits =
+        voltage::parseLimits(parser.value(kLimits).toStdString(), why);
+    if (!limits) {
+        return usageError(QStringLiteral("--limits '%1': %2")
+                              .arg(parser.value(kLimits), QString::fromStdString(why)),
+                          action);
+    }
+    command.limits = *limits;
+    return std::nullopt;
+}
+
 // A DATE of --from or --to: YYYY-MM-DD, a real day.
 std::optional<QDate> checkedDate(const QString& text) {
     static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
@@ -222,10 +243,11 @@ Parsed parseArchive(const QStringList& arguments, Command command) {
         }
     }
     if (!action) {
-        return usageError(verb.isEmpty()
-                              ? QStringLiteral("archive needs add, list, csv, summary or copy")
-                              : QStringLiteral("archive has no '%1'").arg(verb),
-                          Action::Archive);
+        return usageError(
+            verb.isEmpty()
+                ? QStringLiteral("archive needs add, list, csv, summary, copy or voltage")
+                : QStringLiteral("archive has no '%1'").arg(verb),
+            Action::Archive);
     }
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
@@ -249,6 +271,9 @@ Parsed parseArchive(const QStringList& arguments, Command command) {
     }
     if (*action == Action::ArchiveSummary) {
         options << kTariff;
+    }
+    if (*action == Action::ArchiveVoltage) {
+        options << kLimits;
     }
     parser.addOptions(options);
     if (!parser.parse(QStringList{QStringLiteral("tessaran")} + rest)) {
@@ -286,6 +311,9 @@ Parsed parseArchive(const QStringList& arguments, Command command) {
     }
     command.json = given(parser, kJson);
     command.undated = given(parser, kUndated);
+    if (const auto error = takeLimits(parser, *action, command)) {
+        return *error;
+    }
     if (*action == Action::ArchiveSummary) {
         command.tariffs = parser.values(kTariff);
         if (command.tariffs.contains(QString())) {
@@ -316,60 +344,56 @@ Parsed parseArchive(const QStringList& arguments, Command command) {
     return command;
 }
 
-// The subcommand's own options over the arguments that follow its name.
-Parsed parseSubcommand(Action action, const QStringList& arguments, Command command) {
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    QList<QCommandLineOption> options{kHelp};
+// The options each subcommand takes besides --help.
+QList<QCommandLineOption> subcommandOptions(Action action) {
     switch (action) {
         case Action::Download:
-            options << kPort << kWorkingFolder << kArchive << kLogger << kNoArchive;
-            break;
+            return {kHelp, kPort, kWorkingFolder, kArchive, kLogger, kNoArchive};
         case Action::Csv:
-            options << kOutput;
-            break;
+            return {kHelp, kOutput};
         case Action::Summary:
-            options << kJson << kPrice << kCurrency << kTariff;
-            break;
+            return {kHelp, kJson, kPrice, kCurrency, kTariff};
+        case Action::Voltage:
+            return {kHelp, kJson, kLimits};
         default:
-            break;
+            return {kHelp};
     }
-    parser.addOptions(options);
-    if (!parser.parse(QStringList{QStringLiteral("tessaran")} + arguments)) {
-        return parseFailure(parser, arguments, options, false, action);
-    }
-    if (parser.isSet(kHelp)) {
-        return Command{.action = Action::ShowHelp, .helpTopic = action};
-    }
-    command.action = action;
+}
+
+// download: no file; the port, the working folder and the archive.
+std::optional<UsageError> takeDownloadOptions(const QCommandLineParser& parser, Command& command) {
+    const Action action = Action::Download;
     const QStringList positional = parser.positionalArguments();
-    if (action == Action::Download) {
-        if (!positional.isEmpty()) {
-            return usageError(QStringLiteral("download takes no file: '%1'").arg(positional[0]),
+    if (!positional.isEmpty()) {
+        return usageError(QStringLiteral("download takes no file: '%1'").arg(positional[0]),
+                          action);
+    }
+    if (parser.isSet(kPort)) {
+        const std::optional<QString> port = checkedPort(parser.value(kPort));
+        if (!port) {
+            return usageError(QStringLiteral("--port takes 1, 2 or a serial device, not '%1'")
+                                  .arg(parser.value(kPort)),
                               action);
         }
-        if (parser.isSet(kPort)) {
-            const std::optional<QString> port = checkedPort(parser.value(kPort));
-            if (!port) {
-                return usageError(QStringLiteral("--port takes 1, 2 or a serial device, not '%1'")
-                                      .arg(parser.value(kPort)),
-                                  action);
-            }
-            command.port = *port;
-        }
-        if (parser.isSet(kWorkingFolder)) {
-            command.workingFolder = parser.value(kWorkingFolder);
-            if (command.workingFolder.isEmpty()) {
-                return usageError(QStringLiteral("--working-folder needs a folder"), action);
-            }
-        }
-        if (const auto error = takeArchiveOptions(parser, action, command)) {
-            return *error;
-        }
-        command.noArchive = given(parser, kNoArchive);
-        return command;
+        command.port = *port;
     }
+    if (parser.isSet(kWorkingFolder)) {
+        command.workingFolder = parser.value(kWorkingFolder);
+        if (command.workingFolder.isEmpty()) {
+            return usageError(QStringLiteral("--working-folder needs a folder"), action);
+        }
+    }
+    if (const auto error = takeArchiveOptions(parser, action, command)) {
+        return error;
+    }
+    command.noArchive = given(parser, kNoArchive);
+    return std::nullopt;
+}
 
+// The one data file of export, csv, summary and voltage.
+std::optional<UsageError> takeDataFile(const QCommandLineParser& parser, Action action,
+                                       Command& command) {
+    const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1) {
         return usageError(positional.isEmpty()
                               ? QStringLiteral("%1 needs a data file").arg(subcommandName(action))
@@ -382,33 +406,84 @@ Parsed parseSubcommand(Action action, const QStringList& arguments, Command comm
     if (command.file.isEmpty()) {
         return usageError(QStringLiteral("the data file's name is empty"), action);
     }
-    if (action == Action::Csv && parser.isSet(kOutput)) {
+    return std::nullopt;
+}
+
+// csv -o OUT.
+std::optional<UsageError> takeOutput(const QCommandLineParser& parser, Action action,
+                                     Command& command) {
+    if (parser.isSet(kOutput)) {
         command.output = parser.value(kOutput);
         if (command.output.isEmpty()) {
             return usageError(QStringLiteral("-o needs a file name, or - for standard output"),
                               action);
         }
     }
-    if (action == Action::Summary) {
-        command.json = parser.isSet(kJson);
-        if (parser.isSet(kPrice)) {
-            command.price = checkedPrice(parser.value(kPrice));
-            if (!command.price) {
-                return usageError(
-                    QStringLiteral("--price takes a whole number of hundredths of the minor unit, "
-                                   "0 to %1, not '%2'")
-                        .arg(datafile::kPriceMax)
-                        .arg(parser.value(kPrice)),
-                    action);
-            }
+    return std::nullopt;
+}
+
+// summary: --json, --price, --currency and --tariff.
+std::optional<UsageError> takeSummaryOptions(const QCommandLineParser& parser, Command& command) {
+    const Action action = Action::Summary;
+    command.json = parser.isSet(kJson);
+    if (parser.isSet(kPrice)) {
+        command.price = checkedPrice(parser.value(kPrice));
+        if (!command.price) {
+            return usageError(
+                QStringLiteral("--price takes a whole number of hundredths of the minor unit, "
+                               "0 to %1, not '%2'")
+                    .arg(datafile::kPriceMax)
+                    .arg(parser.value(kPrice)),
+                action);
         }
-        if (parser.isSet(kCurrency)) {
-            command.currency = parser.value(kCurrency);
-        }
-        command.tariffs = parser.values(kTariff);
-        if (command.tariffs.contains(QString())) {
-            return usageError(QStringLiteral("--tariff needs a tariff file"), action);
-        }
+    }
+    if (parser.isSet(kCurrency)) {
+        command.currency = parser.value(kCurrency);
+    }
+    command.tariffs = parser.values(kTariff);
+    if (command.tariffs.contains(QString())) {
+        return usageError(QStringLiteral("--tariff needs a tariff file"), action);
+    }
+    return std::nullopt;
+}
+
+// The options of a subcommand that works on one data file.
+std::optional<UsageError> takeFileOptions(const QCommandLineParser& parser, Action action,
+                                          Command& command) {
+    if (const auto error = takeDataFile(parser, action, command)) {
+        return error;
+    }
+    switch (action) {
+        case Action::Csv:
+            return takeOutput(parser, action, command);
+        case Action::Summary:
+            return takeSummaryOptions(parser, command);
+        case Action::Voltage:
+            command.json = parser.isSet(kJson);
+            return takeLimits(parser, action, command);
+        default:
+            return std::nullopt;
+    }
+}
+
+// The subcommand's own options over the arguments that follow its name.
+Parsed parseSubcommand(Action action, const QStringList& arguments, Command command) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    const QList<QCommandLineOption> options = subcommandOptions(action);
+    parser.addOptions(options);
+    if (!parser.parse(QStringList{QStringLiteral("tessaran")} + arguments)) {
+        return parseFailure(parser, arguments, options, false, action);
+    }
+    if (parser.isSet(kHelp)) {
+        return Command{.action = Action::ShowHelp, .helpTopic = action};
+    }
+    command.action = action;
+    const std::optional<UsageError> error = action == Action::Download
+                                                ? takeDownloadOptions(parser, command)
+                                                : takeFileOptions(parser, action, command);
+    if (error) {
+        return *error;
     }
     return command;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <variant>
 
+#include "voltage/Limits.h"
+
 namespace tessaran::cli {
 
 enum class Action {
@@ -20,12 +22,14 @@ enum class Action {
     Export,
     Csv,
     Summary,
+    Voltage,
     Archive,  // the archive's own help; its verbs follow
     ArchiveAdd,
     ArchiveList,
     ArchiveCsv,
     ArchiveSummary,
     ArchiveCopy,
+    ArchiveVoltage,
 };
 
 struct Command {
@@ -49,6 +53,9 @@ struct Command {
     std::optional<long long> price{};  // hundredths of the minor unit a kWh
     std::optional<QString> currency{};
     QStringList tariffs{};  // --tariff, in the order given
+
+    // voltage, archive voltage: --limits (EN 50160's unless given)
+    voltage::Limits limits = voltage::euLimits();
 
     // the archive: download and the archive's verbs
     QString archive{};  // --archive PATH, empty for TESSARAN_ARCHIVE or the working folder's

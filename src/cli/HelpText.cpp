@@ -9,7 +9,8 @@ namespace {
 
 constexpr const char* kProgramUsage =
     "Usage: tessaran [--working-folder DIR] [--from-menu] [FILE]\n"
-    "       tessaran SUBCOMMAND [OPTIONS]   (download, export, csv, summary, archive, help)\n"
+    "       tessaran SUBCOMMAND [OPTIONS]   (download, export, csv, summary, voltage,\n"
+    "                                   archive, help)\n"
     "       tessaran --help | --version\n";
 
 constexpr const char* kProgramHelp =
@@ -34,7 +35,9 @@ constexpr const char* kProgramHelp =
     "  export    write the spreadsheet copy of a data file, as the window's Excel Format\n"
     "  csv       write a CSV with clock times, for spreadsheets and scripts\n"
     "  summary   duration, sessions, energy and cost of each channel and of each day\n"
-    "  archive   keep every download in one history per logger: add, list, csv, summary, copy\n"
+    "  voltage   the mains voltage against the supply's limits: each week's verdict, events\n"
+    "  archive   keep every download in one history per logger: add, list, csv, summary,\n"
+    "            copy, voltage\n"
     "  help      explain a subcommand\n"
     "\n"
     "Environment:\n"
@@ -180,6 +183,54 @@ constexpr const char* kSummaryHelp =
     "                    cost_c1, cost_c2, standing_charge, bands[] (name, energy_wh_c1,\n"
     "                    energy_wh_c2, cost_c1, cost_c2))\n";
 
+constexpr const char* kVoltageUsage =
+    "Usage: tessaran voltage FILE [--limits uk|eu|LOW-HIGH] [--json]\n";
+
+constexpr const char* kVoltageHelp =
+    "\n"
+    "Holds the mains voltage of the data file FILE, read once a minute, against the limits\n"
+    "the network must keep, and prints the summary (readings, how many below and above the\n"
+    "limits, the share within, the lowest and highest reading and when), a table of weeks\n"
+    "and the events (the first 20, then how many more).\n"
+    "\n"
+    "The limits:\n"
+    "  eu        EN 50160, the default: 95 % of each week's 10-minute mean values within\n"
+    "            230 V +/-10 % (207.0-253.0 V), and all of them within +10 % / -15 %\n"
+    "            (195.5-253.0 V)\n"
+    "  uk        the UK's statutory limits (Electricity Safety, Quality and Continuity\n"
+    "            Regulations 2002): 230 V +10 % / -6 % (216.2-253.0 V)\n"
+    "  LOW-HIGH  limits of your own in volts, such as 220-245; LOW below HIGH\n"
+    "A reading exactly at a limit is within. A week meets the limits when at least 95 % of\n"
+    "its 10-minute means lie within them (for eu also all of them within 195.5-253.0 V); a\n"
+    "week without one complete mean has no verdict.\n"
+    "\n"
+    "An event is a run of consecutive readings outside the limits of one kind: below, above,\n"
+    "or no supply (a reading of 0, which counts neither as below nor in any mean, lowest\n"
+    "reading or histogram). A reading of 9999 (9999 V or more) is above. A restart of the\n"
+    "logger or a gap in the clock time ends an event; midnight and clock changes do not.\n"
+    "A 10-minute mean takes ten readings on the clock's 10-minute marks (00:00, 00:10, ...)\n"
+    "where clock times are known (see tessaran help csv), else ten at a time from the first\n"
+    "record; it needs all ten. Weeks are ISO weeks (2026-W47); records without clock time go\n"
+    "in weeks of 7 x 1440 records from the first, \"Week 1\", \"Week 2\", ...\n"
+    "\n"
+    "Options:\n"
+    "  --limits L  uk, eu (the default) or LOW-HIGH\n"
+    "  --json      one JSON object instead of the text (fields below)\n"
+    "  -h, --help  show this help and exit\n"
+    "\n"
+    "JSON fields (times as in the CSV, or null where unknown; elapsed minutes count from the\n"
+    "first record; percentages cut to two decimals, null with nothing to count):\n"
+    "  file            the data file as given (archive voltage: logger, the logger's name)\n"
+    "  limits          name, low, high\n"
+    "  readings, below, above, no_supply\n"
+    "  within_percent  of the readings with supply\n"
+    "  lowest, highest volts, time, elapsed_minutes (of the readings with supply)\n"
+    "  events[]        kind (\"above\", \"below\", \"no supply\"), from, to (its first and last\n"
+    "                  reading), elapsed_minutes (of its first), minutes, extreme (the lowest\n"
+    "                  reading below, the highest above, 0)\n"
+    "  weeks[]         week, ten_minute_means, within_percent, meets (true, false, null)\n"
+    "  histogram[]     volts (whole volts, rounded down), readings\n";
+
 constexpr const char* kArchiveUsage =
     "Usage: tessaran archive add [--logger NAME] FILE...\n"
     "       tessaran archive list [--json]\n"
@@ -187,6 +238,8 @@ constexpr const char* kArchiveUsage =
     "       tessaran archive summary [--logger NAME] [--from DATE] [--to DATE] [--json]\n"
     "                                [--tariff T.json ...]\n"
     "       tessaran archive copy --to ARCHIVE\n"
+    "       tessaran archive voltage [--logger NAME] [--from DATE] [--to DATE] [--limits L]\n"
+    "                                [--json]\n"
     "       (each also takes --archive PATH)\n";
 
 constexpr const char* kArchiveHelp =
@@ -217,6 +270,8 @@ constexpr const char* kArchiveHelp =
     "                with --tariff T.json (again for each tariff), also under each tariff\n"
     "                as tessaran summary --tariff gives it (the undated minutes at the price\n"
     "                the logger last held)\n"
+    "  voltage       tessaran voltage's report over the archive, each logger apart (a JSON\n"
+    "                array when there are several); --limits L as tessaran voltage takes it\n"
     "  copy          copy every logger, download and record into another archive (a server's),\n"
     "                in one transaction; refused when it holds other records\n"
     "\n"
@@ -229,16 +284,18 @@ constexpr const char* kArchiveHelp =
     "  --archive PATH   the archive: a file or a postgresql:// URI (else TESSARAN_ARCHIVE, else\n"
     "                   TessaranArchive.sqlite in the current folder, or TESSARAN_HOME's)\n"
     "  --to ARCHIVE     copy: the archive to copy into, a file or a postgresql:// URI\n"
-    "  --logger NAME    the logger (add: the one the files go to; csv, summary: only it)\n"
+    "  --logger NAME    the logger (add: the one the files go to; csv, summary, voltage:\n"
+    "                   only it)\n"
     "  --from DATE, --to DATE\n"
     "                   local days YYYY-MM-DD, both included\n"
     "  --json           one JSON object instead of the text\n"
+    "  --limits L       voltage: uk, eu (the default) or LOW-HIGH in volts\n"
     "  -h, --help       show this help and exit\n";
 
 constexpr const char* kHelpHelp =
     "Usage: tessaran help [SUBCOMMAND]\n"
     "\n"
-    "Explains a subcommand: download, export, csv, summary or archive.\n";
+    "Explains a subcommand: download, export, csv, summary, voltage or archive.\n";
 
 struct Texts {
     const char* usage;
@@ -256,12 +313,15 @@ Texts textsOf(std::optional<Action> topic) {
             return {kCsvUsage, kCsvHelp, kFileExitStatus};
         case Action::Summary:
             return {kSummaryUsage, kSummaryHelp, kFileExitStatus};
+        case Action::Voltage:
+            return {kVoltageUsage, kVoltageHelp, kFileExitStatus};
         case Action::Archive:
         case Action::ArchiveAdd:
         case Action::ArchiveList:
         case Action::ArchiveCsv:
         case Action::ArchiveSummary:
         case Action::ArchiveCopy:
+        case Action::ArchiveVoltage:
             return {kArchiveUsage, kArchiveHelp, kArchiveExitStatus};
         case Action::ShowHelp:
             return {kHelpHelp, "", ""};

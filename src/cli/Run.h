@@ -70,10 +70,14 @@ struct WindowStart {
     std::string failure{};  // a menu start that could not begin: the line it printed
 };
 
+// What runs a parsed command that is not the window: runCommand, or the program's way to it.
+using RunCommand = int (*)(const Command& command, Streams& streams);
+
 // The command line of the process. Gives the exit status when the program is done without a
-// window (help, version, a usage error, a subcommand, a window start that cannot begin), or
-// nothing when the window must open: its working folder has then been entered. `window` tells
-// the window's start what it was asked for.
-std::optional<int> commandLineMain(int argc, char** argv, WindowStart& window);
+// window (help, version, a usage error, a subcommand through `run`, a window start that cannot
+// begin), or nothing when the window must open: its working folder has then been entered.
+// `window` tells the window's start what it was asked for.
+std::optional<int> commandLineMain(int argc, char** argv, WindowStart& window,
+                                   RunCommand run = runCommand);
 
 }  // namespace tessaran::cli

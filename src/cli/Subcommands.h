@@ -11,12 +11,14 @@ int runExport(const Command& command, Streams& streams);
 int runDownload(const Command& command, Streams& streams);
 int runSummary(const Command& command, Streams& streams);
 int runCsv(const Command& command, Streams& streams);
+int runVoltage(const Command& command, Streams& streams);
 
 int runArchiveAdd(const Command& command, Streams& streams);
 int runArchiveList(const Command& command, Streams& streams);
 int runArchiveCsv(const Command& command, Streams& streams);
 int runArchiveSummary(const Command& command, Streams& streams);
 int runArchiveCopy(const Command& command, Streams& streams);
+int runArchiveVoltage(const Command& command, Streams& streams);
 
 // The archive a command works on: --archive, else TESSARAN_ARCHIVE, else the archive file in
 // the working folder.

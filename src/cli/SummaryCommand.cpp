@@ -30,7 +30,7 @@ int runSummary(const Command& command, Streams& streams) {
         writeSummaryJson(streams.out, summary, labels, costs);
     } else {
         writeSummaryText(streams.out, summary, labels);
-        streams.out << tariffsText(summary, labels, costs);
+        streams.out << tariffsText(labels, costs);
     }
     return status::Success;
 }

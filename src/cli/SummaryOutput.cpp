@@ -7,7 +7,7 @@
 
 #include "datafile/ClockTime.h"
 #include "datafile/DataFile.h"
-#include "display/Energy.h"
+#include "energy/Energy.h"
 #include "platform/Text.h"
 
 namespace tessaran::cli {
@@ -31,11 +31,11 @@ std::string jsonTime(const std::optional<QDateTime>& time) {
 }
 
 std::string money(long long cost, const SummaryLabels& labels) {
-    return labels.currency + display::MoneyText(cost);
+    return labels.currency + energy::MoneyText(cost);
 }
 
 std::string energy(long long wattHours) {
-    return display::EnergyColumnText(wattHours) + " kWh";
+    return energy::EnergyColumnText(wattHours) + " kWh";
 }
 
 std::string volts(double value) {
@@ -116,7 +116,7 @@ void writeSummaryText(std::ostream& out, const display::Summary& summary,
     out << alignedTable(
         {
             {"File", labels.file},
-            {"Duration", display::DurationText(minutes)},
+            {"Duration", energy::DurationText(minutes)},
             {"Downloaded", summary.downloadTimeSkipped ? datafile::kSkippedTimeText
                                                        : timeText(summary.downloadMoment)},
             {"Price", money(summary.price, labels) + " per kWh"},
@@ -133,7 +133,7 @@ void writeSummaryText(std::ostream& out, const display::Summary& summary,
                           const display::SessionFigures& session = summary.sessions[r - 1];
                           return {std::to_string(r), std::to_string(session.first),
                                   timeText(summary.startOf(session)),
-                                  display::TimeText(static_cast<long long>(session.count))};
+                                  energy::TimeText(static_cast<long long>(session.count))};
                       },
                       {true, true, false, true});
 

@@ -28,7 +28,7 @@ std::string summaryJson(const display::Summary& summary, const SummaryLabels& la
 void writeSummaryJson(std::ostream& out, const display::Summary& summary,
                       const SummaryLabels& labels,
                       const std::vector<tariff::TariffCost>& tariffs = {});
-std::string tariffsText(const display::Summary& summary, const SummaryLabels& labels,
+std::string tariffsText(const SummaryLabels& labels,
                         const std::vector<tariff::TariffCost>& tariffs);
 // The tariff files of --tariff, each read and checked before anything is computed: a refused
 // one is a mistake in what was asked, like a bad option (a Failure with the usage status).

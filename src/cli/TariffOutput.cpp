@@ -6,7 +6,7 @@
 
 #include "cli/Run.h"
 #include "cli/SummaryOutput.h"
-#include "display/Energy.h"
+#include "energy/Energy.h"
 
 namespace tessaran::cli {
 
@@ -15,11 +15,11 @@ namespace {
 constexpr const char* kNone = "-";
 
 std::string money(long long cost, const SummaryLabels& labels) {
-    return labels.currency + display::MoneyText(cost);
+    return labels.currency + energy::MoneyText(cost);
 }
 
 std::string energy(long long wattHours) {
-    return display::EnergyText(wattHours) + " kWh";
+    return energy::EnergyText(wattHours) + " kWh";
 }
 
 std::string tariffTable(const tariff::TariffCost& cost, const SummaryLabels& labels) {
@@ -101,7 +101,7 @@ std::vector<tariff::TariffCost> costsUnder(const std::vector<tariff::Tariff>& ta
     return costs;
 }
 
-std::string tariffsText(const display::Summary& summary, const SummaryLabels& labels,
+std::string tariffsText(const SummaryLabels& labels,
                         const std::vector<tariff::TariffCost>& tariffs) {
     std::string text;
     std::vector<tariff::PricedTotal> totals;
@@ -110,7 +110,10 @@ std::string tariffsText(const display::Summary& summary, const SummaryLabels& la
         totals.push_back({cost.name, cost.total()});
     }
     if (totals.size() >= 2) {
-        text += '\n' + tariff::comparisonText(totals, labels.currency, summary.days.size()) + '\n';
+        text +=
+            '\n' +
+            tariff::comparisonText(totals, labels.currency, tariff::coverageOf(tariffs.front())) +
+            '\n';
     }
     return text;
 }

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "datafile/DataFile.h"
-#include "display/Energy.h"
 #include "display/Panels.h"
 #include "display/Readouts.h"
+#include "energy/Energy.h"
 #include "errors/ErrorReport.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -90,10 +90,10 @@ void drawLoaded(Shell& shell, DisplayControls& controls, datafile::ClockTime clo
     drawPlot(controls);
 
     const std::string symbol = controls.currencySymbol();
-    const display::ChannelTotals totals = display::WholeRecordSums(plot.records);
+    const energy::ChannelTotals totals = energy::WholeRecordSums(plot.records);
     show(controls.Label6, display::durationText(state.LoadedData));
-    show(controls.CostChan1, display::ChannelCaption(totals.S1, state.KwhPrice, symbol));
-    show(controls.CostChan2, display::ChannelCaption(totals.S2, state.KwhPrice, symbol));
+    show(controls.CostChan1, energy::ChannelCaption(totals.S1, state.KwhPrice, symbol));
+    show(controls.CostChan2, energy::ChannelCaption(totals.S2, state.KwhPrice, symbol));
     const std::size_t last = plot.records.empty() ? 0 : plot.records.size() - 1;
     showClockTimes(controls, 0, 0, 0, last);
     shell.dialogs().setBusyPointer(false);
@@ -165,7 +165,7 @@ bool readPrice(Shell& shell, DisplayControls& controls, files::LineReader& reade
         return false;
     }
     state.KwhPrice = *price;
-    show(controls.UnitCost, display::UnitCostCaption(state.KwhPrice, controls.currencySymbol()));
+    show(controls.UnitCost, energy::UnitCostCaption(state.KwhPrice, controls.currencySymbol()));
     return true;
 }
 
@@ -237,7 +237,7 @@ void InputStretch(Shell& shell, DisplayControls& controls, const display::Stretc
     std::string().swap(state.LoadedData);
     state.LoadedData = stretch.dataLine;
     state.KwhPrice = stretch.price;
-    show(controls.UnitCost, display::UnitCostCaption(state.KwhPrice, controls.currencySymbol()));
+    show(controls.UnitCost, energy::UnitCostCaption(state.KwhPrice, controls.currencySymbol()));
     plot.records = datafile::Records(state.LoadedData);
     const bool sameCount = stretch.clock.recordCount() == plot.records.size();
     drawLoaded(shell, controls, sameCount ? stretch.clock : datafile::ClockTime());

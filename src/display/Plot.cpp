@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "datafile/DataFile.h"
-#include "display/Energy.h"
+#include "energy/Energy.h"
 #include "platform/Text.h"
 
 namespace tessaran::display {
@@ -162,7 +162,7 @@ std::string pointerText(const Plot& plot, int panel, int column) {
     }
     const std::size_t record = layout.recordAtColumn(half, column);
     const datafile::Field field = fieldOf(panel);
-    std::string text = TimeText(static_cast<long long>(record)) + "\n";
+    std::string text = energy::TimeText(static_cast<long long>(record)) + "\n";
     if (const auto time = plot.clock.at(record)) {
         text += clockText(*time) + "\n";
     }

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "datafile/DataFile.h"
-#include "display/Energy.h"
+#include "energy/Energy.h"
 #include "platform/Text.h"
 
 namespace tessaran::display {
@@ -17,7 +17,7 @@ CursorReadouts cursorReadouts(const datafile::Records& records,
     CursorReadouts out;
     for (std::size_t c = 0; c < 2; ++c) {
         const std::size_t r = cursors[c];
-        out.timing[c] = TimeText(static_cast<long long>(r));
+        out.timing[c] = energy::TimeText(static_cast<long long>(r));
         out.value[c] = numberText(field(r, datafile::Field::Volts)) + "Vac";
         out.value[2 + c] = numberText(field(r, datafile::Field::AmpsC1) / 100) + "A";
         out.value[4 + c] = numberText(field(r, datafile::Field::AmpsC2) / 100) + "A";
@@ -26,15 +26,15 @@ CursorReadouts cursorReadouts(const datafile::Records& records,
     if (period[1] < period[0]) {
         std::swap(period[0], period[1]);
     }
-    out.period = TimeText(static_cast<long long>(period[1] - period[0]));
-    const ChannelTotals sums = ChannelSums(records, period[0], period[1]);
-    out.costChan1 = ChannelCaption(sums.S1, price, symbol);
-    out.costChan2 = ChannelCaption(sums.S2, price, symbol);
+    out.period = energy::TimeText(static_cast<long long>(period[1] - period[0]));
+    const energy::ChannelTotals sums = energy::ChannelSums(records, period[0], period[1]);
+    out.costChan1 = energy::ChannelCaption(sums.S1, price, symbol);
+    out.costChan2 = energy::ChannelCaption(sums.S2, price, symbol);
     return out;
 }
 
 std::string durationText(std::string_view dataLine) {
-    return TimeText(static_cast<long long>(datafile::recordCount(dataLine)));
+    return energy::TimeText(static_cast<long long>(datafile::recordCount(dataLine)));
 }
 
 }  // namespace tessaran::display

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "display/Energy.h"
+#include "energy/Energy.h"
 
 namespace tessaran::display {
 
@@ -16,23 +16,25 @@ Reading readingAt(const datafile::Records& records, const datafile::ClockTime& c
     return {records.value(r, field), r, clock.at(r)};
 }
 
-// The highest currents and the lowest and highest volts of records first to first + count - 1.
+// The highest currents and the lowest and highest volts of the run's records.
 void findReadings(const datafile::Records& records, const datafile::ClockTime& clock,
                   RunFigures& run) {
     using datafile::Field;
     std::size_t peak1 = run.first, peak2 = run.first, low = run.first, high = run.first;
-    for (std::size_t r = run.first + 1; r < run.first + run.count; ++r) {
-        if (records.ampsC1(r) > records.ampsC1(peak1)) {
-            peak1 = r;
-        }
-        if (records.ampsC2(r) > records.ampsC2(peak2)) {
-            peak2 = r;
-        }
-        if (records.volts(r) < records.volts(low)) {
-            low = r;
-        }
-        if (records.volts(r) > records.volts(high)) {
-            high = r;
+    for (const RecordSpan& part : run.parts) {
+        for (std::size_t r = part.first; r < part.first + part.count; ++r) {
+            if (records.ampsC1(r) > records.ampsC1(peak1)) {
+                peak1 = r;
+            }
+            if (records.ampsC2(r) > records.ampsC2(peak2)) {
+                peak2 = r;
+            }
+            if (records.volts(r) < records.volts(low)) {
+                low = r;
+            }
+            if (records.volts(r) > records.volts(high)) {
+                high = r;
+            }
         }
     }
     run.channels[0].peakAmps = readingAt(records, clock, peak1, Field::AmpsC1);
@@ -41,22 +43,39 @@ void findReadings(const datafile::Records& records, const datafile::ClockTime& c
     run.highVolts = readingAt(records, clock, high, Field::Volts);
 }
 
-void setEnergy(RunFigures& run, const ChannelTotals& sums, long long price) {
+void setEnergy(RunFigures& run, const energy::ChannelTotals& sums, long long price) {
     const std::array<double, 2> channelSums{sums.S1, sums.S2};
     for (std::size_t c = 0; c < 2; ++c) {
-        run.channels[c].wattHours = EnergyFigure(channelSums[c]);
-        run.channels[c].cost = ChannelCost(run.channels[c].wattHours, price);
+        run.channels[c].wattHours = energy::EnergyFigure(channelSums[c]);
+        run.channels[c].cost = energy::ChannelCost(run.channels[c].wattHours, price);
     }
 }
 
-DayFigures dayOf(const datafile::Records& records, const datafile::ClockTime& clock,
-                 long long price, std::size_t first, std::size_t count) {
-    DayFigures day;
-    day.first = first;
-    day.count = count;
-    setEnergy(day, ChannelSums(records, first, first + count - 1), price);
+// The energy of every part together, cut to whole watt-hours once.
+void setEnergyOfParts(const datafile::Records& records, RunFigures& run, long long price) {
+    if (run.parts.size() == 1) {
+        setEnergy(run, energy::ChannelSums(records, run.first, run.first + run.count - 1), price);
+        return;
+    }
+    energy::ChannelTotals hundredths;
+    for (const RecordSpan& part : run.parts) {
+        const energy::ChannelTotals sums =
+            energy::ChannelHundredths(records, part.first, part.first + part.count - 1);
+        hundredths.S1 += sums.S1;
+        hundredths.S2 += sums.S2;
+    }
+    setEnergy(run, {hundredths.S1 / 100.0, hundredths.S2 / 100.0}, price);
+}
+
+void figureDay(const datafile::Records& records, const datafile::ClockTime& clock,
+               long long price, DayFigures& day) {
+    day.first = day.parts.front().first;
+    day.count = 0;
+    for (const RecordSpan& part : day.parts) {
+        day.count += part.count;
+    }
+    setEnergyOfParts(records, day, price);
     findReadings(records, clock, day);
-    return day;
 }
 
 qint64 minutesOfDay(const QDate& date) {
@@ -68,7 +87,9 @@ void addBlocks(const datafile::Records& records, const datafile::ClockTime& cloc
                std::size_t begin, std::size_t end, std::vector<DayFigures>& days) {
     for (std::size_t first = begin; first < end; first += kBlockRecords) {
         const std::size_t count = std::min(kBlockRecords, end - first);
-        DayFigures day = dayOf(records, clock, price, first, count);
+        DayFigures day;
+        day.parts = {{first, count}};
+        figureDay(records, clock, price, day);
         day.partial = count < kBlockRecords;
         days.push_back(std::move(day));
     }
@@ -76,25 +97,38 @@ void addBlocks(const datafile::Records& records, const datafile::ClockTime& cloc
 
 // Records [first, end), one dated run, by local calendar day. Records are one minute apart,
 // so a day's records run up to the first one at or after the next local midnight. A run that
-// goes on the day the previous run ended, right after its records (a restart that day), adds
-// to that day's row.
-void addCalendarDays(const datafile::Records& records, const datafile::ClockTime& clock,
-                     long long price, std::size_t first, std::size_t end,
+// meets a day an earlier run met (a restart that day) adds its records to that day's row:
+// right after them as one part, or after undated records as a part of its own. The rows are
+// figured once every run is in (figureCalendarDays).
+void addCalendarDays(const datafile::ClockTime& clock, std::size_t first, std::size_t end,
                      std::vector<DayFigures>& days) {
     while (first < end) {
         const QDate date = clock.at(first)->date();
         const std::size_t count = datafile::recordsOnItsDay(clock, first, end);
-        std::size_t dayFirst = first;
-        if (!days.empty() && days.back().date == date &&
-            days.back().first + days.back().count == first) {
-            dayFirst = days.back().first;
-            days.pop_back();
+        auto met = std::find_if(days.rbegin(), days.rend(),
+                                [&](const DayFigures& d) { return d.date == date; });
+        if (met == days.rend()) {
+            days.emplace_back();
+            days.back().date = date;
+            met = days.rbegin();
         }
-        DayFigures day = dayOf(records, clock, price, dayFirst, first + count - dayFirst);
-        day.date = date;
-        day.partial = static_cast<qint64>(day.count) < minutesOfDay(date);
-        days.push_back(std::move(day));
+        DayFigures& day = *met;
+        if (!day.parts.empty() && day.parts.back().first + day.parts.back().count == first) {
+            day.parts.back().count += count;
+        } else {
+            day.parts.push_back({first, count});
+        }
         first += count;
+    }
+}
+
+void figureCalendarDays(const datafile::Records& records, const datafile::ClockTime& clock,
+                        long long price, std::vector<DayFigures>& days) {
+    for (DayFigures& day : days) {
+        if (day.date) {
+            figureDay(records, clock, price, day);
+            day.partial = static_cast<qint64>(day.count) < minutesOfDay(*day.date);
+        }
     }
 }
 
@@ -130,21 +164,23 @@ Summary summarize(const datafile::Records& records, long long price,
         }
         ++summary.sessions.back().count;
     }
-    setEnergy(summary.whole, WholeRecordSums(records), price);
+    setEnergy(summary.whole, energy::WholeRecordSums(records), price);
     if (records.empty()) {
         return summary;
     }
     summary.whole.count = records.size();
+    summary.whole.parts = {{0, records.size()}};
     findReadings(records, clock, summary.whole);
 
     // Undated records keep their place between the dated runs.
     std::size_t undatedFrom = 0;
     for (const datafile::DatedRun& run : clock.datedRuns()) {
         addBlocks(records, clock, price, undatedFrom, run.first, summary.days);
-        addCalendarDays(records, clock, price, run.first, run.first + run.count, summary.days);
+        addCalendarDays(clock, run.first, run.first + run.count, summary.days);
         undatedFrom = run.first + run.count;
     }
     addBlocks(records, clock, price, undatedFrom, records.size(), summary.days);
+    figureCalendarDays(records, clock, price, summary.days);
     for (std::size_t d = 0; d < summary.days.size(); ++d) {
         summary.days[d].number = static_cast<int>(d + 1);
     }

@@ -31,14 +31,24 @@ struct Reading {
 
 struct ChannelFigures {
     long long wattHours = 0;
-    long long cost = 0;  // ChannelCost of wattHours at the price
+    long long cost = 0;  // energy::ChannelCost of wattHours at the price
     Reading peakAmps;    // the highest current
+};
+
+// Records first to first + count - 1.
+struct RecordSpan {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    friend bool operator==(const RecordSpan&, const RecordSpan&) = default;
 };
 
 // The figures of a run of records (at least one).
 struct RunFigures {
-    std::size_t first = 0;                   // the run's first record
-    std::size_t count = 0;                   // its records, each one minute
+    std::size_t first = 0;  // the run's first record
+    std::size_t count = 0;  // its records, each one minute
+    // The spans of records it holds, oldest first: one, or for a calendar day that a restart
+    // split (undated records between its parts) one a part. Its energy is cut once over all.
+    std::vector<RecordSpan> parts;
     std::array<ChannelFigures, 2> channels;  // channel 1, channel 2
     Reading lowVolts;
     Reading highVolts;
@@ -53,7 +63,9 @@ struct RunFigures {
 // (every record of a file named otherwise, the earlier sessions of a download-named file, the
 // undated records of a stretch) fall into blocks of 1440 from the first record of their run,
 // the last block ending where the run ends: such rows have no date and keep their place (in a
-// file they come first), so no row mixes records with and without clock time.
+// file they come first), so no row mixes records with and without clock time. A calendar day
+// that dated runs meet more than once (a restart, undated records between) is one row, in the
+// place of its first records.
 struct DayFigures : RunFigures {
     int number = 0;             // 1, 2, ... in table order: "Day 1" where there is no date
     std::optional<QDate> date;  // the calendar day, where the records have clock time

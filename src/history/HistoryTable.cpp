@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "display/Energy.h"
+#include "energy/Energy.h"
 #include "platform/Text.h"
 
 namespace tessaran::history {
@@ -51,8 +51,8 @@ std::vector<DayRow> datedDays(const display::Summary& summary) {
 std::vector<std::string> cells(std::string label, const Totals& totals, const std::string& symbol) {
     std::vector<std::string> row{std::move(label), std::to_string(totals.minutes)};
     for (std::size_t c = 0; c < 2; ++c) {
-        row.push_back(display::EnergyColumnText(totals.wattHours[c]));  // columns line up
-        row.push_back(symbol + display::MoneyText(totals.cost[c]));
+        row.push_back(energy::EnergyColumnText(totals.wattHours[c]));  // columns line up
+        row.push_back(symbol + energy::MoneyText(totals.cost[c]));
     }
     row.push_back(totals.undatedBeside ? kUndatedMark : "");
     return row;

@@ -26,6 +26,7 @@ HistoryTariff::HistoryTariff(const tariff::Tariff& tariff, const archive::Stretc
     for (const tariff::DayCost& day : cost.days) {
         days_.emplace(day.date, day);
     }
+    undatedMinutes_ = cost.undatedMinutes;
 }
 
 std::optional<long long> HistoryTariff::dayCost(const QDate& date) const {
@@ -71,8 +72,14 @@ std::string HistoryTariff::comparison(const std::vector<DayRow>& days,
         underTariff += dayCost(day.date).value_or(0);
         atLoggersPrice += day.cost[0] + day.cost[1];
     }
-    return tariff::comparisonText({{name_, underTariff}, {"the logger's price", atLoggersPrice}},
-                                  symbol, days.size());
+    std::string text = tariff::comparisonText(
+        {{name_, underTariff}, {"the logger's price", atLoggersPrice}}, symbol, {days.size(), 0});
+    if (!days.empty() && undatedMinutes_ > 0) {
+        // The window's rows are calendar days; the command line's summary counts these too.
+        text += ". The " + tariff::countText(undatedMinutes_) +
+                " minutes without clock time are in no day, so not here";
+    }
+    return text;
 }
 
 }  // namespace tessaran::history

@@ -40,6 +40,7 @@ class HistoryTariff {
     std::string name_;
     std::vector<std::string> bands_;
     std::map<QDate, tariff::DayCost> days_;
+    std::size_t undatedMinutes_ = 0;
 };
 
 }  // namespace tessaran::history

@@ -12,11 +12,12 @@
 #include <set>
 
 #include "archive/ArchiveAddress.h"
-#include "display/ArchiveFigures.h"
-#include "display/Energy.h"
+#include "energy/Energy.h"
+#include "history/ArchiveFigures.h"
 #include "history/ImportFiles.h"
 #include "platform/InputGate.h"
 #include "platform/Text.h"
+#include "voltage/VoltageWindow.h"
 
 namespace tessaran::history {
 
@@ -91,6 +92,7 @@ HistoryWindow::HistoryWindow(Dialogs& dialogs, DocumentDialogs& documents, Host 
             [this](QTreeWidgetItem* item) { Days_DoubleClick(item); });
     connect(ShowInGraphs, &QPushButton::clicked, this, [this] { ShowInGraphs_Click(); });
     connect(AddFiles, &QPushButton::clicked, this, [this] { AddFiles_Click(); });
+    connect(Voltage, &QPushButton::clicked, this, [this] { Voltage_Click(); });
     resize(760, 720);
 }
 
@@ -149,6 +151,10 @@ void HistoryWindow::buildControls() {
     AddFiles = new QPushButton(QStringLiteral("Add data files") + ellipsis());
     AddFiles->setToolTip(QStringLiteral("Adds data files you already have to the archive"));
     ShowInGraphs = new QPushButton(QStringLiteral("Show in graphs"));
+    Voltage = new QPushButton(QStringLiteral("Voltage") + ellipsis());
+    Voltage->setToolTip(QStringLiteral(
+        "The mains voltage of the selected days (all days without a selection) against the "
+        "supply's limits"));
     ShowInGraphs->setToolTip(
         QStringLiteral("Shows the selected days in the main window's graphs, as one stretch"));
 
@@ -156,6 +162,7 @@ void HistoryWindow::buildControls() {
     buttons->addWidget(Status, 1);
     buttons->addWidget(Progress, 1);
     buttons->addWidget(AddFiles);
+    buttons->addWidget(Voltage);
     buttons->addWidget(ShowInGraphs);
 
     auto* layout = new QVBoxLayout(this);
@@ -171,7 +178,8 @@ void HistoryWindow::buildControls() {
 void HistoryWindow::showNoArchive(bool none) {
     NoArchive->setVisible(none);
     for (QWidget* w : {static_cast<QWidget*>(Days), static_cast<QWidget*>(Chart),
-                       static_cast<QWidget*>(ShowInGraphs), static_cast<QWidget*>(Rename)}) {
+                       static_cast<QWidget*>(ShowInGraphs), static_cast<QWidget*>(Rename),
+                       static_cast<QWidget*>(Voltage)}) {
         w->setVisible(!none);
     }
     if (none) {
@@ -238,7 +246,7 @@ void HistoryWindow::readArchive() {
         showNoArchive(false);
         showLoggers(names);
         const archive::Stretch history = archive.stretch(logger_, std::nullopt, std::nullopt);
-        months_ = monthRows(display::summarizeStretch(history));
+        months_ = monthRows(summarizeStretch(history));
         markUndated(months_, archive.days(logger_));
         underTariff_.reset();
         if (TariffButton->tariff()) {
@@ -334,7 +342,7 @@ void HistoryWindow::showTariffCosts(QTreeWidgetItem* monthItem, const MonthRow& 
     }
     const auto column = static_cast<int>(columnTitles().size());
     const auto money = [&](long long amount) {
-        return toQString(symbol + display::MoneyText(amount));
+        return toQString(symbol + energy::MoneyText(amount));
     };
     monthItem->setText(column, money(underTariff_->monthCost(month)));
     monthItem->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
@@ -525,6 +533,39 @@ void HistoryWindow::AddFiles_Click() {
 void HistoryWindow::failed(const std::exception& error) {
     dialogs_.beep();
     dialogs_.messageBox(toCp1252(QString::fromStdString(error.what())), box::Exclamation);
+}
+
+// The voltage of the days the chart shows: those selected, or all of them.
+void HistoryWindow::Voltage_Click() {
+    const std::vector<DayRow> days = selectedDays();
+    if (days.empty()) {
+        dialogs_.beep();
+        dialogs_.messageBox("The archive holds no days to report on", box::Exclamation);
+        return;
+    }
+    const StretchChoice choice{location_, logger_, days.front().date, days.back().date};
+    voltage::VoltageInput input;
+    try {
+        archive::Archive archive(location_);
+        const archive::Stretch stretch = archive.stretch(logger_, choice.from, choice.to);
+        input.records = datafile::Records(stretch.dataLine());
+        input.clock = stretch.clock();
+    } catch (const std::exception& error) {
+        failed(error);
+        return;
+    }
+    input.source = {"Logger", toCp1252(QString::fromStdString(logger_)) + ", " + rangeText(choice)};
+    const QString folder = host_.addFolder ? host_.addFolder() : QString();
+    QString name = QString::fromStdString(stretchFileName(choice));
+    name.replace(QStringLiteral(".txt"), QStringLiteral(" voltage.pdf"));
+    input.pdfSuggestion = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+    if (voltage_ == nullptr) {
+        voltage_ = new voltage::VoltageWindow(dialogs_, documents_, this);
+    }
+    voltage_->refresh(std::move(input));
+    voltage_->show();
+    voltage_->raise();
+    voltage_->activateWindow();
 }
 
 }  // namespace tessaran::history

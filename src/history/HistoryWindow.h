@@ -24,6 +24,10 @@
 #include "platform/DocumentDialogs.h"
 #include "tariff/TariffChooser.h"
 
+namespace tessaran::voltage {
+class VoltageWindow;
+}
+
 namespace tessaran::history {
 
 class HistoryWindow : public QWidget {
@@ -58,6 +62,7 @@ class HistoryWindow : public QWidget {
     void Days_DoubleClick(QTreeWidgetItem* item);
     void ShowInGraphs_Click();
     void AddFiles_Click();
+    void Voltage_Click();
 
     QLabel* ArchiveLine;  // which archive is open: its file, or its server without the password
     QLabel* NoArchive;
@@ -73,6 +78,7 @@ class HistoryWindow : public QWidget {
     QProgressBar* Progress;
     QPushButton* AddFiles;
     QPushButton* ShowInGraphs;
+    QPushButton* Voltage;  // "Voltage…": the supply voltage of the days shown
 
   protected:
     // Coming back to the window reads the archive again when it changed meanwhile (a download,
@@ -105,7 +111,8 @@ class HistoryWindow : public QWidget {
     std::string logger_;  // the logger shown, UTF-8
     std::vector<MonthRow> months_;
     QString readStamp_;  // the archive's files as the last refresh found them
-    std::optional<HistoryTariff> underTariff_;  // the days under the tariff chosen, if any
+    std::optional<HistoryTariff> underTariff_;   // the days under the tariff chosen, if any
+    voltage::VoltageWindow* voltage_ = nullptr;  // made at the first "Voltage…"
 };
 
 }  // namespace tessaran::history

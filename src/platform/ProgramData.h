@@ -4,6 +4,7 @@
 // (share/tessaran beside the folder of the program).
 
 #include <QString>
+#include <QtGlobal>
 
 namespace tessaran::files {
 
@@ -13,5 +14,15 @@ QString programDataFile(const QString& name, const QString& programFolder);
 
 // The same for the running program.
 QString programDataFile(const QString& name);
+
+// The native path of the library `name` that the running program loads at its first use:
+// beside the program, as in a build tree, else in its library folder (lib/<triplet>/tessaran
+// beside the program's folder once installed); empty when neither holds it.
+QString programLibrary(const QString& name);
+
+// The function `symbol` of the program's library `name`, which this loads at its first use and
+// keeps loaded. Throws the RunTimeError that names the library and the loader's reason when it
+// is missing (53) or cannot be loaded (75).
+QFunctionPointer programLibraryFunction(const QString& name, const char* symbol);
 
 }  // namespace tessaran::files

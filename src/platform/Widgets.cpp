@@ -34,8 +34,11 @@ QFont msSansSerif(double pointSize, bool bold) {
 }
 
 QIcon programIcon() {
-    // The installed scalable icon, compiled in as a resource.
-    return QIcon(QStringLiteral(":/icons/" TESSARAN_APP_ID ".svg"));
+    // The installed scalable icon, rendered when building and compiled in as a resource.
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/48.png"), QSize(48, 48));
+    icon.addFile(QStringLiteral(":/icons/256.png"), QSize(256, 256));
+    return icon;
 }
 
 namespace {

@@ -25,6 +25,7 @@
 #include "report/ReportChart.h"
 #include "report/ReportDocument.h"
 #include "report/TariffReport.h"
+#include "voltage/VoltageWindow.h"
 
 namespace tessaran::report {
 
@@ -41,6 +42,7 @@ DayByDayReport::DayByDayReport(Dialogs& dialogs, DocumentDialogs& documents, QWi
     connect(SavePdf, &QPushButton::clicked, this, [this] { SavePdf_Click(); });
     connect(Print, &QPushButton::clicked, this, [this] { Print_Click(); });
     connect(CopyTable, &QPushButton::clicked, this, [this] { CopyTable_Click(); });
+    connect(Voltage, &QPushButton::clicked, this, [this] { Voltage_Click(); });
     resize(kDefaultWidth, kDefaultHeight);
 }
 
@@ -74,6 +76,9 @@ void DayByDayReport::buildControls() {
     SavePdf = new PushButton(QStringLiteral("Save as PDF") + ellipsis);
     Print = new PushButton(QStringLiteral("Print") + ellipsis);
     CopyTable = new PushButton(QStringLiteral("Copy table"));
+    Voltage = new PushButton(QStringLiteral("Voltage") + ellipsis);
+    Voltage->setToolTip(
+        QStringLiteral("The mains voltage of these days against the supply's limits"));
     TariffButton = new tariff::TariffChooser(dialogs_, documents_,
                                              [this] { return QFileInfo(pdfSuggestion_).path(); });
     connect(TariffButton, &tariff::TariffChooser::changed, this, [this] { rebuild(); });
@@ -96,6 +101,7 @@ void DayByDayReport::buildControls() {
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(TariffButton);
+    buttons->addWidget(Voltage);
     buttons->addStretch();
     buttons->addWidget(CopyTable);
     buttons->addWidget(Print);
@@ -123,6 +129,9 @@ void DayByDayReport::refresh(const ReportInput& input, const QString& dataFile) 
     shownRecords_ = *input.records;
     shownClock_ = clock;
     rebuild();
+    if (voltage_ != nullptr && voltage_->isVisible()) {
+        Voltage_Click();  // the voltage window follows the records shown
+    }
 }
 
 void DayByDayReport::rebuild() {
@@ -331,6 +340,28 @@ void DayByDayReport::Print_Click() {
 
 void DayByDayReport::CopyTable_Click() {
     QGuiApplication::clipboard()->setText(toQString(tabSeparated(report_)));
+}
+
+void DayByDayReport::Voltage_Click() {
+    if (!refreshed_) {
+        return;
+    }
+    if (voltage_ == nullptr) {
+        voltage_ = new voltage::VoltageWindow(dialogs_, documents_, this);
+    }
+    // An archive stretch names its logger and days; a file its name.
+    const bool stretch = shownClock_.origin() == datafile::ClockTime::Origin::Stretch;
+    std::string name = input_.name;
+    const std::string archivePrefix = "Archive: ";
+    if (stretch && name.starts_with(archivePrefix)) {
+        name.erase(0, archivePrefix.size());
+    }
+    QString pdf = pdfSuggestion_;
+    pdf.insert(pdf.size() - 4, QStringLiteral(" voltage"));  // before ".pdf"
+    voltage_->refresh({{stretch ? "Archive" : "File", name}, shownRecords_, shownClock_, pdf});
+    voltage_->show();
+    voltage_->raise();
+    voltage_->activateWindow();
 }
 
 }  // namespace tessaran::report

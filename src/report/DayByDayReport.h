@@ -16,6 +16,10 @@
 
 class QSplitter;
 
+namespace tessaran::voltage {
+class VoltageWindow;
+}
+
 namespace tessaran::report {
 
 class DayByDayReport : public QWidget {
@@ -35,6 +39,7 @@ class DayByDayReport : public QWidget {
     void SavePdf_Click();
     void Print_Click();
     void CopyTable_Click();
+    void Voltage_Click();
 
     QLabel* Header;
     QChartView* Chart;
@@ -44,6 +49,7 @@ class DayByDayReport : public QWidget {
     QPushButton* SavePdf;
     QPushButton* Print;
     QPushButton* CopyTable;
+    QPushButton* Voltage;                 // "Voltage…": the supply voltage of the same records
     tariff::TariffChooser* TariffButton;  // "Tariff…": the report under a tariff, or none
 
   protected:
@@ -72,7 +78,8 @@ class DayByDayReport : public QWidget {
     datafile::ClockTime shownClock_;
     bool refreshed_ = false;
     bool placed_ = false;
-    int hoveredDay_ = -1;  // the day whose bars the pointer is on, or -1
+    int hoveredDay_ = -1;                        // the day whose bars the pointer is on, or -1
+    voltage::VoltageWindow* voltage_ = nullptr;  // made at the first "Voltage…"
 };
 
 }  // namespace tessaran::report

@@ -6,8 +6,8 @@
 
 #include "datafile/ClockTime.h"
 #include "datafile/DataFile.h"
-#include "display/Energy.h"
 #include "display/Summary.h"
+#include "energy/Energy.h"
 #include "platform/Text.h"
 
 namespace tessaran::report {
@@ -33,11 +33,11 @@ std::string whenText(const Reading& reading, bool withDate) {
     if (reading.time) {
         return clockText(*reading.time, withDate ? "yyyy-MM-dd HH:mm" : "HH:mm");
     }
-    return display::TimeText(static_cast<long long>(reading.record));
+    return energy::TimeText(static_cast<long long>(reading.record));
 }
 
 std::string moneyText(long long cost, const std::string& symbol) {
-    return symbol + display::MoneyText(cost);
+    return symbol + energy::MoneyText(cost);
 }
 
 std::string chartLabel(const DayFigures& day) {
@@ -46,9 +46,9 @@ std::string chartLabel(const DayFigures& day) {
 
 std::vector<std::string> figureCells(const RunFigures& run, const std::string& symbol,
                                      bool withDate) {
-    std::vector<std::string> cells{display::TimeText(static_cast<long long>(run.count))};
+    std::vector<std::string> cells{energy::TimeText(static_cast<long long>(run.count))};
     for (const display::ChannelFigures& channel : run.channels) {
-        cells.push_back(display::EnergyColumnText(channel.wattHours));
+        cells.push_back(energy::EnergyColumnText(channel.wattHours));
         cells.push_back(moneyText(channel.cost, symbol));
         cells.push_back(datafile::amperesText(channel.peakAmps.value));
         cells.push_back(whenText(channel.peakAmps, withDate));
@@ -87,7 +87,7 @@ ChartDay chartDay(const DayFigures& day, const std::string& symbol) {
     std::string tip = day.date ? text(day.date->toString(QStringLiteral("ddd dd MMM yyyy")))
                                : display::dayName(day);
     if (day.partial) {
-        tip += "\npartial: " + display::TimeText(static_cast<long long>(day.count)) + " of records";
+        tip += "\npartial: " + energy::TimeText(static_cast<long long>(day.count)) + " of records";
     }
     bar.date = day.date;
     for (std::size_t c = 0; c < 2; ++c) {
@@ -95,8 +95,8 @@ ChartDay chartDay(const DayFigures& day, const std::string& symbol) {
         bar.wattHours[c] = channel.wattHours;
         bar.cost[c] = channel.cost;
         bar.kWh[c] = static_cast<double>(channel.wattHours) / 1000.0;
-        tip += "\nChannel " + std::to_string(c + 1) + ": " +
-               display::EnergyText(channel.wattHours) + " kWh, " + moneyText(channel.cost, symbol);
+        tip += "\nChannel " + std::to_string(c + 1) + ": " + energy::EnergyText(channel.wattHours) +
+               " kWh, " + moneyText(channel.cost, symbol);
     }
     bar.toolTip = tip;
     return bar;
@@ -114,7 +114,7 @@ std::string sessionsText(const display::Summary& summary) {
         value += s == 0 ? ", starting " : ", ";
         const std::optional<QDateTime> start = summary.startOf(session);
         value += start ? clockText(*start, "yyyy-MM-dd HH:mm")
-                       : display::TimeText(static_cast<long long>(session.first));
+                       : energy::TimeText(static_cast<long long>(session.first));
     }
     if (listed < summary.sessions.size()) {
         value += " and " + std::to_string(summary.sessions.size() - listed) + " more";
@@ -138,7 +138,7 @@ std::vector<HeaderLine> headerOf(const ReportInput& input, const display::Summar
     std::vector<HeaderLine> header{
         {"File", input.name},
         {"Downloaded", downloadedText(input, summary)},
-        {"Duration", display::DurationText(minutes)},
+        {"Duration", energy::DurationText(minutes)},
         {"Sessions", sessionsText(summary)},
         {"Price", priceText},
     };
@@ -248,13 +248,13 @@ void finishGroup(Group& group, display::BarSpan span, const DayReport& report) {
         tip += ", some only in part";
     }
     for (std::size_t c = 0; c < 2; ++c) {
-        tip += "\nChannel " + std::to_string(c + 1) + ": " + display::EnergyText(bar.wattHours[c]) +
+        tip += "\nChannel " + std::to_string(c + 1) + ": " + energy::EnergyText(bar.wattHours[c]) +
                " kWh, " + moneyText(bar.cost[c], report.symbol);
     }
     if (report.tariff) {
         for (std::size_t b = 0; b < report.tariff->bands.size() && b < bar.bandKWh.size(); ++b) {
             const auto wattHours = static_cast<long long>(bar.bandKWh[b] * 1000.0 + 0.5);
-            tip += "\n" + report.tariff->bands[b] + ": " + display::EnergyText(wattHours) + " kWh";
+            tip += "\n" + report.tariff->bands[b] + ": " + energy::EnergyText(wattHours) + " kWh";
         }
     }
     bar.toolTip = tip;
@@ -359,7 +359,7 @@ std::string tabSeparated(const DayReport& report) {
         for (std::size_t channel = 0; channel < kCostColumns.size(); ++channel) {
             const std::size_t c = kCostColumns[channel];
             if (c < cells.size() && r < report.costs.size()) {
-                cells[c] = display::DecimalMoneyText(report.costs[r][channel]);
+                cells[c] = energy::DecimalMoneyText(report.costs[r][channel]);
             }
         }
         addLine(cells);

@@ -1,5 +1,6 @@
 #include "report/ReportChart.h"
 
+#include <QSet>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
@@ -107,8 +108,16 @@ QChart* makeChart(const DayReport& report) {
     // which a report of years of days (a hostile file's) makes a wait of seconds.
     QStringList labels;
     labels.reserve(static_cast<qsizetype>(report.chart.size()));
+    // A category axis keeps one category of each text: a label met again (a week whose days
+    // lie both sides of undated records) gets an invisible mark, so that every bar keeps its own.
+    QSet<QString> seen;
     for (const ChartDay& day : report.chart) {
-        labels << toQString(day.label);
+        QString label = toQString(day.label);
+        while (seen.contains(label)) {
+            label += QChar(0x200B);
+        }
+        seen.insert(label);
+        labels << label;
     }
     auto* days = new QBarCategoryAxis;
     days->append(labels);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "display/Energy.h"
 #include "display/Summary.h"
+#include "energy/Energy.h"
 #include "platform/Text.h"
 #include "tariff/TariffCost.h"
 
@@ -17,7 +17,7 @@ std::string fromUtf8(const std::string& text) {
 }
 
 std::string money(long long amount, const std::string& symbol) {
-    return symbol + display::MoneyText(amount);
+    return symbol + energy::MoneyText(amount);
 }
 
 std::vector<std::string> shownBandNames(const tariff::TariffCost& cost) {
@@ -56,7 +56,7 @@ std::string bandTip(const std::vector<std::string>& bands, const std::vector<dou
     std::string tip;
     for (std::size_t b = 0; b < bands.size(); ++b) {
         tip += "\n" + bands[b] + ": " +
-               display::EnergyText(static_cast<long long>(kWh[b] * 1000.0 + 0.5)) + " kWh";
+               energy::EnergyText(static_cast<long long>(kWh[b] * 1000.0 + 0.5)) + " kWh";
     }
     return tip;
 }
@@ -79,7 +79,7 @@ void addTariff(DayReport& report, const ReportInput& input, const tariff::Tariff
     const long long atLoggersPrice =
         summary.whole.channels[0].cost + summary.whole.channels[1].cost;
     lines.comparison = tariff::comparisonText(
-        {{name, cost.total()}, {kLoggersPrice, atLoggersPrice}}, symbol, summary.days.size());
+        {{name, cost.total()}, {kLoggersPrice, atLoggersPrice}}, symbol, tariff::coverageOf(cost));
 
     lines.columns.push_back("Day");
     for (const std::string& band : lines.bands) {
@@ -87,28 +87,21 @@ void addTariff(DayReport& report, const ReportInput& input, const tariff::Tariff
     }
     lines.columns.push_back("Logger's price");
     lines.columns.push_back(name);
-    // Days without clock time are priced at the logger's price under any tariff. A date met
-    // again in a later row (a run after undated records) was counted whole in its first row.
-    std::vector<QDate> shown;
+    // Days without clock time are priced at the logger's price under any tariff. Each calendar
+    // day is one row, as it is one day of the tariff's.
     std::vector<long long> bandTotals(lines.bands.size(), 0);
     for (std::size_t d = 0; d < summary.days.size() && d < report.chart.size(); ++d) {
         const display::DayFigures& day = summary.days[d];
-        const bool again =
-            day.date && std::find(shown.begin(), shown.end(), *day.date) != shown.end();
-        const tariff::DayCost* dayCost = again ? nullptr : costOn(cost, day.date);
-        if (day.date) {
-            shown.push_back(*day.date);
-        }
+        const tariff::DayCost* dayCost = costOn(cost, day.date);
         const long long logger = day.channels[0].cost + day.channels[1].cost;
-        const std::string under =
-            again ? std::string("above") : money(dayCost ? dayCost->total() : logger, symbol);
+        const std::string under = money(dayCost ? dayCost->total() : logger, symbol);
         ChartDay& bar = report.chart[d];
         bar.bandKWh = bandKWh(lines.bands, dayCost, day);
         std::vector<std::string> row{report.rows[d].front()};
         for (std::size_t b = 0; b < lines.bands.size(); ++b) {
             const auto wattHours = static_cast<long long>(bar.bandKWh[b] * 1000.0 + 0.5);
             bandTotals[b] += wattHours;
-            row.push_back(dayCost ? display::EnergyText(wattHours) : "-");
+            row.push_back(dayCost ? energy::EnergyText(wattHours) : "-");
         }
         row.push_back(money(logger, symbol));
         row.push_back(under);
@@ -118,7 +111,7 @@ void addTariff(DayReport& report, const ReportInput& input, const tariff::Tariff
     }
     std::vector<std::string> total{kTotalLabel};
     for (const long long wattHours : bandTotals) {
-        total.push_back(display::EnergyText(wattHours));
+        total.push_back(energy::EnergyText(wattHours));
     }
     total.push_back(money(atLoggersPrice, symbol));
     total.push_back(money(cost.total(), symbol));

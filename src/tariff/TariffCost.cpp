@@ -1,33 +1,24 @@
 #include "tariff/TariffCost.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "display/Energy.h"
+#include "energy/Energy.h"
 
 namespace tessaran::tariff {
 
 namespace {
 
-// Watt-minutes of a band gathered over the runs of records that fall in it. The display's sums
-// are whole hundredths of a watt-minute divided by 100; adding those quotients could land a
-// hair under a whole watt-minute that the records hold exactly, so the runs are added back in
-// hundredths.
+// Watt-minutes of a band gathered over the runs of records that fall in it, in hundredths of a
+// watt-minute: whole numbers for a logger's fields, so the runs add up to exactly what one sum
+// over all of them gives.
 struct BandSums {
     std::array<double, 2> hundredths{};
 
-    void add(const display::ChannelTotals& run) {
-        const std::array<double, 2> sums{run.S1, run.S2};
-        for (std::size_t c = 0; c < 2; ++c) {
-            const double h = sums[c] * 100.0;
-            const double whole = std::round(h);
-            hundredths[c] +=
-                std::fabs(h - whole) <= 1e-6 * std::fmax(1.0, std::fabs(h)) ? whole : h;
-        }
+    void add(const energy::ChannelTotals& run) {
+        hundredths[0] += run.S1;
+        hundredths[1] += run.S2;
     }
-    long long wattHours(std::size_t c) const {
-        return display::EnergyFigure(hundredths[c] / 100.0);
-    }
+    long long wattHours(std::size_t c) const { return energy::EnergyFigure(hundredths[c] / 100.0); }
 };
 
 // The minute of the local day of each record of a calendar day [first, first + count).
@@ -65,7 +56,7 @@ void addToDay(DaySums& day, const datafile::Records& records, const datafile::Cl
               std::size_t first, std::size_t count) {
     const int weekday = day.date.dayOfWeek();
     const std::vector<int> minutes = minutesOfDay(clock, first, count);
-    // Runs of records in one band, each summed by the display's rule.
+    // Runs of records in one band, each summed by the one energy rule.
     for (std::size_t i = 0; i < count;) {
         const int band = day.period->bandAt(weekday, minutes[i]);
         std::size_t end = i + 1;
@@ -73,7 +64,7 @@ void addToDay(DaySums& day, const datafile::Records& records, const datafile::Cl
             ++end;
         }
         day.bands[static_cast<std::size_t>(band)].add(
-            display::ChannelSums(records, first + i, first + end - 1));
+            energy::ChannelHundredths(records, first + i, first + end - 1));
         i = end;
     }
     day.count += count;
@@ -147,7 +138,7 @@ TariffCost costUnder(const Tariff& tariff, const datafile::Records& records,
     std::size_t undatedFrom = 0;
     const auto addUndated = [&](std::size_t end) {
         if (end > undatedFrom) {
-            undated.add(display::ChannelSums(records, undatedFrom, end - 1));
+            undated.add(energy::ChannelHundredths(records, undatedFrom, end - 1));
             result.undatedMinutes += end - undatedFrom;
         }
     };
@@ -160,7 +151,7 @@ TariffCost costUnder(const Tariff& tariff, const datafile::Records& records,
 
     for (std::size_t c = 0; c < 2; ++c) {
         result.undatedWattHours[c] = result.undatedMinutes > 0 ? undated.wattHours(c) : 0;
-        result.undatedCost[c] = display::ChannelCost(result.undatedWattHours[c], loggerPrice);
+        result.undatedCost[c] = energy::ChannelCost(result.undatedWattHours[c], loggerPrice);
     }
     result.cost = result.undatedCost;
     for (const DaySums& sums : days) {
@@ -186,13 +177,28 @@ std::vector<std::string> bandNames(const TariffCost& cost) {
     return names;
 }
 
+Coverage coverageOf(const TariffCost& cost) {
+    return {cost.days.size(), cost.undatedMinutes};
+}
+
+std::string countText(std::size_t n) {
+    std::string digits = std::to_string(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, ",");
+    }
+    return digits;
+}
+
 std::string comparisonText(const std::vector<PricedTotal>& totals, std::string_view symbol,
-                           std::size_t days) {
+                           const Coverage& coverage) {
     if (totals.size() < 2) {
         return {};
     }
+    if (coverage.pricedDays == 0) {
+        return kNothingPriced;
+    }
     const auto money = [&](long long amount) {
-        return std::string(symbol) + display::MoneyText(amount);
+        return std::string(symbol) + energy::MoneyText(amount);
     };
     std::string text = totals[0].name + " would have cost " + money(totals[0].total);
     for (std::size_t i = 1; i < totals.size(); ++i) {
@@ -211,7 +217,15 @@ std::string comparisonText(const std::vector<PricedTotal>& totals, std::string_v
             text += " than " + next.name;
         }
     }
-    return text + (days == 1 ? " over this day" : " over these " + std::to_string(days) + " days");
+    const std::size_t days = coverage.pricedDays;
+    text += days == 1 ? " over this day" : " over these " + countText(days) + " days";
+    if (coverage.undatedMinutes > 0) {
+        text += ", and " + countText(coverage.undatedMinutes) +
+                (coverage.undatedMinutes == 1 ? " minute" : " minutes") +
+                " without clock time, at the logger's price in " +
+                (totals.size() == 2 ? "both" : "each");
+    }
+    return text;
 }
 
 }  // namespace tessaran::tariff

@@ -1,7 +1,7 @@
 #pragma once
 // The cost of a file's records under a tariff, by the one rule of the program:
 //
-// - each minute's energy (the display's energy rule) falls in the band of that record's local
+// - each minute's energy (the program's one energy rule) falls in the band of that record's local
 //   clock time, in the period of its local date;
 // - per calendar day, band and channel the watt-minutes are cut to whole watt-hours, priced at
 //   the band's rate and rounded to a whole hundredth; a channel's day is the sum over its bands
@@ -70,12 +70,28 @@ std::vector<std::string> bandNames(const TariffCost& cost);
 
 // What several prices would have cost, and which is cheapest:
 // "Night and day would have cost £1.23:45, Flat £1.40:00: Night and day is £0.16:55 cheaper
-// over these 4 days". `symbol` goes before each amount as given (its encoding is the caller's).
+// over these 4 days, and 4,000 minutes without clock time, at the logger's price in both".
+// `symbol` goes before each amount as given (its encoding is the caller's).
 struct PricedTotal {
     std::string name;
     long long total = 0;
 };
+// What the totals priced: the calendar days with dated records (those a tariff prices) and the
+// minutes without clock time, which every total counts at the logger's price.
+struct Coverage {
+    std::size_t pricedDays = 0;
+    std::size_t undatedMinutes = 0;
+};
+Coverage coverageOf(const TariffCost& cost);
+// With no day priced, no tariff could price a minute: the text says so, and why.
 std::string comparisonText(const std::vector<PricedTotal>& totals, std::string_view symbol,
-                           std::size_t days);
+                           const Coverage& coverage);
+
+inline constexpr const char* kNothingPriced =
+    "No tariff could price these records: none of them has clock time, and a tariff needs the "
+    "time of day and the date of each minute";
+
+// 4000 as "4,000".
+std::string countText(std::size_t n);
 
 }  // namespace tessaran::tariff

@@ -77,6 +77,13 @@ TEST(ParseCommandLine, ReadsTheWindowsOptionsHelpVersionAndEachSubcommand) {
          {.action = Action::Summary, .file = "a.txt", .price = 999999999, .currency = ""}},
         {words({"summary", "a.txt", "--tariff", "b.json", "--tariff=a.json"}),
          {.action = Action::Summary, .file = "a.txt", .tariffs = {"b.json", "a.json"}}},
+        {words({"voltage", "a.txt"}), {.action = Action::Voltage, .file = "a.txt"}},
+        {words({"voltage", "--limits", "uk", "a.txt", "--json"}),
+         {.action = Action::Voltage, .file = "a.txt", .json = true, .limits = voltage::ukLimits()}},
+        {words({"archive", "voltage", "--limits=220-240.5", "--json"}),
+         {.action = Action::ArchiveVoltage,
+          .json = true,
+          .limits = {"220.0-240.5", 220, 240.5, false}}},
     };
     for (const Case& c : cases) {
         const Command got = parsedCommand(c.arguments);
@@ -92,6 +99,7 @@ TEST(ParseCommandLine, ReadsTheWindowsOptionsHelpVersionAndEachSubcommand) {
         EXPECT_EQ(got.price, c.want.price) << line;
         EXPECT_EQ(got.currency, c.want.currency) << line;
         EXPECT_EQ(got.tariffs, c.want.tariffs) << line;
+        EXPECT_EQ(got.limits, c.want.limits) << line;
     }
 }
 
@@ -133,6 +141,12 @@ TEST(ParseCommandLine, RefusesWhatItCannotRunWithOneLineAndTheRightUsage) {
         {words({"archive", "list", "--tariff", "t.json"}), "unknown option --tariff",
          Action::ArchiveList},
         {words({"csv", "a.txt", "--tariff", "t.json"}), "unknown option --tariff", Action::Csv},
+        {words({"voltage"}), "voltage needs a data file", Action::Voltage},
+        {words({"voltage", "a.txt", "--limits", "240-220"}),
+         "--limits '240-220': the low limit must be below the high one", Action::Voltage},
+        {words({"voltage", "a.txt", "--limits", "us"}), "uk, eu or LOW-HIGH", Action::Voltage},
+        {words({"archive", "voltage", "--limits="}), "uk, eu or LOW-HIGH", Action::ArchiveVoltage},
+        {words({"summary", "a.txt", "--limits", "uk"}), "unknown option --limits", Action::Summary},
         {words({"download", "--port", "3"}), "--port takes 1, 2 or a serial device",
          Action::Download},
         {words({"download", "--port", ""}), "--port takes 1, 2", Action::Download},
@@ -168,6 +182,10 @@ TEST(HelpText, ExplainsEveryOptionItsSubcommandTakes) {
         {Action::Summary,
          {"--json", "--price HUNDREDTHS", "--currency SYMBOL", "energy_wh", "peak_amps_minute",
           "days[]"}},
+        {Action::Voltage,
+         {"--limits L", "--json", "EN 50160", "216.2-253.0 V", "no_supply", "within_percent",
+          "elapsed_minutes", "ten_minute_means", "histogram[]"}},
+        {Action::ArchiveVoltage, {"archive voltage", "--limits L"}},
     };
     for (const auto& c : cases) {
         const std::string text = helpText(c.topic);
@@ -181,7 +199,8 @@ TEST(HelpText, ExplainsEveryOptionItsSubcommandTakes) {
 }
 
 TEST(HelpText, ListsOnlyTheExitStatusesItsCommandCanGive) {
-    for (const Action fileCommand : {Action::Export, Action::Csv, Action::Summary}) {
+    for (const Action fileCommand :
+         {Action::Export, Action::Csv, Action::Summary, Action::Voltage}) {
         const std::string text = helpText(fileCommand);
         const std::string statuses = text.substr(text.find("Exit status:"));
         EXPECT_NE(statuses.find("5 a file could not be read or written"), std::string::npos);

@@ -16,7 +16,6 @@
 #include <QThread>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "Program.h"
 #include "app/ExcelCommand.h"
@@ -24,6 +23,7 @@
 #include "datafile/DataFile.h"
 #include "platform/Version.h"
 #include "support/FakeShell.h"
+#include "support/FifoReader.h"
 #include "support/Locale.h"
 #include "support/TimeZone.h"
 #include "support/WorkFolder.h"
@@ -529,21 +529,10 @@ TEST_F(Csv, AnOutThatIsADeviceOrAFifoIsWrittenInPlace) {
 
     // A FIFO another program reads: it gets the rows and stays a FIFO.
     const QString fifo = work.pathOf("rows.fifo");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    std::string read;
-    std::thread reader([&] {
-        QFile in(fifo);
-        if (in.open(QIODevice::ReadOnly)) {
-            read = in.readAll().toStdString();
-        }
-    });
+    testing::FifoReader reader(fifo);
+    ASSERT_TRUE(reader.made());
     const ProgramRun toFifo = csv({kClocksBack, "-o", "rows.fifo"});
-    // Should the writer never have come, the reader is let go rather than left waiting.
-    if (const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        fd >= 0) {
-        ::close(fd);
-    }
-    reader.join();
+    const std::string read = reader.finish();
     ASSERT_EQ(toFifo.exitStatus, 0) << toFifo.err;
     EXPECT_EQ(toFifo.out, "");
     expectRows(read);

@@ -75,11 +75,14 @@ TEST(Records, TheExtentOfAnyRangeIsThatOfItsRecords) {
         }
         line += text;
     }
+    // The highest volts alone just past whole entries, where a range's right end is one record.
+    for (const std::size_t lone : {64, 576, 4096}) {
+        line.replace(lone * kRecordLength + 5, 4, "9999");
+    }
     const Records records(line);
     std::vector<std::pair<std::size_t, std::size_t>> ranges = {
-        {0, 0},      {0, 63},        {64, 127},
-        {63, 64},    {0, 511},       {1, 4097},
-        {512, 4095}, {0, count - 1}, {count - 70, count - 1}};
+        {0, 0},      {0, 63}, {64, 127},  {63, 64},  {0, 511},       {1, 4097},
+        {512, 4095}, {0, 64}, {512, 576}, {0, 4096}, {0, count - 1}, {count - 70, count - 1}};
     for (int i = 0; i < 300; ++i) {
         const std::size_t first = random() % count;
         ranges.emplace_back(first,

@@ -2,10 +2,10 @@
 
 #include "display/Cursors.h"
 #include "display/DisplayWindow.h"
-#include "display/Energy.h"
 #include "display/Fixtures.h"
 #include "display/InputSamples.h"
 #include "display/RecordLayout.h"
+#include "energy/Energy.h"
 #include "support/FakeShell.h"
 #include "support/WorkFolder.h"
 
@@ -135,10 +135,10 @@ TEST_F(Cursors, TheFirstAndTheLastRecordCanBeRead) {
         EXPECT_EQ(value(0), "200Vac") << records;
         EXPECT_EQ(value(1), std::to_string(200 + lastOfGraph1 % 100) + "Vac") << records;
         window.press(1, 716, Qt::RightButton);
-        EXPECT_EQ(timing(1), display::TimeText(static_cast<long long>(last))) << records;
+        EXPECT_EQ(timing(1), energy::TimeText(static_cast<long long>(last))) << records;
         EXPECT_EQ(value(1), std::to_string(200 + last % 100) + "Vac") << records;
         EXPECT_EQ(value(3), numberText(static_cast<double>(last % 1000) / 100) + "A") << records;
-        EXPECT_EQ(period(), display::TimeText(static_cast<long long>(last))) << records;
+        EXPECT_EQ(period(), energy::TimeText(static_cast<long long>(last))) << records;
         EXPECT_EQ(cost(1), wholeCost) << records;
         // The line stands where the record is drawn: column 714 of a one-chip file's graph 2.
         const int column = display::RecordLayout(records).columnOf(last);

@@ -4,10 +4,10 @@
 #include <set>
 
 #include "display/DisplayWindow.h"
-#include "display/Energy.h"
 #include "display/Fixtures.h"
 #include "display/InputSamples.h"
 #include "display/Summary.h"
+#include "energy/Energy.h"
 #include "platform/Files.h"
 #include "support/FakeShell.h"
 #include "support/FaultHook.h"
@@ -214,8 +214,8 @@ TEST_F(Loader, TheWholeRecordFiguresAreTheSummarys) {
         for (int c = 0; c < 2; ++c) {
             const display::ChannelFigures& channel = s.whole.channels[static_cast<std::size_t>(c)];
             EXPECT_EQ(text(c == 0 ? this->c().CostChan1 : this->c().CostChan2),
-                      display::EnergyText(channel.wattHours) + "kWh = " + kPound +
-                          display::MoneyText(channel.cost))
+                      energy::EnergyText(channel.wattHours) + "kWh = " + kPound +
+                          energy::MoneyText(channel.cost))
                 << line.size();
         }
     }

@@ -5,9 +5,9 @@
 #include <random>
 
 #include "display/DisplayWindow.h"
-#include "display/Energy.h"
 #include "display/Fixtures.h"
 #include "display/InputSamples.h"
+#include "energy/Energy.h"
 #include "support/FakeShell.h"
 #include "support/TimeZone.h"
 #include "support/WorkFolder.h"
@@ -355,7 +355,7 @@ TEST_F(Panels, AStretchIsDrawnAsItsFileAndReadsItsOwnClockTimes) {
     const std::string clockLine = display::clockText(QDateTime::fromMSecsSinceEpoch(
         at(8, 6) + static_cast<qint64>(blue) * 60000, Qt::LocalTime));
     EXPECT_EQ(pointer.substr(0, pointer.rfind('\n')),
-              display::TimeText(static_cast<long long>(blue)) + "\n" + clockLine);
+              energy::TimeText(static_cast<long long>(blue)) + "\n" + clockLine);
 
     // A reload of the same stretch keeps the view, as a reload of a file does.
     window.wheel(1, 300, 2);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "display/Energy.h"
 #include "display/Fixtures.h"
 #include "display/Summary.h"
+#include "energy/Energy.h"
 #include "support/TimeZone.h"
 
 namespace tessaran::display {
@@ -179,27 +179,32 @@ TEST(Summary, AStretchsUndatedRecordsKeepTheirPlaceAndARestartStaysInItsDay) {
         return QDateTime(QDate(2004, 6, day), QTime(hour, minute), Qt::LocalTime)
             .toMSecsSinceEpoch();
     };
+    // 1000.5 W a record. 8 June is met before and after the undated records 3 and 4: one row,
+    // its five records cut once (5002.5 Wmin is 83 Wh; its parts cut apart would give 16 + 66).
     const std::string line = testing::steadyLine(9);
     const Summary s = summarize(
         datafile::Records(line), 750,
         ClockTime::ofRuns(9, {{0, 3, at(7, 23, 58)}, {5, 2, at(8, 10, 0)}, {7, 2, at(8, 12, 0)}}));
     EXPECT_FALSE(s.downloadMoment);
     const struct {
-        std::size_t first, count;
+        std::vector<RecordSpan> parts;
+        std::size_t count;
         const char* name;
         const char* lowAt;
+        long long wattHours;
     } rows[] = {
-        {0, 2, "2004-06-07", "2004-06-07T23:58:00+01:00"},
-        {2, 1, "2004-06-08", "2004-06-08T00:00:00+01:00"},
-        {3, 2, "Day 3", "none"},
-        {5, 4, "2004-06-08", "2004-06-08T10:00:00+01:00"},
+        {{{0, 2}}, 2, "2004-06-07", "2004-06-07T23:58:00+01:00", 33},
+        {{{2, 1}, {5, 4}}, 5, "2004-06-08", "2004-06-08T00:00:00+01:00", 83},
+        {{{3, 2}}, 2, "Day 3", "none", 33},
     };
     ASSERT_EQ(s.days.size(), std::size(rows));
     for (std::size_t d = 0; d < std::size(rows); ++d) {
-        EXPECT_EQ(s.days[d].first, rows[d].first) << d;
+        EXPECT_EQ(s.days[d].parts, rows[d].parts) << d;
+        EXPECT_EQ(s.days[d].first, rows[d].parts.front().first) << d;
         EXPECT_EQ(s.days[d].count, rows[d].count) << d;
         EXPECT_EQ(dayName(s.days[d]), rows[d].name) << d;
         EXPECT_EQ(iso(s.days[d].lowVolts.time), rows[d].lowAt) << d;
+        EXPECT_EQ(s.days[d].channels[0].wattHours, rows[d].wattHours) << d;
         EXPECT_TRUE(s.days[d].partial) << d;
     }
     EXPECT_EQ(iso(s.whole.lowVolts.time), "2004-06-07T23:58:00+01:00");
@@ -211,11 +216,12 @@ TEST(Summary, TheWholeRecordIsTheMainWindowsFigureOnAnyLine) {
     for (const std::string& line :
          {steady + "   0, 230, 435", steady + "   0, 230, 435, 100", steady.substr(0, 1399),
           std::string("   1,9e99,9e99,  -5, 1.5, 230,-435, 100,   1, 2"), std::string()}) {
-        const ChannelTotals sums = WholeRecordSums(datafile::Records(line));
+        const energy::ChannelTotals sums = energy::WholeRecordSums(datafile::Records(line));
         const Summary s = summarize(datafile::Records(line), 750, ClockTime());
-        EXPECT_EQ(s.whole.channels[0].wattHours, EnergyFigure(sums.S1)) << line;
-        EXPECT_EQ(s.whole.channels[1].wattHours, EnergyFigure(sums.S2)) << line;
-        EXPECT_EQ(s.whole.channels[0].cost, ChannelCost(EnergyFigure(sums.S1), 750)) << line;
+        EXPECT_EQ(s.whole.channels[0].wattHours, energy::EnergyFigure(sums.S1)) << line;
+        EXPECT_EQ(s.whole.channels[1].wattHours, energy::EnergyFigure(sums.S2)) << line;
+        EXPECT_EQ(s.whole.channels[0].cost, energy::ChannelCost(energy::EnergyFigure(sums.S1), 750))
+            << line;
         EXPECT_EQ(s.records, datafile::recordCount(line)) << line;
         long long dayRecords = 0;
         for (const DayFigures& day : s.days) {

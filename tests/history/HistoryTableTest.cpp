@@ -35,10 +35,10 @@ TEST(HistoryTable, MonthsAndDaysNewestFirstWithTheirTotalsAndMarks) {
     EXPECT_EQ(october1.date, QDate(2026, 10, 1));
     EXPECT_EQ(october1.minutes, 150u);  // 60 + 60 + 30: the undated records are not its minutes
     EXPECT_TRUE(october1.undatedBeside);
-    // Each row of the summary is cut to whole watt-hours on its own: 1000.5 Wm x 60 = 1000 Wh,
-    // x 90 = 1500 Wh (a restart that day joins its row).
-    EXPECT_EQ(october1.wattHours, (std::array<long long, 2>{2500, 0}));
-    EXPECT_EQ(october1.cost, (std::array<long long, 2>{3750, 0}));
+    // A day is cut to whole watt-hours once, over both its parts: 1000.5 Wm x 150 = 2501 Wh,
+    // where its parts cut apart (60 and 90 records) would give 1000 + 1500.
+    EXPECT_EQ(october1.wattHours, (std::array<long long, 2>{2501, 0}));
+    EXPECT_EQ(october1.cost, (std::array<long long, 2>{3751, 0}));
     EXPECT_EQ(months[1].month, QDate(2026, 9, 1));
     ASSERT_EQ(months[1].days.size(), 1u);
     EXPECT_EQ(months[1].days[0].minutes, 60u);
@@ -47,7 +47,7 @@ TEST(HistoryTable, MonthsAndDaysNewestFirstWithTheirTotalsAndMarks) {
     EXPECT_TRUE(months[0].undatedBeside);
 
     EXPECT_EQ(dayCells(october1, kPound),
-              (std::vector<std::string>{"2026-10-01 Thu", "150", "2.500", kPound + "0.37:50",
+              (std::vector<std::string>{"2026-10-01 Thu", "150", "2.501", kPound + "0.37:51",
                                         "0.000", kPound + " 00.00:00", kUndatedMark}));
     EXPECT_EQ(monthCells(months[1], kPound)[0], "September 2026");
     EXPECT_EQ(columnTitles().size(), dayCells(october1, kPound).size());

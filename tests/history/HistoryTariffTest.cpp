@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "archive/ArchiveFixture.h"
-#include "display/ArchiveFigures.h"
 #include "display/Fixtures.h"
+#include "history/ArchiveFigures.h"
 #include "history/HistoryTariff.h"
 #include "history/HistoryWindow.h"
 #include "platform/Text.h"
@@ -49,7 +49,7 @@ TEST(HistoryTariff, EachDaysCostTheBarsByBandAndTheComparison) {
     EXPECT_EQ(under.dayCost(QDate(2026, 10, 1)), 7500);
     EXPECT_EQ(under.dayCost(QDate(2026, 10, 2)), std::nullopt);
 
-    const std::vector<MonthRow> months = monthRows(display::summarizeStretch(history));
+    const std::vector<MonthRow> months = monthRows(history::summarizeStretch(history));
     ASSERT_EQ(months.size(), 2u);
     EXPECT_EQ(under.monthCost(months[0]), 7500);
     const std::vector<DayRow> days{months[1].days[0], months[0].days[0]};

@@ -7,13 +7,14 @@
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 
-#include "display/Energy.h"
+#include "energy/Energy.h"
 #include "history/HistoryWindow.h"
 #include "platform/Text.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/ScriptedDocumentDialogs.h"
 #include "support/ArchivedWeeks.h"
 #include "support/TimeZone.h"
+#include "voltage/VoltageWindow.h"
 
 namespace tessaran::history {
 namespace {
@@ -84,9 +85,9 @@ TEST_F(HistoryWindowTest, TheTableIsEveryDayOfTheTruthNewestFirstUnderItsMonth) 
                                      std::to_string(records.size())};
         for (int c = 0; c < 2; ++c) {
             const long long wh = ArchivedWeeks::wattHours(records, c);
-            row.push_back(display::EnergyColumnText(wh));
+            row.push_back(energy::EnergyColumnText(wh));
             row.push_back(kPound +
-                          display::MoneyText(display::ChannelCost(wh, ArchivedWeeks::kPrice)));
+                          energy::MoneyText(energy::ChannelCost(wh, ArchivedWeeks::kPrice)));
         }
         row.push_back("");
         return row;
@@ -103,7 +104,7 @@ TEST_F(HistoryWindowTest, TheTableIsEveryDayOfTheTruthNewestFirstUnderItsMonth) 
             wh1 += ArchivedWeeks::wattHours(day->second, 0);
         }
         EXPECT_EQ(cells(month(m))[1], std::to_string(minutes));
-        EXPECT_EQ(cells(month(m))[2], display::EnergyColumnText(wh1));
+        EXPECT_EQ(cells(month(m))[2], energy::EnergyColumnText(wh1));
     }
     EXPECT_EQ(day, truth.rend());
     EXPECT_EQ(truth.at(QDate(2026, 10, 25)).size(), 1500u);  // the day of 25 hours, whole
@@ -153,6 +154,32 @@ TEST_F(HistoryWindowTest, TheChartFollowsTheSelectionAndAChoiceGoesToTheGraphs) 
     QTest::mouseClick(window->ShowInGraphs, Qt::LeftButton);
     EXPECT_EQ(chosen.size(), 3u);
     EXPECT_EQ(dialogs.beeps, 1);
+}
+
+// "Voltage…" reports on the days the chart shows: those selected, else all.
+TEST_F(HistoryWindowTest, VoltageReportsOnTheDaysShown) {
+    const ArchivedWeeks weeks(folder.path(), location, 14);
+    window->refresh();
+    const auto truth = weeks.byDate();
+    std::size_t all = 0;
+    for (const auto& [date, records] : truth) {
+        all += records.size();
+    }
+    QTest::mouseClick(window->Voltage, Qt::LeftButton);
+    auto* voltage = window->findChild<voltage::VoltageWindow*>();
+    ASSERT_NE(voltage, nullptr);
+    EXPECT_EQ(voltage->report().readings, all);
+
+    window->dayItem(QDate(2026, 10, 25))->setSelected(true);  // 25 hours: the clocks go back
+    window->dayItem(QDate(2026, 10, 26))->setSelected(true);
+    QTest::mouseClick(window->Voltage, Qt::LeftButton);
+    EXPECT_EQ(voltage->report().readings, 1500u + 1440u);
+    ASSERT_EQ(voltage->report().days.size(), 2u);
+    EXPECT_EQ(voltage->report().days[0].label, "2026-10-25");
+    EXPECT_EQ(voltage->windowTitle(), "Voltage - Logger 1, 2026-10-25 to 2026-10-26");
+    voltage->SavePdf_Click();  // cancelled
+    EXPECT_EQ(documents.offered.back(),
+              folder.filePath("Tessaran archive 2026-10-25 to 2026-10-26 voltage.pdf"));
 }
 
 TEST_F(HistoryWindowTest, ComingBackToTheWindowReadsWhatWasAddedMeanwhile) {

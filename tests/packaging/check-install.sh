@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR with the prefix /usr and checks it.
-#   check-install.sh tree BUILD_DIR EXPECTED_LIST APP_ID VERSION
-#     the tree holds exactly the files of EXPECTED_LIST (paths below the prefix), nothing outside
-#     the prefix, a program that runs and tells the version, and icons of the sizes their
-#     folders name;
-#   check-install.sh validate BUILD_DIR EXPECTED_LIST APP_ID VERSION
+#   check-install.sh tree BUILD_DIR EXPECTED_LIST APP_ID VERSION LIBRARYDIR
+#     the tree holds exactly the files of EXPECTED_LIST (paths below the prefix, LIBRARYDIR
+#     standing for the program's own library folder), nothing outside the prefix, a program
+#     that runs and tells the version (through its library of subcommands), and icons of the
+#     sizes their folders name;
+#   check-install.sh validate BUILD_DIR EXPECTED_LIST APP_ID VERSION LIBRARYDIR
 #     the desktop entry, the metainfo and the man page pass their own validators.
 set -euo pipefail
-mode="$1" build="$2" expected="$3" id="$4" version="$5"
+mode="$1" build="$2" expected="$3" id="$4" version="$5" librarydir="$6"
 
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
@@ -22,7 +23,8 @@ fail() {
 check_tree() {
     local actual
     actual="$(cd "$root" && find . -mindepth 1 ! -type d | sed 's|^\./||' | LC_ALL=C sort)"
-    if ! diff -u <(sed 's|^|usr/|' "$expected" | LC_ALL=C sort) <(echo "$actual"); then
+    if ! diff -u <(sed "s|^LIBRARYDIR/|$librarydir/|; s|^|usr/|" "$expected" | LC_ALL=C sort) \
+        <(echo "$actual"); then
         fail "the install tree differs from $expected (- expected, + installed)"
     fi
     [ -x "$usr/bin/tessaran" ] || fail "bin/tessaran is not executable"
@@ -60,7 +62,7 @@ case "$mode" in
 tree) check_tree ;;
 validate) check_validators ;;
 *)
-    echo "usage: check-install.sh tree|validate BUILD_DIR EXPECTED_LIST APP_ID VERSION" >&2
+    echo "usage: check-install.sh tree|validate BUILD_DIR EXPECTED_LIST APP_ID VERSION LIBRARYDIR" >&2
     exit 2
     ;;
 esac

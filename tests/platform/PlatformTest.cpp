@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <functional>
 #include <stdexcept>
-#include <thread>
 
 #include "datafile/DataFile.h"
 #include "platform/DriveMap.h"
@@ -22,6 +21,7 @@
 #include "platform/Text.h"
 #include "support/Errors.h"
 #include "support/FaultHook.h"
+#include "support/FifoReader.h"
 #include "support/Locale.h"
 #include "support/WorkFolder.h"
 
@@ -432,22 +432,10 @@ TEST(Files, AnOutputTheUserNamesThatIsADeviceOrAFifoIsWrittenInPlace) {
 
     // A FIFO is written for its reader, not replaced.
     const QString fifo = work.pathOf("rows.fifo");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    std::string read;
-    std::thread reader([&] {
-        QFile in(fifo);
-        if (in.open(QIODevice::ReadOnly)) {
-            read = in.readAll().toStdString();
-        }
-    });
+    testing::FifoReader reader(fifo);
+    ASSERT_TRUE(reader.made());
     writeTo(fifo, "rows\r\n");
-    // Should the writer never have come, the reader is let go rather than left waiting.
-    if (const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        fd >= 0) {
-        ::close(fd);
-    }
-    reader.join();
-    EXPECT_EQ(read, "rows\r\n");
+    EXPECT_EQ(reader.finish(), "rows\r\n");
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
 

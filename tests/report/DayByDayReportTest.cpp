@@ -22,6 +22,7 @@
 #include "report/DayByDayReport.h"
 #include "report/ReportFixtures.h"
 #include "support/TimeZone.h"
+#include "voltage/VoltageWindow.h"
 
 namespace tessaran::report {
 namespace {
@@ -96,6 +97,26 @@ TEST_F(DayByDay, ShowsTheHeaderTheTableAndTheBarsOfEachDay) {
     show("C:\\OTHER.TXT", testing::steadyLine(30));
     EXPECT_EQ(window.Table->rowCount(), 2);
     EXPECT_EQ(window.Table->item(0, 0)->text(), "Day 1 (partial)");
+}
+
+// "Voltage…" reports on the records shown, and follows them while it is open.
+TEST_F(DayByDay, VoltageReportsOnTheRecordsShown) {
+    show(testing::kDownloadPath, line);
+    QTest::mouseClick(window.Voltage, Qt::LeftButton);
+    auto* voltage = window.findChild<voltage::VoltageWindow*>();
+    ASSERT_NE(voltage, nullptr);
+    EXPECT_TRUE(voltage->isVisible());
+    EXPECT_EQ(voltage->report().readings, 1500u);
+    EXPECT_EQ(voltage->report().within(), 1500u);  // 210 V and 250 V are within EN 50160's
+    // Dated as the report dates them: ten records before the restart, then three days.
+    ASSERT_EQ(voltage->report().days.size(), 4u);
+    EXPECT_EQ(voltage->report().days[1].label, "2004-06-07");
+    EXPECT_EQ(voltage->report().days[3].lowest, 210);
+    EXPECT_EQ(voltage->windowTitle(), "Voltage - TESSARAN 09JUN04 00-30-00.TXT");
+    voltage->SavePdf_Click();  // cancelled
+    EXPECT_EQ(documents.offered, QStringList{folder.filePath("Tessaran data voltage.pdf")});
+    show("C:\\OTHER.TXT", testing::steadyLine(30));
+    EXPECT_EQ(voltage->report().readings, 30u);
 }
 
 // A refresh after a reload of the unchanged file keeps what the window shows, without making

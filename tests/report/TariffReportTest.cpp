@@ -69,7 +69,8 @@ TEST(TariffReport, AddsEachDaysCostTheBandsAndTheComparison) {
         "6.02:65, the logger's price \xA3"
         "6.04:07: Day "
         "and night is \xA3"
-        "0.01:42 cheaper over these 4 days";
+        "0.01:42 cheaper over these 3 days, and 10 minutes without clock time, at the logger's "
+        "price in both";
     EXPECT_EQ(report.tariff->comparison, comparison);
     EXPECT_EQ(report.header.back().value, comparison);
     EXPECT_EQ(report.header[report.header.size() - 2].value, "Day and night (dn.json)");

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/Archive.h"
-#include "display/Energy.h"
+#include "energy/Energy.h"
 #include "support/RingLogger.h"
 
 namespace tessaran::testing {

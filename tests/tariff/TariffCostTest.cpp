@@ -204,20 +204,31 @@ TEST(TariffCost, ADayMetByTwoDatedRunsIsOneDayWithOneStandingCharge) {
     EXPECT_EQ(cost.standingCharge, 7200);
 }
 
-TEST(TariffCost, ComparisonNamesTheCheapest) {
+TEST(TariffCost, ComparisonNamesTheCheapestAndWhatWasPriced) {
     const std::string pound = "\xA3";
-    EXPECT_EQ(comparisonText({{"Night and day", 123456}, {"Flat", 140000}}, pound, 4),
+    EXPECT_EQ(comparisonText({{"Night and day", 123456}, {"Flat", 140000}}, pound, {4, 0}),
               "Night and day would have cost \xA3"
               "12.34:56, Flat \xA3"
               "14.00:00: Night and day "
               "is \xA3"
               "1.65:44 cheaper over these 4 days");
-    EXPECT_EQ(comparisonText({{"A", 900}, {"B", 500}, {"C", 700}}, "$", 1),
+    EXPECT_EQ(comparisonText({{"A", 900}, {"B", 500}, {"C", 700}}, "$", {1, 0}),
               "A would have cost $0.09:00, B $0.05:00, C $0.07:00: B is $0.02:00 cheaper than C "
               "over this day");
-    EXPECT_EQ(comparisonText({{"A", 500}, {"B", 500}}, "", 2),
+    EXPECT_EQ(comparisonText({{"A", 500}, {"B", 500}}, "", {2, 0}),
               "A would have cost 0.05:00, B 0.05:00: A and B cost the same over these 2 days");
-    EXPECT_EQ(comparisonText({{"A", 500}}, "", 2), "");
+    EXPECT_EQ(comparisonText({{"A", 500}}, "", {2, 0}), "");
+    // Some minutes without clock time: the days priced, and those minutes apart.
+    EXPECT_EQ(comparisonText({{"A", 500}, {"B", 600}}, "", {2, 4000}),
+              "A would have cost 0.05:00, B 0.06:00: A is 0.01:00 cheaper over these 2 days, "
+              "and 4,000 minutes without clock time, at the logger's price in both");
+    EXPECT_TRUE(comparisonText({{"A", 5}, {"B", 6}, {"C", 7}}, "", {1, 1})
+                    .ends_with("over this day, and 1 minute without clock time, at the logger's "
+                               "price in each"));
+    // Nothing priced: no tariff could tell one minute from another.
+    EXPECT_EQ(comparisonText({{"Flat", 500}, {"Economy 7", 500}}, "", {0, 4320}), kNothingPriced);
+    EXPECT_EQ(countText(1234567), "1,234,567");
+    EXPECT_EQ(countText(999), "999");
 }
 
 }  // namespace

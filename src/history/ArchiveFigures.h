@@ -7,9 +7,9 @@
 #include "archive/Archive.h"
 #include "display/Summary.h"
 
-namespace tessaran::display {
+namespace tessaran::history {
 
 // `price` of the result is the newest record's price.
-Summary summarizeStretch(const archive::Stretch& stretch);
+display::Summary summarizeStretch(const archive::Stretch& stretch);
 
-}  // namespace tessaran::display
+}  // namespace tessaran::history

@@ -9,7 +9,7 @@
 
 #include "datafile/Records.h"
 
-namespace tessaran::display {
+namespace tessaran::energy {
 
 // The power of each channel summed over a run of records, in watt-minutes (each record is one
 // minute): the sum of amps x volts / 100 with the amps in hundredths of an ampere.
@@ -23,6 +23,10 @@ struct ChannelTotals {
 // positions 20 x r0 + 6, 20 x r0 + 26, ... up to 20 x r1 + 6. Every energy figure of the program
 // (the whole record, the cursor period, a day of the report) is this one sum.
 ChannelTotals ChannelSums(const datafile::Records& records, std::size_t r0, std::size_t r1);
+
+// The same sums before their division by 100, in hundredths of a watt-minute: whole numbers
+// wherever the fields are (every file a logger writes), so sums of runs add up exactly.
+ChannelTotals ChannelHundredths(const datafile::Records& records, std::size_t r0, std::size_t r1);
 
 // The sums over every record: the main window's whole-record figures. Every caller that shows
 // whole-record energy uses this one, so all of them agree on every file.
@@ -65,4 +69,4 @@ std::string TimeText(long long minutes);
 // "25h 0m (1500 minutes)", "0h 1m (1 minute)".
 std::string DurationText(long long minutes);
 
-}  // namespace tessaran::display
+}  // namespace tessaran::energy

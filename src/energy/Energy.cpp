@@ -1,11 +1,11 @@
-#include "display/Energy.h"
+#include "energy/Energy.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/Text.h"
 
-namespace tessaran::display {
+namespace tessaran::energy {
 
 namespace {
 // No real file comes near this many watt-minutes (a nine-chip file whose fields all read 9999
@@ -13,24 +13,25 @@ namespace {
 constexpr double kMaxWattMinutes = 6e12;
 }  // namespace
 
-ChannelTotals ChannelSums(const datafile::Records& records, std::size_t r0, std::size_t r1) {
+ChannelTotals ChannelHundredths(const datafile::Records& records, std::size_t r0, std::size_t r1) {
     ChannelTotals totals;
     if (records.empty() || r0 >= records.size()) {
         return totals;
     }
     r1 = std::min(r1, records.size() - 1);
-    // Sum the products in hundredths of a watt-minute: for fields of whole numbers the sums
-    // stay exact integers, so the watt-hours below are never a unit short.
-    double sum1 = 0.0;
-    double sum2 = 0.0;
     for (std::size_t r = r0; r <= r1; ++r) {
         const double volts = records.volts(r);
-        sum1 += records.ampsC1(r) * volts;
-        sum2 += records.ampsC2(r) * volts;
+        totals.S1 += records.ampsC1(r) * volts;
+        totals.S2 += records.ampsC2(r) * volts;
     }
-    totals.S1 = sum1 / 100.0;
-    totals.S2 = sum2 / 100.0;
     return totals;
+}
+
+ChannelTotals ChannelSums(const datafile::Records& records, std::size_t r0, std::size_t r1) {
+    // Summed in hundredths of a watt-minute: for fields of whole numbers the sums stay exact
+    // integers, so the watt-hours below are never a unit short.
+    const ChannelTotals hundredths = ChannelHundredths(records, r0, r1);
+    return {hundredths.S1 / 100.0, hundredths.S2 / 100.0};
 }
 
 ChannelTotals WholeRecordSums(const datafile::Records& records) {
@@ -117,4 +118,4 @@ std::string DurationText(long long minutes) {
            (minutes == 1 ? " minute)" : " minutes)");
 }
 
-}  // namespace tessaran::display
+}  // namespace tessaran::energy
