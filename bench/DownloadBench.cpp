@@ -1,6 +1,7 @@
 // Times a download from the simulated logger paced at the line rate, against the wire limit:
 // per block a 1-byte request and a 258-byte reply of 10 bits each at 9600 bit/s (269.8 ms),
-// counted over the blocks after the first; the process CPU time includes the simulator's.
+// counted over the blocks after the first; the process CPU time includes the simulator's, the
+// program's is the process's without it (the window's thread and the transfer's).
 //
 //   build/bench/download_bench [chips...]     (default: 1 2)
 
@@ -21,16 +22,18 @@ namespace {
 
 constexpr double kByteMs = 10.0 * 1000.0 / 9600.0;
 
-// User and system time of the whole process (the program's thread and the simulator's), or of
-// the calling thread alone.
-double cpuSeconds(int who = RUSAGE_SELF) {
+// User and system time of the whole process (the program's threads and the simulator's).
+double cpuSeconds() {
     rusage usage{};
-    getrusage(who, &usage);
+    getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 bool run(int chips) {
+    // A folder of its own: the fixed clock names every run's data file alike.
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
     const tessaran::bench::PacedLogger logger(chips);
     tessaran::testing::FakeShell shell;
     tessaran::TessaranOCX screen(shell);
@@ -53,12 +56,12 @@ bool run(int chips) {
         }
     });
     const double processBefore = cpuSeconds();
-    const double threadBefore = cpuSeconds(RUSAGE_THREAD);
+    const double simulatorBefore = logger.cpuSeconds();
     clock.start();
     screen.CmdStart_Click();
     const qint64 totalNs = clock.nsecsElapsed();
     const double processCpu = cpuSeconds() - processBefore;
-    const double programCpu = cpuSeconds(RUSAGE_THREAD) - threadBefore;
+    const double programCpu = processCpu - (logger.cpuSeconds() - simulatorBefore);
     for (const tessaran::ErrorScreenTexts& error : shell.errors) {
         std::fprintf(stderr, "%s: %s\n", error.numberLine.c_str(), error.description.c_str());
     }
@@ -74,7 +77,7 @@ bool run(int chips) {
     std::printf(
         "%d chip(s), %4d blocks; blocks 2 to %d: wire limit %.1f ms, transfer %.1f ms = %.4f x "
         "the limit, %.2f ms a block; whole click %.1f ms; CPU a chip: process %.2f s, the "
-        "program's thread %.2f s\n",
+        "program %.2f s\n",
         chips, blocks, blocks, wireMs, transferMs, transferMs / wireMs, transferMs / (blocks - 1),
         totalNs / 1e6, processCpu / chips, programCpu / chips);
     return true;
@@ -87,7 +90,5 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
     return tessaran::bench::forEachChipCount(argc, argv, {1, 2}, run) ? 0 : 1;
 }

@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/prctl.h>
+#include <time.h>
 
 #include "LoggerSim.h"
 
@@ -28,6 +30,7 @@ class PacedLogger {
             prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
             simulator_.serve(stop_);
         });
+        serverClockKnown_ = pthread_getcpuclockid(server_.native_handle(), &serverClock_) == 0;
     }
     ~PacedLogger() {
         stop_ = true;
@@ -35,6 +38,15 @@ class PacedLogger {
     }
     PacedLogger(const PacedLogger&) = delete;
     PacedLogger& operator=(const PacedLogger&) = delete;
+
+    // The CPU time the simulator's thread has used so far.
+    double cpuSeconds() const {
+        timespec used{};
+        if (!serverClockKnown_ || clock_gettime(serverClock_, &used) != 0) {
+            return 0;
+        }
+        return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+    }
 
   private:
     static loggersim::Options pacedMemory(int chips) {
@@ -47,6 +59,8 @@ class PacedLogger {
     loggersim::Simulator simulator_;
     std::atomic<bool> stop_{false};
     std::thread server_;
+    clockid_t serverClock_{};
+    bool serverClockKnown_ = false;
 };
 
 // Runs `download` for each chip count of the command line (else for `defaults`); false when

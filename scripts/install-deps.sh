@@ -12,14 +12,14 @@ run_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev libgl-dev
     qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
-    libqt6sql6-sqlite libqt6sql6-psql
+    libqt6sql6-sqlite libqt6sql6-psql zlib1g-dev
     fonts-dejavu-core
 )
 # The tests, the fuzz targets, the screenshots and the package checks.
 test_packages=(
     qt6-base-private-dev
     libgtest-dev libgmock-dev
-    xvfb xauth dbus-daemon libxcb1-dev
+    xvfb xauth dbus-daemon libxcb1-dev at-spi2-core python3-pyatspi xdotool
     postgresql-15
     locales-all lintian
     clang libclang-rt-14-dev llvm

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "acquire/DownloadThread.h"
 #include "platform/Colours.h"
 #include "platform/InputGate.h"
 #include "platform/ScopeGuard.h"
@@ -135,17 +136,10 @@ void TessaranOCX::Option1_Click(int index) {
     }
 }
 
-void TessaranOCX::showChanges() {
-    // The click runs on the GUI thread to its end; windows paint meanwhile, and the input
-    // gate of the click throws away what the user does.
-    InputGate::keepPainting();
-}
-
 void TessaranOCX::setStatus(const std::string& text) {
     RecordingText->setText(toQString(text));
     RecordingText->show();
     RecordingText->repaint();
-    showChanges();
 }
 
 void TessaranOCX::CmdStart_Click() {
@@ -176,12 +170,13 @@ void TessaranOCX::download() {
     portLabel_ = download.portLabel() + " on " + download.device();
     std::optional<acquire::DownloadFailure> failure;
     {
-        // The transfer and the conversion take no input; the closing steps below (the
-        // loader and its boxes) do.
+        // The transfer and the conversion run on a thread of their own while this one's event
+        // loop goes on (painting, a screen reader's queries), and take no input; the closing
+        // steps below (the loader and its boxes) run here and do.
         InputGate gate;
         gate_ = &gate;
         const AtScopeEnd forget([this] { gate_ = nullptr; });
-        failure = download.run(*this);
+        failure = acquire::runOnItsOwnThread(download, *this);
     }
     if (!failure) {
         finish(download);
@@ -200,12 +195,10 @@ void TessaranOCX::identified(const acquire::Identification& id, int blocks) {
     Label2->setText(toQString(acquire::chipsText(id.chipCount)));
     Label2->repaint();
     ProgressBar1->setMaximum(blocks + 1);
-    showChanges();
 }
 
 void TessaranOCX::blockReceived(int done, int /*blocks*/, long long /*bytes*/) {
     ProgressBar1->setValue(done);
-    showChanges();
 }
 
 void TessaranOCX::converting(int splitPoint) {
@@ -221,19 +214,10 @@ void TessaranOCX::writingDataFile(const std::string& name) {
 
 void TessaranOCX::stepMaximum(long long maximum) {
     ProgressBar1->setMaximum(static_cast<int>(maximum));
-    sinceStepShown_.invalidate();
 }
 
 void TessaranOCX::stepValue(long long value) {
     ProgressBar1->setValue(static_cast<int>(value));
-    // A step comes every few microseconds: painting each would cost more than the steps
-    // themselves, and no eye sees more than a frame's worth of them.
-    constexpr qint64 kFrameMs = 16;
-    if (!sinceStepShown_.isValid() || sinceStepShown_.elapsed() >= kFrameMs ||
-        value >= ProgressBar1->maximum()) {
-        sinceStepShown_.start();
-        showChanges();
-    }
 }
 
 // Each failure's beep, pointer and box, in the order the user meets them; Start and the

@@ -2,7 +2,6 @@
 // The download screen: fetches the logger's memory over the serial port and turns it into a
 // data file.
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -65,7 +64,6 @@ class TessaranOCX : public QWidget, private acquire::DownloadObserver {
     void stepValue(long long value) override;
     void failed(const acquire::DownloadFailure& failure) override;
 
-    void showChanges();
     void resetToInitial();
 
     Shell& shell_;
@@ -74,7 +72,6 @@ class TessaranOCX : public QWidget, private acquire::DownloadObserver {
     InputGate* gate_ = nullptr;  // closed while the download runs
     bool busy_ = false;
     bool placed_ = false;
-    QElapsedTimer sinceStepShown_;  // the conversion's steps are shown once a frame at most
 };
 
 }  // namespace tessaran

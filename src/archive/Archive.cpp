@@ -14,6 +14,7 @@
 #include "archive/History.h"
 #include "archive/Schema.h"
 #include "archive/Sql.h"
+#include "archive/StoredChunk.h"
 #include "datafile/ClockTime.h"
 #include "datafile/Records.h"
 
@@ -104,21 +105,6 @@ std::optional<QDateTime> localTime(const QVariant& ms) {
     return QDateTime::fromMSecsSinceEpoch(ms.toLongLong(), Qt::LocalTime);
 }
 
-// A stored chunk row, as the import compares it with what it would write.
-struct ChunkRow {
-    std::int64_t island = 0;
-    std::int64_t firstSession = 0;
-    std::int64_t lastSession = 0;
-    std::size_t count = 0;
-    std::size_t dated = 0;
-    std::optional<std::int64_t> firstMs;
-    std::optional<std::int64_t> lastMs;
-    std::size_t first = 0;  // its first record's place in its island (not stored)
-    QByteArray packed;      // before compression
-
-    bool operator==(const ChunkRow&) const = default;
-};
-
 // A chunk of records as loaded for a query: the records and their session numbers.
 struct LoadedChunk {
     std::int64_t seq = 0;
@@ -164,6 +150,30 @@ datafile::ClockTime Stretch::clock() const {
     return datafile::ClockTime::ofRuns(records.size(), std::move(runs));
 }
 
+namespace {
+
+// A row of the downloads table as listed: its counts, price and moment within their ranges.
+void checkDownloadRow(const Statement& row) {
+    bool ok = true;
+    const auto whole = [&](int column) {
+        bool number = false;
+        const qlonglong value = row.value(column).toLongLong(&number);
+        ok = ok && number;
+        return value;
+    };
+    const qlonglong price = whole(2);
+    const qlonglong records = whole(3);
+    const qlonglong added = whole(4);
+    const bool moment = row.value(1).isNull() || showableTime(whole(1));
+    if (!ok || !moment || price < 0 || price > datafile::kPriceMax || records < 0 || added < 0 ||
+        added > records) {
+        throw ArchiveError(ArchiveError::Kind::Database,
+                           "the archive holds a damaged download entry");
+    }
+}
+
+}  // namespace
+
 struct Archive::Impl {
     QString location;
     QSqlDatabase database;
@@ -206,44 +216,25 @@ struct Archive::Impl {
 
     // The whole history of a logger, and the rows it is stored in.
     LoggerHistory loadHistory(std::int64_t logger, std::map<std::int64_t, ChunkRow>& rows) {
-        Statement query(database,
-                        QStringLiteral("SELECT seq, island, first_session, last_session,"
-                                       " record_count, dated_count, first_ms, last_ms, body"
-                                       " FROM chunks WHERE logger_id = ? ORDER BY seq"));
+        Statement query(database, QStringLiteral("SELECT %1 FROM chunks WHERE logger_id = ?"
+                                                 " ORDER BY seq")
+                                      .arg(chunkColumns()));
         query.bind(static_cast<qlonglong>(logger));
         query.run();
-        std::vector<std::pair<std::int64_t, ChunkRow>> found;
-        std::vector<QByteArray> bodies;
-        std::vector<std::size_t> islandSizes;
+        LoggerHistory history;
+        std::optional<std::int64_t> island;
         while (query.next()) {
             ChunkRow row;
-            row.island = query.value(1).toLongLong();
-            row.firstSession = query.value(2).toLongLong();
-            row.lastSession = query.value(3).toLongLong();
-            row.count = static_cast<std::size_t>(query.value(4).toLongLong());
-            row.dated = static_cast<std::size_t>(query.value(5).toLongLong());
-            if (!query.value(6).isNull()) {
-                row.firstMs = query.value(6).toLongLong();
-                row.lastMs = query.value(7).toLongLong();
-            }
-            if (found.empty() || found.back().second.island != row.island) {
-                islandSizes.push_back(0);
-            }
-            islandSizes.back() += row.count;
-            bodies.push_back(query.value(8).toByteArray());
-            found.emplace_back(query.value(0).toLongLong(), std::move(row));
-        }
-        // Each island is made its full size at once: a year of records is copied no more.
-        LoggerHistory history;
-        for (std::size_t r = 0; r < found.size(); ++r) {
-            ChunkRow& row = found[r].second;
-            if (r == 0 || found[r - 1].second.island != row.island) {
+            const std::int64_t seq = readChunkRow(query, row);
+            if (island != row.island) {
                 history.islands.emplace_back();
-                history.islands.back().reserve(islandSizes[history.islands.size() - 1]);
+                island = row.island;
             }
-            row.first = history.islands.back().size();
-            row.packed = unpackChunk(bodies[r], history.islands.back());
-            rows.emplace(found[r].first, std::move(row));
+            Island& records = history.islands.back();
+            // A year of records in one island: grown a chunk at a time, copied a few times only.
+            row.first = records.size();
+            readChunkBody(query, row, records);
+            rows.emplace(seq, std::move(row));
         }
         return history;
     }
@@ -317,11 +308,24 @@ struct Archive::Impl {
     }
 
     // The chunks of a logger with seq from `first` to `last`, or all of them.
+    // The columns choose the chunks, so a lie in any of them is found before they do.
+    void refuseLyingColumns(std::int64_t logger) {
+        Statement lies(database,
+                       QStringLiteral("SELECT COUNT(*) FROM chunks WHERE logger_id = ? AND %1")
+                           .arg(damagedChunkColumns()));
+        lies.bind(static_cast<qlonglong>(logger));
+        lies.run();
+        if (lies.next() && lies.value(0).toLongLong() != 0) {
+            throw ArchiveError(ArchiveError::Kind::Database, "the archive holds a damaged chunk");
+        }
+    }
+
     std::vector<LoadedChunk> loadChunks(std::int64_t logger, const QString& condition,
                                         const QVariantList& values) {
-        Statement query(database, QStringLiteral("SELECT seq, first_session, body FROM chunks"
-                                                 " WHERE logger_id = ? %1 ORDER BY seq")
-                                      .arg(condition));
+        refuseLyingColumns(logger);
+        Statement query(database, QStringLiteral("SELECT %1 FROM chunks"
+                                                 " WHERE logger_id = ? %2 ORDER BY seq")
+                                      .arg(chunkColumns(), condition));
         query.bind(static_cast<qlonglong>(logger));
         for (const QVariant& value : values) {
             query.bind(value);
@@ -330,9 +334,10 @@ struct Archive::Impl {
         std::vector<LoadedChunk> chunks;
         while (query.next()) {
             LoadedChunk chunk;
-            chunk.seq = query.value(0).toLongLong();
-            chunk.firstSession = query.value(1).toLongLong();
-            unpackChunk(query.value(2).toByteArray(), chunk.records);
+            ChunkRow row;
+            chunk.seq = readChunkRow(query, row);
+            chunk.firstSession = row.firstSession;
+            readChunkBody(query, row, chunk.records);
             chunks.push_back(std::move(chunk));
         }
         return chunks;
@@ -364,10 +369,45 @@ struct Archive::Impl {
     }
 };
 
-Archive::Archive(const QString& location) : impl_(std::make_unique<Impl>()) {
+Archive::Archive(const QString& location, Access access) : impl_(std::make_unique<Impl>()) {
     impl_->location = location;
-    impl_->database = openConnection(location);
-    ensureSchema(impl_->database);
+    impl_->database = openConnection(location, access);
+    if (access == Access::ReadWrite) {
+        ensureSchema(impl_->database);
+        return;
+    }
+    // A reader reads one state of the archive, whatever others import meanwhile: from here to
+    // its closing, every query sees the archive as it was at the first.
+    beginSnapshot(impl_->database);
+    SchemaVersions versions = schemaVersions(impl_->database);
+    if (versions.version == 0) {
+        throw ArchiveError(ArchiveError::Kind::Open,
+                           "no archive at " + displayLocation(location).toStdString());
+    }
+    if (versions.version < kSchemaVersion) {
+        // An earlier version's archive is brought up to date once, by a writer, then read.
+        closeConnection(impl_->database);
+        try {
+            QSqlDatabase writer = openConnection(location, Access::ReadWrite);
+            try {
+                ensureSchema(writer);
+            } catch (...) {
+                closeConnection(writer);
+                throw;
+            }
+            closeConnection(writer);
+        } catch (const ArchiveError& error) {
+            throw ArchiveError(error.kind(),
+                               displayLocation(location).toStdString() +
+                                   ": the archive was written by an earlier version of the"
+                                   " program and cannot be brought up to date here (" +
+                                   error.what() + ")");
+        }
+        impl_->database = openConnection(location, access);
+        beginSnapshot(impl_->database);
+        versions = schemaVersions(impl_->database);
+    }
+    checkSchema(impl_->database, versions);
 }
 
 Archive::~Archive() = default;
@@ -400,11 +440,16 @@ std::vector<LoggerInfo> Archive::loggers() {
                        "  WHERE c.logger_id = l.id),"
                        " (SELECT COUNT(*) FROM downloads d WHERE d.logger_id = l.id),"
                        " (SELECT MIN(first_ms) FROM chunks c WHERE c.logger_id = l.id),"
-                       " (SELECT MAX(last_ms) FROM chunks c WHERE c.logger_id = l.id)"
-                       " FROM loggers l ORDER BY l.name"));
+                       " (SELECT MAX(last_ms) FROM chunks c WHERE c.logger_id = l.id),"
+                       " (SELECT COUNT(*) FROM chunks c WHERE c.logger_id = l.id AND %1)"
+                       " FROM loggers l ORDER BY l.name")
+            .arg(damagedChunkColumns()));
     query.run();
     std::vector<LoggerInfo> loggers;
     while (query.next()) {
+        if (query.value(7).toLongLong() != 0) {
+            throw ArchiveError(ArchiveError::Kind::Database, "the archive holds a damaged chunk");
+        }
         LoggerInfo info;
         info.name = query.value(0).toString().toStdString();
         info.records = static_cast<std::size_t>(query.value(1).toLongLong());
@@ -446,6 +491,7 @@ std::vector<DownloadInfo> Archive::downloads(const std::string& logger) {
     query.run();
     std::vector<std::pair<std::int64_t, DownloadInfo>> found;
     while (query.next()) {
+        checkDownloadRow(query);
         DownloadInfo info;
         info.name = query.value(0).toString().toStdString();
         info.moment = localTime(query.value(1));
@@ -469,6 +515,11 @@ std::vector<DownloadInfo> Archive::downloads(const std::string& logger) {
 ImportResult Archive::import(const std::string& logger, const DataFileContent& file) {
     checkLoggerName(logger);
     checkLength(baseName(file.name), kFileNameMax, "the file's name");
+    if (file.price < 0 || file.price > datafile::kPriceMax) {
+        throw ArchiveError(ArchiveError::Kind::Usage,
+                           "the price " + std::to_string(file.price) + " is out of range (0 to " +
+                               std::to_string(datafile::kPriceMax) + ")");
+    }
     const Download download = downloadOf(file);
     const QString digest = digestOf(file);
     ImportResult result;
@@ -534,6 +585,7 @@ Stretch Archive::stretch(const std::string& logger, std::optional<QDate> from,
         from ? from->startOfDay().toMSecsSinceEpoch() : std::numeric_limits<std::int64_t>::min();
     const std::int64_t toMs = to ? to->addDays(1).startOfDay().toMSecsSinceEpoch()
                                  : std::numeric_limits<std::int64_t>::max();
+    impl_->refuseLyingColumns(id);
     Statement range(impl_->database,
                     QStringLiteral("SELECT MIN(seq), MAX(seq) FROM chunks WHERE logger_id = ?"
                                    " AND dated_count > 0 AND last_ms >= ? AND first_ms < ?"));

@@ -55,6 +55,11 @@ class ArchiveError : public std::runtime_error {
     Kind kind_;
 };
 
+// How an archive is opened: for reading and writing (created when missing, an older schema
+// brought up to date), or for reading only (what lists, exports and shows: an archive on a
+// read-only disk opens, and looking never creates one nor leaves files beside it).
+enum class Access { ReadWrite, ReadOnly };
+
 // One record of a history. Fields are whole numbers 0 to 9999, as a download writes them.
 struct ArchivedRecord {
     datafile::SampleRecord fields;
@@ -123,8 +128,9 @@ struct DayIndex {
 class Archive {
   public:
     // Opens the archive at `location` (an SQLite file's path; see ArchiveConnection.h),
-    // creating it when it does not exist and migrating an older schema. Throws ArchiveError.
-    explicit Archive(const QString& location);
+    // creating it when it does not exist and migrating an older schema; for reading only, an
+    // archive that does not exist is "no archive at PATH". Throws ArchiveError.
+    explicit Archive(const QString& location, Access access = Access::ReadWrite);
     ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;

@@ -9,7 +9,11 @@
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QThread>
+#include <QUrl>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 
 #include "archive/Archive.h"
 #include "archive/ArchiveAddress.h"
@@ -101,9 +105,117 @@ QSqlDatabase openServerConnection(const QString& location) {
 
 }  // namespace
 
-QSqlDatabase openConnection(const QString& location) {
+namespace {
+
+// An SQLite URI of a file's path as given (relative to the working folder, or absolute).
+QString fileUri(const QString& location, const QString& parameters) {
+    QString path = location.startsWith(QLatin1String("//")) ? QDir::cleanPath(location) : location;
+    path.replace('%', QLatin1String("%25")).replace('?', QLatin1String("%3f"));
+    path.replace('#', QLatin1String("%23"));
+    return QStringLiteral("file:") + path + '?' + parameters;
+}
+
+// The SQLite URI that opens a file for reading only. Where its folder cannot be written (a
+// read-only disk, a backup's folder) nothing can change it meanwhile and no lock file can be
+// made beside it, so it is opened as immutable.
+QString readOnlyUri(const QString& location) {
+    const bool folderWritable = QFileInfo(QFileInfo(location).absolutePath()).isWritable();
+    return fileUri(location, folderWritable ? QStringLiteral("mode=ro")
+                                            : QStringLiteral("mode=ro&immutable=1"));
+}
+
+// The file a read-only connection's URI names.
+QString pathOfUri(const QString& uri) {
+    QString path = uri.mid(5, uri.indexOf('?') - 5);
+    return QUrl::fromPercentEncoding(path.toUtf8());
+}
+
+// A reader of a file in write-ahead logging makes the log and its index beside it and, unable
+// to write, leaves them when it closes. A writer that closes last folds the log into the file
+// and removes both, so one is opened and closed here when it can write; SQLite's own locks keep
+// it from touching a log that another program still has open.
+void removeIdleLog(const QString& path) {
+    if (!QFileInfo::exists(path + QStringLiteral("-wal")) || !QFileInfo(path).isWritable() ||
+        !QFileInfo(QFileInfo(path).absolutePath()).isWritable()) {
+        return;
+    }
+    const QString name = newConnectionName();
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        writer.setDatabaseName(fileUri(path, QStringLiteral("mode=rw")));
+        writer.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        if (writer.open()) {
+            QSqlQuery touch(writer);
+            touch.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+            touch.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+            touch.finish();
+        }
+        writer.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+bool readOnlyFile(const QSqlDatabase& database) {
+    return database.driverName() == QLatin1String("QSQLITE") &&
+           database.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"));
+}
+
+}  // namespace
+
+namespace {
+
+QSqlDatabase openFile(const QString& location, Access access, bool immutable) {
+    QSqlDatabase database =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), newConnectionName());
+    // A second program importing at the same moment waits for the first instead of failing.
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+    if (access == Access::ReadOnly) {
+        database.setDatabaseName(immutable
+                                     ? fileUri(location, QStringLiteral("mode=ro&immutable=1"))
+                                     : readOnlyUri(location));
+        options += QStringLiteral(";QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY");
+    } else {
+        database.setDatabaseName(location);
+    }
+    database.setConnectOptions(options);
+    if (!database.open()) {
+        failOpen(database, location, oneLine(database.lastError()));
+    }
+    // What a file's schema holds (a view, a trigger's body) may call only harmless functions;
+    // checkSchema refuses such objects before any statement could run them.
+    pragma(database, location, QStringLiteral("PRAGMA trusted_schema = OFF"));
+    return database;
+}
+
+// The error of the file's first read; none when it reads as a database.
+std::optional<QSqlError> probeError(QSqlDatabase& database) {
+    QSqlQuery query(database);
+    if (query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
+        return std::nullopt;
+    }
+    return query.lastError();
+}
+
+// Whether a reader failed for want of room or rights to make the log's index: SQLite's
+// I/O, full-disk, cannot-open and read-only errors (primary codes 10, 13, 14 and 8).
+bool cannotMakeLogIndex(const std::optional<QSqlError>& error) {
+    if (!error) {
+        return false;
+    }
+    const int primary = error->nativeErrorCode().toInt() & 0xff;
+    return primary == 10 || primary == 13 || primary == 14 || primary == 8;
+}
+
+}  // namespace
+
+QSqlDatabase openConnection(const QString& location, Access access) {
     if (ArchiveAddress::isServerAddress(location)) {
-        return openServerConnection(location);
+        QSqlDatabase database = openServerConnection(location);
+        if (access == Access::ReadOnly) {
+            pragma(database, location, QStringLiteral("SET default_transaction_read_only = on"));
+        }
+        return database;
     }
     const QFileInfo file(location);
     if (!file.absoluteDir().exists()) {
@@ -116,34 +228,53 @@ QSqlDatabase openConnection(const QString& location) {
             ArchiveError::Kind::Open,
             (displayLocation(location) + QStringLiteral(": not a file")).toStdString());
     }
-    QSqlDatabase database =
-        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), newConnectionName());
-    database.setDatabaseName(location);
-    // A second program importing at the same moment waits for the first instead of failing.
-    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-    if (!database.open()) {
-        failOpen(database, location, oneLine(database.lastError()));
+    if (access == Access::ReadOnly && !file.exists()) {
+        throw ArchiveError(ArchiveError::Kind::Open,
+                           "no archive at " + displayLocation(location).toStdString());
+    }
+    const QString log = location + QStringLiteral("-wal");
+    const QString index = location + QStringLiteral("-shm");
+    const bool logged = QFileInfo::exists(log);
+    const bool indexed = QFileInfo::exists(index);
+    QSqlDatabase database = openFile(location, access, false);
+    if (access == Access::ReadOnly && cannotMakeLogIndex(probeError(database))) {
+        // A reader needs the log's index beside the file, which a full disk cannot take. With no
+        // log there, no writer has anything unwritten in it, and the file alone is the archive;
+        // what the failed attempt made beside it is removed.
+        closeConnection(database);
+        if (!logged) {
+            QFile::remove(log);
+            if (!indexed) {
+                QFile::remove(index);
+            }
+        }
+        database = openFile(location, access, !logged);
     }
     // A file that is no SQLite database fails at its first statement.
-    QSqlQuery probe(database);
-    if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
+    if (const auto error = probeError(database)) {
         failOpen(database, location,
-                 QStringLiteral("not an archive (") + probe.lastError().databaseText() +
-                     QStringLiteral(")"));
+                 QStringLiteral("not an archive (") + error->databaseText() + QStringLiteral(")"));
     }
-    probe.finish();
     pragma(database, location, QStringLiteral("PRAGMA foreign_keys = ON"));
-    walMode(database, location);
-    pragma(database, location, QStringLiteral("PRAGMA synchronous = FULL"));
+    if (access == Access::ReadWrite) {
+        walMode(database, location);
+        pragma(database, location, QStringLiteral("PRAGMA synchronous = FULL"));
+    }
     return database;
 }
 
 void closeConnection(QSqlDatabase& database) {
     forgetServerConnection(database);
     const QString name = database.connectionName();
+    const bool leftLog =
+        readOnlyFile(database) && !database.databaseName().contains(QLatin1String("immutable=1"));
+    const QString path = leftLog ? pathOfUri(database.databaseName()) : QString();
     database.close();
     database = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
+    if (leftLog) {
+        removeIdleLog(path);
+    }
 }
 
 Dialect dialectOf(const QSqlDatabase& database) {
@@ -165,6 +296,9 @@ QString displayLocation(const QString& location) {
 }
 
 QString displayLocation(const QSqlDatabase& database) {
+    if (readOnlyFile(database)) {
+        return pathOfUri(database.databaseName());
+    }
     if (database.driverName() != QLatin1String("QPSQL")) {
         return database.databaseName();
     }

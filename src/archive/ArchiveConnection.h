@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "archive/Archive.h"
+
 namespace tessaran::archive {
 
 struct Dialect {
@@ -24,12 +26,14 @@ struct Dialect {
 // missing (its folder must exist; write-ahead logging and foreign keys on), or a postgresql://
 // URI of a database on a server (see ArchiveAddress.h). Each call gives a connection of its
 // own; close it with closeConnection. Throws ArchiveError (Open).
+// ReadOnly opens an existing archive for reading only (an SQLite file with mode=ro, never
+// created: "no archive at PATH"; a server's session read only).
 //
 // A server session gets time-outs (statement, lock, idle in a transaction), TCP keepalives and
 // a deadline on every wait for the server (ServerSession.h), unless the URI's options set its
 // own: a stopped server or backend, or a client frozen inside its transaction, ends in one
 // line within a minute instead of holding everyone.
-QSqlDatabase openConnection(const QString& location);
+QSqlDatabase openConnection(const QString& location, Access access = Access::ReadWrite);
 void closeConnection(QSqlDatabase& database);
 
 Dialect dialectOf(const QSqlDatabase& database);

@@ -1,9 +1,12 @@
 #include "archive/Chunk.h"
 
+#include <zlib.h>
+
 #include <cstring>
 #include <string>
 
 #include "archive/Archive.h"
+#include "datafile/DataFile.h"
 
 namespace tessaran::archive {
 
@@ -103,8 +106,47 @@ QByteArray compressChunk(const QByteArray& packed) {
     return qCompress(packed, 6);
 }
 
+namespace {
+
+// The packed form of a stored chunk: Qt's compressed form (the packed length, four bytes big
+// endian, then a zlib stream), inflated by zlib itself so that a length no chunk can have is
+// refused before anything is allocated, and a damaged stream says so in our words alone.
+QByteArray inflateChunk(const QByteArray& stored) {
+    if (stored.size() < 4) {
+        damaged();
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(stored.constData());
+    const std::uint32_t length = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+                                 (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+    if (length == 0 || length > kLongestPackedChunk) {
+        damaged();
+    }
+    QByteArray packed(static_cast<qsizetype>(length), Qt::Uninitialized);
+    uLongf inflated = length;
+    if (uncompress(reinterpret_cast<Bytef*>(packed.data()), &inflated, bytes + 4,
+                   static_cast<uLong>(stored.size() - 4)) != Z_OK ||
+        inflated != length) {
+        damaged();
+    }
+    return packed;
+}
+
+std::int64_t checkedTime(std::int64_t ms) {
+    if (!showableTime(ms)) {
+        damaged();
+    }
+    return ms;
+}
+
+// Where a price came from: a download's moment, or none.
+std::int64_t checkedSource(std::int64_t moment) {
+    return moment == kNoMoment ? moment : checkedTime(moment);
+}
+
+}  // namespace
+
 QByteArray unpackChunk(const QByteArray& stored, Island& island) {
-    QByteArray packed = qUncompress(stored);
+    QByteArray packed = inflateChunk(stored);
     Reader in(packed);
     if (in.take<char>() != kFormat) {
         damaged();
@@ -113,21 +155,24 @@ QByteArray unpackChunk(const QByteArray& stored, Island& island) {
     if (count == 0 || count > kChunkRecords) {
         damaged();
     }
-    const std::size_t first = island.size();
-    island.resize(first + count);
-    HistoryRecord* records = island.data() + first;
+    Island records(count);
     for (std::size_t f = 0; f < 4; ++f) {
         for (std::size_t i = 0; i < count; ++i) {
-            records[i].fields.values[f] = in.take<std::uint16_t>();
+            const auto value = in.take<std::uint16_t>();
+            if (value > datafile::kFieldMax) {
+                damaged();
+            }
+            records[i].fields.values[f] = value;
         }
     }
     const std::size_t timeRuns = in.take<std::uint16_t>();
     for (std::size_t r = 0; r < timeRuns; ++r) {
         const std::size_t start = in.take<std::uint16_t>();
         const std::size_t length = in.take<std::uint16_t>();
-        const auto timeMs = in.take<std::int64_t>();
-        const auto source = in.take<std::int64_t>();
-        if (start + length > count) {
+        const auto timeMs = checkedTime(in.take<std::int64_t>());
+        const auto source = checkedTime(in.take<std::int64_t>());
+        if (length == 0 || start + length > count ||
+            !showableTime(timeMs + static_cast<std::int64_t>(length - 1) * kMinuteMs)) {
             damaged();
         }
         for (std::size_t i = 0; i < length; ++i) {
@@ -142,8 +187,8 @@ QByteArray unpackChunk(const QByteArray& stored, Island& island) {
     for (std::size_t r = 0; r < priceRuns; ++r) {
         const std::size_t length = in.take<std::uint16_t>();
         const auto price = in.take<std::int64_t>();
-        const auto source = in.take<std::int64_t>();
-        if (at + length > count) {
+        const auto source = checkedSource(in.take<std::int64_t>());
+        if (at + length > count || price < 0 || price > datafile::kPriceMax) {
             damaged();
         }
         for (std::size_t i = 0; i < length; ++i, ++at) {
@@ -154,6 +199,7 @@ QByteArray unpackChunk(const QByteArray& stored, Island& island) {
     if (at != count || !in.done()) {
         damaged();
     }
+    island.insert(island.end(), records.begin(), records.end());
     return packed;
 }
 

@@ -4,9 +4,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QUuid>
 #include <QVariant>
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "archive/Archive.h"
@@ -157,9 +161,126 @@ bool upgrade(QSqlDatabase& database, const SchemaVersions& seen) {
     if (found.version != seen.version) {
         return false;
     }
+    checkSchema(database, found);
     migrate(database, found.version);
     transaction.commit();
     return true;
+}
+
+// An object of a database's schema: its kind (table, index, view, trigger), name and table.
+using SchemaObject = std::tuple<QString, QString, QString>;
+
+// The objects this program makes at `version`, made in a database in memory by the same steps.
+std::set<SchemaObject> objectsOfVersion(int version) {
+    const QString name = QStringLiteral("tessaran-schema-") + QUuid::createUuid().toString();
+    std::set<SchemaObject> objects;
+    {
+        QSqlDatabase memory = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        memory.setDatabaseName(QStringLiteral(":memory:"));
+        if (memory.open()) {
+            for (int v = 0; v < version; ++v) {
+                for (const QString& statement :
+                     migrations()[static_cast<std::size_t>(v)].statements(dialectOf(memory))) {
+                    execute(memory, statement);
+                }
+            }
+            QSqlQuery query(memory);
+            query.exec(QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master"));
+            while (query.next()) {
+                objects.emplace(query.value(0).toString(), query.value(1).toString(),
+                                query.value(2).toString());
+            }
+        }
+        memory.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return objects;
+}
+
+[[noreturn]] void refuseObject(QSqlDatabase& database, const QString& kind, const QString& name) {
+    throw ArchiveError(ArchiveError::Kind::Open,
+                       (displayLocation(database) +
+                        QStringLiteral(": not an archive of this program (it holds the %1 \"%2\")")
+                            .arg(kind, name))
+                           .toStdString());
+}
+
+// A table or index of a later version than this program's, which a migration that keeps this
+// program working may have added; a view, a trigger or a rule is never the program's.
+bool laterVersionsOwn(int version, const QString& kind) {
+    return version > kSchemaVersion &&
+           (kind == QLatin1String("table") || kind == QLatin1String("index"));
+}
+
+// SQLite: every object of the file's schema is one this program makes at that version.
+void refuseForeignObjectsInFile(QSqlDatabase& database, int version) {
+    const std::set<SchemaObject> ours = objectsOfVersion(std::min(version, kSchemaVersion));
+    // ANALYZE's statistics are SQLite's own, and run nothing.
+    Statement query(database,
+                    QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master"
+                                   " WHERE name NOT IN ('sqlite_stat1', 'sqlite_stat4')"));
+    query.run();
+    while (query.next()) {
+        const SchemaObject object{query.value(0).toString(), query.value(1).toString(),
+                                  query.value(2).toString()};
+        if (!ours.contains(object) && !laterVersionsOwn(version, std::get<0>(object))) {
+            refuseObject(database, std::get<0>(object), std::get<1>(object));
+        }
+    }
+}
+
+// PostgreSQL: the program's own schema (the connection's current schema) holds its tables and
+// their indexes alone, and no trigger or rule acts on them. Other schemas are left alone.
+void refuseForeignObjectsOnServer(QSqlDatabase& database, int version) {
+    std::set<QString> tables;
+    for (const auto& [kind, name, table] : objectsOfVersion(std::min(version, kSchemaVersion))) {
+        if (kind == QLatin1String("table")) {
+            tables.insert(name);
+        }
+    }
+    Statement relations(database, QStringLiteral("SELECT c.relname, c.relkind FROM pg_class c"
+                                                 " JOIN pg_namespace n ON n.oid = c.relnamespace"
+                                                 " WHERE n.nspname = current_schema()"
+                                                 " AND c.relkind IN ('r', 'v', 'm', 'f', 'p')"));
+    relations.run();
+    while (relations.next()) {
+        const QString name = relations.value(0).toString();
+        const bool table = relations.value(1).toString() == QLatin1String("r");
+        if (!table || (!tables.contains(name) && !laterVersionsOwn(version, "table"))) {
+            refuseObject(database,
+                         relations.value(1).toString() == QLatin1String("v")
+                             ? QStringLiteral("view")
+                             : QStringLiteral("table"),
+                         name);
+        }
+    }
+    Statement triggers(database, QStringLiteral("SELECT t.tgname FROM pg_trigger t"
+                                                " JOIN pg_class c ON c.oid = t.tgrelid"
+                                                " JOIN pg_namespace n ON n.oid = c.relnamespace"
+                                                " WHERE n.nspname = current_schema()"
+                                                " AND NOT t.tgisinternal"));
+    triggers.run();
+    if (triggers.next()) {
+        refuseObject(database, QStringLiteral("trigger"), triggers.value(0).toString());
+    }
+    Statement rules(
+        database,
+        QStringLiteral("SELECT rulename FROM pg_rules WHERE schemaname = current_schema()"));
+    rules.run();
+    if (rules.next()) {
+        refuseObject(database, QStringLiteral("rule"), rules.value(0).toString());
+    }
+}
+
+void refuseForeignObjects(QSqlDatabase& database, int version) {
+    if (version == 0) {
+        return;  // schemaVersion refuses a database that holds tables but no version
+    }
+    if (database.driverName() == QLatin1String("QPSQL")) {
+        refuseForeignObjectsOnServer(database, version);
+    } else {
+        refuseForeignObjectsInFile(database, version);
+    }
 }
 
 }  // namespace
@@ -215,10 +336,15 @@ int schemaVersion(QSqlDatabase& database) {
     return schemaVersions(database).version;
 }
 
+void checkSchema(QSqlDatabase& database, const SchemaVersions& versions) {
+    refuseNewer(database, versions);
+    refuseForeignObjects(database, versions.version);
+}
+
 void ensureSchema(QSqlDatabase& database) {
     for (int attempt = 0;; ++attempt) {
         const SchemaVersions seen = schemaVersions(database);
-        refuseNewer(database, seen);
+        checkSchema(database, seen);
         if (seen.version >= kSchemaVersion) {
             return;
         }

@@ -17,10 +17,17 @@ struct SchemaVersions {
     int oldestCompatible = 0;
 };
 
-// Creates the schema in an empty database or migrates an older one. Throws ArchiveError:
-// Version for a newer schema this program cannot use, Open for a database that holds other
-// tables or version rows that are not this program's.
+// Creates the schema in an empty database or migrates an older one, after checkSchema. Throws
+// ArchiveError: Version for a newer schema this program cannot use, Open for a database that
+// holds other objects or version rows that are not this program's.
 void ensureSchema(QSqlDatabase& database);
+
+// Refuses a database whose schema holds what this program did not make at its version (a
+// trigger, a view, another table; of a newer version that this program can use, the tables
+// and indexes it added are taken as they are), before any statement of the program runs on
+// it: Open, "not an archive of this program". Refuses a newer version this program cannot use:
+// Version.
+void checkSchema(QSqlDatabase& database, const SchemaVersions& versions);
 
 // The version rows, checked: each a small whole number, the oldest compatible one no later than
 // the version. Throws ArchiveError (Open) otherwise.

@@ -128,6 +128,16 @@ void execute(QSqlDatabase& database, const QString& sql) {
     }
 }
 
+void beginSnapshot(QSqlDatabase& database) {
+    if (database.driverName() == QLatin1String("QPSQL")) {
+        execute(database, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
+        return;
+    }
+    // A deferred transaction takes its snapshot at its first read, so one is read now.
+    execute(database, QStringLiteral("BEGIN"));
+    execute(database, QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+}
+
 Transaction::Transaction(QSqlDatabase& database) : database_(database) {
     // SQLite: take the file's write lock now. A transaction that read first and wrote later
     // would fail at its first write whenever another program wrote in between; this one

@@ -55,6 +55,10 @@ class Transaction {
     bool open_ = true;
 };
 
+// Begins a transaction that reads one snapshot of the database until the connection closes:
+// SQLite's read transaction (taken at once), PostgreSQL's REPEATABLE READ. Throws ArchiveError.
+void beginSnapshot(QSqlDatabase& database);
+
 // Runs a statement that takes no values, unprepared (PostgreSQL prepares no CREATE TABLE).
 // Throws ArchiveError (Database).
 void execute(QSqlDatabase& database, const QString& sql);

@@ -28,10 +28,11 @@ namespace {
 constexpr std::string_view kArchiveCsvHeader = "time,logger,session,volts,amps_c1,amps_c2";
 constexpr std::size_t kPieceSize = 64 * 1024;
 
-std::unique_ptr<archive::Archive> openArchive(const Command& command) {
+std::unique_ptr<archive::Archive> openArchive(const Command& command,
+                                              archive::Access access = archive::Access::ReadWrite) {
     const QString location = archiveLocation(command);
     try {
-        return std::make_unique<archive::Archive>(location);
+        return std::make_unique<archive::Archive>(location, access);
     } catch (const archive::ArchiveError& error) {
         throw Failure(status::FileFailed, error.what());
     }
@@ -74,9 +75,15 @@ archive::DataFileContent contentOf(const QString& path, const LoadedFile& loaded
     return {name, loaded.price, loaded.dataLine};
 }
 
-// A field of the CSV, quoted where RFC 4180 needs it (a logger's name may hold anything).
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+// A text field of the CSV: control characters shown as "?", a leading = + - or @ kept from a
+// spreadsheet's formulas by an apostrophe before it, and quoted where RFC 4180 needs it (a
+// logger's name may hold anything).
+std::string csvField(const std::string& name) {
+    std::string text = oneLine(name);
+    if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) {
+        text.insert(text.begin(), '\'');
+    }
+    if (text.find_first_of(",\"") == std::string::npos) {
         return text;
     }
     std::string quoted = "\"";
@@ -182,14 +189,14 @@ std::string timeText(const std::optional<QDateTime>& time) {
 }
 
 std::string listText(archive::Archive& archive) {
-    std::string text = "Archive: " + archive.description().toStdString() + "\n";
+    std::string text = "Archive: " + oneLine(archive.description().toStdString()) + "\n";
     const auto loggers = archive.loggers();
     if (loggers.empty()) {
         return text +
                "No loggers yet: tessaran archive add FILE... or tessaran download adds one.\n";
     }
     for (const archive::LoggerInfo& logger : loggers) {
-        text += "\n" + logger.name + ": " + std::to_string(logger.records) + " records, " +
+        text += "\n" + oneLine(logger.name) + ": " + std::to_string(logger.records) + " records, " +
                 std::to_string(logger.sessions) + " sessions, " + std::to_string(logger.undated) +
                 " undated\n";
         text +=
@@ -199,7 +206,7 @@ std::string listText(archive::Archive& archive) {
             "\n";
         std::vector<std::vector<std::string>> rows{{"  download", "moment", "records", "new"}};
         for (const archive::DownloadInfo& download : archive.downloads(logger.name)) {
-            rows.push_back({"  " + download.name, timeText(download.moment),
+            rows.push_back({"  " + oneLine(download.name), timeText(download.moment),
                             std::to_string(download.records), std::to_string(download.newRecords)});
         }
         text += alignedTable(rows, {false, false, true, true});
@@ -238,7 +245,7 @@ std::string listJson(archive::Archive& archive) {
 // Runs an archive query, turning the archive's failures into the command line's.
 template <typename Query>
 int archiveQuery(const Command& command, Query query) {
-    auto archive = openArchive(command);
+    auto archive = openArchive(command, archive::Access::ReadOnly);
     try {
         return query(*archive);
     } catch (const archive::ArchiveError& error) {
@@ -410,7 +417,8 @@ int runArchiveSummary(const Command& command, Streams& streams) {
             const std::vector<tariff::TariffCost> costs = costsUnder(
                 tariffs, datafile::Records(stretch.dataLine()), stretch.clock(), summary.price);
             const SummaryLabels labels{
-                logger + " (archive " + archive.description().toStdString() + ")", currency};
+                oneLine(logger + " (archive " + archive.description().toStdString() + ")"),
+                currency};
             if (command.json) {
                 std::string one = summaryJson(summary, labels, costs);
                 while (!one.empty() && one.back() == '\n') {

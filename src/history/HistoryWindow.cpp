@@ -230,7 +230,7 @@ void HistoryWindow::readArchive() {
         return;
     }
     try {
-        archive::Archive archive(location_);
+        archive::Archive archive(location_, archive::Access::ReadOnly);
         std::vector<std::string> names;
         for (const archive::LoggerInfo& info : archive.loggers()) {
             names.push_back(info.name);

@@ -20,55 +20,88 @@ int wholeMsAtLeast(microseconds timeout) {
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(timeout).count());
 }
 
+// Qt's port is made by the thread that opens it and goes at its close: a download opens,
+// uses and closes it on a thread of its own, and a Qt port (with its notifiers) belongs to the
+// thread that made it. What a failed open said is kept until the next open.
 class QtSerialPort final : public SerialPort {
   public:
+    ~QtSerialPort() override { close(); }
+
     bool open(const QString& device) override {
-        port_.setPortName(device);
-        if (!port_.open(QIODevice::ReadWrite)) {
+        close();
+        clearError();
+        port_ = std::make_unique<QSerialPort>();
+        port_->setPortName(device);
+        if (!port_->open(QIODevice::ReadWrite)) {
+            openError_ = port_->error();
+            openErrorString_ = port_->errorString();
+            port_.reset();
             return false;
         }
         preciseWaits();
         return true;
     }
     void close() override {
-        if (port_.isOpen()) {
-            port_.close();
+        if (port_) {
+            port_->close();
+            port_.reset();
             ordinaryWaits();
         }
     }
-    bool isOpen() const override { return port_.isOpen(); }
+    bool isOpen() const override { return port_ && port_->isOpen(); }
 
-    bool setBaudRate(qint32 rate) override { return port_.setBaudRate(rate); }
-    bool setDataBits(QSerialPort::DataBits bits) override { return port_.setDataBits(bits); }
-    bool setStopBits(QSerialPort::StopBits bits) override { return port_.setStopBits(bits); }
-    bool setParity(QSerialPort::Parity parity) override { return port_.setParity(parity); }
+    bool setBaudRate(qint32 rate) override { return port_ && port_->setBaudRate(rate); }
+    bool setDataBits(QSerialPort::DataBits bits) override {
+        return port_ && port_->setDataBits(bits);
+    }
+    bool setStopBits(QSerialPort::StopBits bits) override {
+        return port_ && port_->setStopBits(bits);
+    }
+    bool setParity(QSerialPort::Parity parity) override {
+        return port_ && port_->setParity(parity);
+    }
     bool setFlowControl(QSerialPort::FlowControl flow) override {
-        return port_.setFlowControl(flow);
+        return port_ && port_->setFlowControl(flow);
     }
 
     QSerialPort::SerialPortError error() const override {
-        return hungUp_ ? QSerialPort::ResourceError : port_.error();
+        if (hungUp_) {
+            return QSerialPort::ResourceError;
+        }
+        return port_ ? port_->error() : openError_;
     }
     QString errorString() const override {
-        return hungUp_ ? QStringLiteral("The line hung up") : port_.errorString();
+        if (hungUp_) {
+            return QStringLiteral("The line hung up");
+        }
+        return port_ ? port_->errorString() : openErrorString_;
     }
     void clearError() override {
         hungUp_ = false;
-        port_.clearError();
+        openError_ = QSerialPort::NoError;
+        openErrorString_.clear();
+        if (port_) {
+            port_->clearError();
+        }
     }
 
-    qint64 write(const char* data, qint64 size) override { return port_.write(data, size); }
-    qint64 bytesToWrite() const override { return port_.bytesToWrite(); }
+    qint64 write(const char* data, qint64 size) override {
+        return isOpen() ? port_->write(data, size) : -1;
+    }
+    qint64 bytesToWrite() const override { return isOpen() ? port_->bytesToWrite() : 0; }
     bool waitForBytesWritten(microseconds timeout) override {
         // A request is a byte or two: it leaves at once, so whole milliseconds do.
-        return port_.waitForBytesWritten(wholeMsAtLeast(timeout));
+        return isOpen() && port_->waitForBytesWritten(wholeMsAtLeast(timeout));
     }
 
     bool waitForReadyRead(microseconds timeout) override {
+        if (!isOpen()) {
+            return false;
+        }
 #ifndef _WIN32
         // Qt's own wait counts whole milliseconds; the device itself can be waited on to the
         // microsecond. Qt then reads what is there, or meets the failure of the line.
-        pollfd device{static_cast<int>(port_.handle()), POLLIN, 0};
+        pollfd device{static_cast<int>(port_->handle()), POLLIN, 0};
         const auto seconds = std::chrono::floor<std::chrono::seconds>(timeout);
         const timespec wait{static_cast<time_t>(seconds.count()),
                             static_cast<long>((timeout - seconds).count() * 1000)};
@@ -80,17 +113,19 @@ class QtSerialPort final : public SerialPort {
             hungUp_ = true;  // Qt would only time out on it, again and again
             return false;
         }
-        return port_.waitForReadyRead(0);
+        return port_->waitForReadyRead(0);
 #else
-        return port_.waitForReadyRead(wholeMsAtLeast(timeout));
+        return port_->waitForReadyRead(wholeMsAtLeast(timeout));
 #endif
     }
     QByteArray readAll() override {
-        return port_.readAll();
+        return isOpen() ? port_->readAll() : QByteArray();
     }
     void clearInput() override {
-        port_.clear(QSerialPort::Input);
-        port_.readAll();
+        if (isOpen()) {
+            port_->clear(QSerialPort::Input);
+            port_->readAll();
+        }
     }
 
   private:
@@ -111,7 +146,9 @@ class QtSerialPort final : public SerialPort {
     void preciseWaits() {}
     void ordinaryWaits() {}
 #endif
-    QSerialPort port_;
+    std::unique_ptr<QSerialPort> port_;
+    QSerialPort::SerialPortError openError_ = QSerialPort::NoError;
+    QString openErrorString_;
     bool hungUp_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include "support/FakeShell.h"
 #include "support/FaultHook.h"
 #include "support/QueuedInput.h"
+#include "support/SerialDownloadScreen.h"
 #include "support/SimulatedLogger.h"
 #include "support/WorkFolder.h"
 
@@ -33,19 +34,13 @@ constexpr const char* kInitial = "Click Start button to start download from PIC 
 using testing::oneChip;
 using testing::SimulatedLogger;
 
-class Download : public ::testing::Test {
+class Download : public ::testing::Test, protected testing::SerialDownloadScreen {
   protected:
     Download() {
-        auto control = std::make_unique<QtSerialControl>();
-        // A silent logger then costs 1 s, and a block may take 0.4 s on a busy machine.
-        control->setTimeOutUnit(std::chrono::milliseconds(200));
-        serial = control.get();
-        screen.setSerialControl(std::move(control));
         shell.state_.SlotPath[0] = shell.state_.SlotName[0] = "earlier.txt";
         work.write("earlier.txt", "earlier file\r\n");
         shell.onInputSamples = [this] { events.push_back("load " + shell.state_.SlotPath[0]); };
         shell.onSaveDefaults = [this] { events.push_back("save"); };
-        screen.show();
     }
 
     std::string status() const { return screen.RecordingText->text().toStdString(); }
@@ -63,10 +58,6 @@ class Download : public ::testing::Test {
         EXPECT_FALSE(serial->isOpen());
     }
 
-    testing::WorkFolder work;
-    testing::FakeShell shell;
-    TessaranOCX screen{shell};
-    QtSerialControl* serial = nullptr;
     std::vector<std::string> events;
 };
 

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <algorithm>
 #include <random>
+#include <set>
+#include <thread>
 
 #include "ArchiveContents.h"
 #include "ArchiveFixture.h"
@@ -94,6 +96,61 @@ TEST_F(ConcurrencyTest, ProgramsImportingAtOnceEndWithTheArchiveOfOneAfterTheOth
     EXPECT_EQ(contentsOf(*shared), contentsOf(sequential));
     expectHistoryIsTheTruth(*shared, archive::kDefaultLoggerName, first, firstDownloads);
     expectHistoryIsTheTruth(*shared, "Logger 2", second, secondDownloads);
+}
+
+// A reader reads one state of the archive while another program imports: what its queries
+// give one after the other agree, and are the archive after some number of those imports.
+TEST_F(ConcurrencyTest, AReaderSeesOneStateTheArchiveHadWhileAnotherProgramImports) {
+    RingLogger ring(3, 21, QDateTime(QDate(2026, 5, 4), QTime(7, 0), Qt::LocalTime));
+    std::vector<RingDownload> downloads;
+    for (int day = 0; day < 16; ++day) {
+        ring.run(1440);
+        downloads.push_back(ring.download(folder(), 10 + day));
+    }
+    std::set<std::size_t> states{0};  // the record counts the archive passes through
+    {
+        Archive sequential(folder() + QStringLiteral("/one-after-the-other.sqlite"));
+        for (const RingDownload& d : downloads) {
+            sequential.import(archive::kDefaultLoggerName,
+                              {d.path.toStdString(), d.price, d.dataLine});
+            states.insert(sequential.loggers().front().records);
+        }
+    }
+    const QString location = freshLocation();
+    { Archive made(location); }  // made, so the reader finds an archive from the start
+    QStringList arguments{location, QString::fromUtf8(archive::kDefaultLoggerName)};
+    for (const RingDownload& d : downloads) {
+        arguments << d.path;
+    }
+    QProcess importer;
+    importer.start(QStringLiteral(TESSARAN_IMPORT_CHILD), arguments);
+    ASSERT_TRUE(importer.waitForReadyRead(30000));
+    importer.write("go\n");
+    importer.waitForBytesWritten(10000);
+    std::set<std::size_t> seen;
+    int reads = 0;
+    while (importer.state() != QProcess::NotRunning || reads == 0) {
+        Archive reader(location, archive::Access::ReadOnly);
+        const auto loggers = reader.loggers();
+        const std::size_t listed = loggers.empty() ? 0 : loggers.front().records;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));  // an import may end here
+        std::size_t added = 0;
+        std::size_t held = 0;
+        if (!loggers.empty()) {
+            for (const archive::DownloadInfo& d : reader.downloads(archive::kDefaultLoggerName)) {
+                added += d.newRecords;
+            }
+            held = reader.history(archive::kDefaultLoggerName).size();
+        }
+        ASSERT_EQ(added, listed) << "read " << reads;
+        ASSERT_EQ(held, listed) << "read " << reads;
+        EXPECT_TRUE(states.contains(listed)) << listed;
+        seen.insert(listed);
+        ++reads;
+        importer.waitForFinished(0);
+    }
+    EXPECT_EQ(importer.exitCode(), 0) << importer.readAllStandardError().toStdString();
+    RecordProperty("states_seen", static_cast<int>(seen.size()));
 }
 
 }  // namespace

@@ -141,6 +141,52 @@ TEST_F(ArchiveProgram, CsvHasTheDatedRecordsInTimeOrderThenTheUndatedOnes) {
     EXPECT_NE(day.out.find("\r\n2026-10-22T23:59:"), std::string::npos);
 }
 
+TEST_F(ArchiveProgram, ReadingWhereThereIsNoArchiveMakesNone) {
+    for (const char* command : {"list", "csv", "summary"}) {
+        const ProgramRun missing = run({"archive", command});
+        EXPECT_EQ(missing.exitStatus, 5) << command;
+        EXPECT_EQ(missing.err, "tessaran: no archive at " + work.path().toStdString() +
+                                   "/TessaranArchive.sqlite\n")
+            << command;
+    }
+    EXPECT_FALSE(work.exists(QStringLiteral("TessaranArchive.sqlite")));
+}
+
+TEST_F(ArchiveProgram, ALoggersNameIsShownWithoutControlCharactersAndNeverAsAFormula) {
+    const RingDownload only = ring.download(work.path(), 45);
+    const struct {
+        std::string name;
+        std::string listed;  // in archive list and summary
+        std::string csvField;
+    } names[] = {
+        {"\x1b]0;owned\x07Lab\r\nforged", "?]0;owned?Lab??forged", "?]0;owned?Lab??forged"},
+        {"=HYPERLINK(\"x\")", "=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"+1", "+1", "'+1"},
+        {"-2", "-2", "'-2"},
+        {"@SUM(A1)", "@SUM(A1)", "'@SUM(A1)"},
+    };
+    for (const auto& logger : names) {
+        SCOPED_TRACE(logger.listed);
+        const QString archive = work.path() + "/named.sqlite";
+        QFile::remove(archive);
+        const QString loggerName = QString::fromStdString(logger.name);
+        ASSERT_EQ(run({"archive", "add", "--archive", archive, "--logger", loggerName, name(only)})
+                      .exitStatus,
+                  0);
+        const ProgramRun list = run({"archive", "list", "--archive", archive});
+        EXPECT_NE(list.out.find("\n" + logger.listed + ": 4095 records"), std::string::npos)
+            << list.out;
+        const ProgramRun summary = run({"archive", "summary", "--archive", archive});
+        EXPECT_NE(summary.out.find(logger.listed + " (archive"), std::string::npos) << summary.out;
+        for (const std::string& output : {list.out, summary.out}) {
+            EXPECT_EQ(output.find_first_of("\x1b\x07\r"), std::string::npos);
+        }
+        const ProgramRun csv = run({"archive", "csv", "--archive", archive});
+        EXPECT_NE(csv.out.find("," + logger.csvField + ",1,"), std::string::npos)
+            << csv.out.substr(0, 200);
+    }
+}
+
 TEST_F(ArchiveProgram, SummaryOfOneDownloadIsTessaranSummaryOfItsFile) {
     const RingDownload only = ring.download(work.path(), 45);
     ASSERT_EQ(run({"archive", "add", name(only)}).exitStatus, 0);

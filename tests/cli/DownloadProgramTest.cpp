@@ -12,10 +12,8 @@
 
 #include "Program.h"
 #include "acquire/Reference.h"
-#include "acquire/TessaranOCX.h"
-#include "support/FakeShell.h"
+#include "support/SerialDownloadScreen.h"
 #include "support/SimulatedLogger.h"
-#include "support/WorkFolder.h"
 
 namespace tessaran {
 namespace {
@@ -62,18 +60,12 @@ TEST_F(DownloadProgram, WritesTheWindowsFilesAndMakesTheDataFileCurrent) {
     std::string windowData;
     std::vector<std::string> windowWorkingFiles;
     {
-        testing::WorkFolder windowFolder;
-        testing::FakeShell shell;
-        TessaranOCX screen(shell);
-        auto control = std::make_unique<QtSerialControl>();
-        control->setTimeOutUnit(std::chrono::milliseconds(200));
-        screen.setSerialControl(std::move(control));
-        screen.show();
-        QTest::mouseClick(screen.CmdStart, Qt::LeftButton);
-        ASSERT_TRUE(shell.dialogs_.shown.empty()) << shell.dialogs_.shown[0].text;
-        windowData = windowFolder.read("Tessaran 21May04 10-20-30.txt");
+        testing::SerialDownloadScreen window;
+        QTest::mouseClick(window.screen.CmdStart, Qt::LeftButton);
+        ASSERT_TRUE(window.shell.dialogs_.shown.empty()) << window.shell.dialogs_.shown[0].text;
+        windowData = window.work.read("Tessaran 21May04 10-20-30.txt");
         for (const char* name : {"store.txt", "store1.txt", "store2.txt", "TessaranOrigData.txt"}) {
-            windowWorkingFiles.push_back(windowFolder.read(name));
+            windowWorkingFiles.push_back(window.work.read(name));
         }
     }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -129,6 +130,54 @@ TEST_F(ArchiveFaults, AnImportOnAFullDiskFailsAndLeavesTheArchiveAsItWas) {
     archive.import(archive::kDefaultLoggerName, contentOf(downloads[1]));
     archive.import(archive::kDefaultLoggerName, contentOf(downloads[2]));
     EXPECT_EQ(digestOf(archive), expected[3]);
+}
+
+// What reading leaves beside the archive: nothing but the file itself.
+QStringList namesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TEST_F(ArchiveFaults, ABackupOnAReadOnlyOrFullDiskListsExportsAndReadsLeavingNothingBeside) {
+    if (const std::string why = FaultDisk::unavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const auto downloads = dailyDownloads(folder_.path(), 2);
+    FaultDisk disk(16 << 20);
+    const QString backup = disk.pathOf(QStringLiteral("backup"));
+    ASSERT_TRUE(QDir().mkpath(backup));
+    const QString location = backup + QStringLiteral("/TessaranArchive.sqlite");
+    {
+        Archive archive(location);
+        for (const RingDownload& d : downloads) {
+            archive.import(archive::kDefaultLoggerName, contentOf(d));
+        }
+    }
+    const QByteArray expected = [&] {
+        Archive archive(location, archive::Access::ReadOnly);
+        return digestOf(archive);
+    }();
+    const auto readsWhole = [&](const char* how) {
+        SCOPED_TRACE(how);
+        {
+            Archive archive(location, archive::Access::ReadOnly);
+            EXPECT_EQ(digestOf(archive), expected);
+        }
+        for (const char* command : {"list", "csv", "summary"}) {
+            const QStringList arguments{"archive", command, "--archive", location};
+            QProcess program;
+            program.start(QStringLiteral(TESSARAN_PROGRAM), arguments);
+            ASSERT_TRUE(program.waitForFinished(60000));
+            EXPECT_EQ(program.exitCode(), 0)
+                << command << ": " << program.readAllStandardError().toStdString();
+        }
+        EXPECT_EQ(namesIn(backup), QStringList{"TessaranArchive.sqlite"});
+    };
+    readsWhole("on a writable disk");
+    disk.makeReadOnly(backup);
+    readsWhole("on a read-only disk");
+    disk.makeWritable();
+    disk.fill(0);
+    readsWhole("on a full disk");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Prints the path of the terminal's slave side on the first line of its output, then answers
 // until it is stopped (Ctrl+C) or, with a dropped line, until the line drops.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@ void usage() {
   --image FILE         memory image read from FILE instead of a generated one
                        (padded with FF bytes to whole chips)
   --pace               send at the line rate of 9600 bit/s 8N1
+  --bit-rate N         pace at N bit/s instead (300 to 1000000)
   --device PATH        answer on a serial device instead of a new pseudo-terminal
   --answer-s MS        answer "S" with "OK" CR LF after MS milliseconds (as some loggers do)
 faults:
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
             haveImage = true;
         } else if (arg == "--pace") {
             options.pace = true;
+        } else if (arg == "--bit-rate") {
+            options.bitRate = std::max(number(value()), 300);
         } else if (arg == "--answer-s") {
             options.answerStartAfterMs = number(value(), 60'000);
         } else if (arg == "--device") {
@@ -160,7 +164,9 @@ int main(int argc, char** argv) {
         }
         std::cerr << "logger-sim: " << options.memory.size() / loggersim::kChipBytes
                   << " chip(s), split point " << options.splitPoint << ", price " << options.price
-                  << (options.pace ? ", paced at 9600 bit/s" : "") << '\n';
+                  << (options.pace ? ", paced at " + std::to_string(options.bitRate) + " bit/s"
+                                   : "")
+                  << '\n';
         simulator.serve(stopRequested);
         if (simulator.dropped()) {
             std::cerr << "logger-sim: line dropped at block " << options.dropAtBlock << '\n';
