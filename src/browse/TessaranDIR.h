@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QWidget>
 #include <map>
 #include <span>
@@ -112,6 +113,8 @@ class TessaranDIR : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // A list's icon; none until the screen is first shown.
+    QIcon listIcon(QStyle::StandardPixmap icon) const;
 
   private:
     AppState& state() { return shell_.state(); }

@@ -166,7 +166,7 @@ void TessaranDIR::buildControls() {
         if (!d.label.isEmpty()) {
             text += QStringLiteral(" [") + d.label + ']';
         }
-        Drive1->addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), text, QChar(d.letter));
+        Drive1->addItem(listIcon(QStyle::SP_DriveHDIcon), text, QChar(d.letter));
     }
     Drive1->setCurrentIndex(-1);
 
@@ -221,8 +221,8 @@ void TessaranDIR::buildControls() {
 void TessaranDIR::showFolderList() {
     const QSignalBlocker block(Dir1);
     Dir1->clear();
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon open = listIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = listIcon(QStyle::SP_DirClosedIcon);
     auto addItem = [this](const QIcon& icon, const QString& text, const std::string& path,
                           int depth) {
         auto* item = new QListWidgetItem(icon, text, Dir1);
@@ -231,8 +231,7 @@ void TessaranDIR::showFolderList() {
         return item;
     };
     std::string path = leftOf(folderPath_, 3);
-    QListWidgetItem* current =
-        addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), toQString(path), path, 0);
+    QListWidgetItem* current = addItem(listIcon(QStyle::SP_DriveHDIcon), toQString(path), path, 0);
     int depth = 0;
     for (const std::string& name : folderNames_) {
         path = browse::joinedPath(path, name);
@@ -244,9 +243,21 @@ void TessaranDIR::showFolderList() {
     Dir1->setCurrentItem(current);
 }
 
+// The lists' icons cost the style's image readers, which load every image format plug-in: the
+// screen is made hidden at start-up, so they come when it is first shown.
+QIcon TessaranDIR::listIcon(QStyle::StandardPixmap icon) const {
+    return placed_ ? style()->standardIcon(icon) : QIcon();
+}
+
 void TessaranDIR::showEvent(QShowEvent* event) {
     if (!placed_) {
         placed_ = true;
+        for (int i = 0; i < Drive1->count(); ++i) {
+            Drive1->setItemIcon(i, listIcon(QStyle::SP_DriveHDIcon));
+        }
+        if (Dir1->count() > 0) {
+            showFolderList();
+        }
         centreOnScreen(*this);
     }
     QWidget::showEvent(event);

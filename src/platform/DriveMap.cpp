@@ -1,6 +1,7 @@
 #include "platform/DriveMap.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <algorithm>
@@ -22,18 +23,53 @@ QString cleanRoot(const QString& folder) {
     return root;
 }
 
-bool isRemovableMount(const QStorageInfo& volume) {
-    const QString path = volume.rootPath();
+bool isRemovableMount(const QString& path) {
     return path.startsWith("/media/") || path.startsWith("/run/media/") || path.startsWith("/mnt/");
+}
+
+// A mount point as the mount table writes it: a blank, a tab, a line break and a backslash as
+// three octal digits after a backslash.
+QString decodedMountPoint(const QByteArray& field) {
+    QByteArray path;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        bool isCode = false;
+        const int code =
+            field[i] == '\\' && i + 3 < field.size() ? field.mid(i + 1, 3).toInt(&isCode, 8) : 0;
+        if (isCode) {
+            path += static_cast<char>(code);
+            i += 3;
+        } else {
+            path += field[i];
+        }
+    }
+    return QFile::decodeName(path);
+}
+
+// The mount points in the order the system mounted them. On Linux the mount table is read once:
+// QStorageInfo::mountedVolumes() reads it again for every volume, which costs the window's start
+// a few milliseconds on a machine with many mounts.
+QStringList mountPoints() {
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (table.open(QIODevice::ReadOnly)) {
+        return mountPointsOf(table.readAll());
+    }
+    QStringList points;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        points << volume.rootPath();
+    }
+    return points;
 }
 
 DriveMap defaultMap() {
     std::vector<DriveMap::Drive> drives;
     drives.push_back({'C', cleanRoot(QDir::homePath()), {}});
     char next = 'D';
-    const auto volumes = QStorageInfo::mountedVolumes();
-    for (const QStorageInfo& volume : volumes) {
-        if (next > 'Y' || !volume.isValid() || !isRemovableMount(volume)) {
+    for (const QString& point : mountPoints()) {
+        if (next > 'Y' || !isRemovableMount(point)) {
+            continue;
+        }
+        const QStorageInfo volume(point);
+        if (!volume.isValid() || volume.rootPath() != point) {
             continue;
         }
         drives.push_back({next++, cleanRoot(volume.rootPath()), volume.displayName()});
@@ -48,6 +84,17 @@ DriveMap& processMap() {
 }
 
 }  // namespace
+
+QStringList mountPointsOf(const QByteArray& mountTable) {
+    QStringList points;
+    for (const QByteArray& line : mountTable.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() > 4) {
+            points << decodedMountPoint(fields[4]);
+        }
+    }
+    return points;
+}
 
 namespace {
 

@@ -4,8 +4,10 @@
 // volumes the next free letters from D:. TESSARAN_DRIVES ("C=/home/ann,D=/media/usb") replaces
 // the whole map.
 
+#include <QByteArray>
 #include <QDir>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +55,9 @@ class DriveMap {
   private:
     std::vector<Drive> drives_;
 };
+
+// The mount points of a Linux mount table (/proc/self/mountinfo), in its order, as native paths.
+QStringList mountPointsOf(const QByteArray& mountTable);
 
 // A name on disk as the program's text holds it: a character that Windows-1252 lacks, a control
 // character and a backslash (which would split the path) each become one "?".

@@ -3,6 +3,8 @@
 #include <qdrawutil.h>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QIconEngine>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,12 +35,44 @@ QFont msSansSerif(double pointSize, bool bold) {
     return font;
 }
 
+namespace {
+
+// The installed scalable icon, rendered at 48 and 256 pixels when building and compiled in as a
+// resource, each read when a size first asks for it. The window system takes the one size it
+// is offered at start-up (each size offered is drawn and sent to it); a larger one, as a task
+// switcher may ask for, comes from the larger rendering. Read by Qt's own PNG reader: a reader
+// that may detect the format first asks every image format plug-in, loading each.
+class ProgramIconEngine final : public QIconEngine {
+  public:
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(48, 48)}; }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const bool large = size.width() > 48 || size.height() > 48;
+        QImage& image = large ? large_ : small_;
+        if (image.isNull()) {
+            QImageReader reader(
+                large ? QStringLiteral(":/icons/256.png") : QStringLiteral(":/icons/48.png"),
+                "png");
+            reader.setAutoDetectImageFormat(false);
+            image = reader.read();
+        }
+        return QPixmap::fromImage(
+            image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
+
+  private:
+    QImage small_;
+    QImage large_;
+};
+
+}  // namespace
+
 QIcon programIcon() {
-    // The installed scalable icon, rendered when building and compiled in as a resource.
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/48.png"), QSize(48, 48));
-    icon.addFile(QStringLiteral(":/icons/256.png"), QSize(256, 256));
-    return icon;
+    return QIcon(new ProgramIconEngine);
 }
 
 namespace {

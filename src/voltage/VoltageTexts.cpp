@@ -99,15 +99,17 @@ Table weeksTable(const VoltageReport& report) {
     return table;
 }
 
+std::vector<std::string> eventCells(const Event& event) {
+    return {kindName(event.kind), placeText(event.from), placeText(event.to),
+            std::to_string(event.minutes),
+            event.kind == Kind::NoSupply ? "-" : readingText(event.extreme) + " V"};
+}
+
 Table eventsTable(const VoltageReport& report, std::size_t most) {
     Table table;
-    table.columns = {"Kind", "From", "To", "Minutes", "Extreme"};
+    table.columns.assign(kEventColumns.begin(), kEventColumns.end());
     for (std::size_t e = 0; e < report.events.size() && e < most; ++e) {
-        const Event& event = report.events[e];
-        table.rows.push_back(
-            {kindName(event.kind), placeText(event.from), placeText(event.to),
-             std::to_string(event.minutes),
-             event.kind == Kind::NoSupply ? "-" : readingText(event.extreme) + " V"});
+        table.rows.push_back(eventCells(report.events[e]));
     }
     return table;
 }

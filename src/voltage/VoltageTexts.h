@@ -4,6 +4,7 @@
 // command line all show these. No widgets; plain ASCII, so the same bytes as UTF-8 and as
 // Windows-1252.
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,10 @@ std::vector<HeaderLine> headerLines(const VoltageReport& report, const std::stri
 std::string verdictText(const Week& week);
 
 Table weeksTable(const VoltageReport& report);
+// An event's row of the events table: kind, from, to, minutes, extreme.
+inline constexpr std::array<const char*, 5> kEventColumns{"Kind", "From", "To", "Minutes",
+                                                          "Extreme"};
+std::vector<std::string> eventCells(const Event& event);
 // The first `most` events (all of them by default).
 Table eventsTable(const VoltageReport& report, std::size_t most = static_cast<std::size_t>(-1));
 Table histogramTable(const VoltageReport& report);

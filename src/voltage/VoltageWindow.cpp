@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <array>
 
 #include "platform/Text.h"
 #include "platform/Widgets.h"
@@ -23,8 +24,9 @@ QString ellipsis() {
     return QString::fromUtf8("\xE2\x80\xA6");
 }
 
-QTableWidget* newTable(int minimumHeight) {
-    auto* table = new QTableWidget;
+template <typename View>
+View* newTable(int minimumHeight) {
+    auto* table = new View;
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->hide();
@@ -56,6 +58,51 @@ void fillTable(QTableWidget* widget, const Table& table, const std::vector<bool>
 }
 
 }  // namespace
+
+// The events of the report as table rows, each made when the view asks for it.
+class VoltageWindow::EventRows final : public QAbstractTableModel {
+  public:
+    explicit EventRows(QObject* parent) : QAbstractTableModel(parent) {}
+
+    void show(const VoltageReport* report) {
+        beginResetModel();
+        report_ = report;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() || report_ == nullptr ? 0
+                                                      : static_cast<int>(report_->events.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(kEventColumns.size());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+            section >= columnCount()) {
+            return {};
+        }
+        return QString::fromLatin1(kEventColumns[static_cast<std::size_t>(section)]);
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (report_ == nullptr || !index.isValid() || index.row() >= rowCount()) {
+            return {};
+        }
+        const int column = index.column();
+        if (role == Qt::TextAlignmentRole) {
+            return QVariant::fromValue((column >= 3 ? Qt::AlignRight : Qt::AlignLeft) |
+                                       Qt::AlignVCenter);
+        }
+        if (role != Qt::DisplayRole) {
+            return {};
+        }
+        const std::vector<std::string> cells =
+            eventCells(report_->events[static_cast<std::size_t>(index.row())]);
+        return toQString(cells[static_cast<std::size_t>(column)]);
+    }
+
+  private:
+    const VoltageReport* report_ = nullptr;
+};
 
 VoltageWindow::VoltageWindow(Dialogs& dialogs, DocumentDialogs& documents, QWidget* parent)
     : QWidget(parent, Qt::Window), dialogs_(dialogs), documents_(documents) {
@@ -89,8 +136,12 @@ void VoltageWindow::buildControls() {
     Chart->setRenderHint(QPainter::Antialiasing);
     Chart->setMinimumHeight(260);
 
-    Weeks = newTable(120);
-    Events = newTable(120);
+    Weeks = newTable<QTableWidget>(120);
+    Events = newTable<QTableView>(120);
+    eventRows_ = new EventRows(this);
+    Events->setModel(eventRows_);
+    Events->setWordWrap(false);
+    Events->horizontalHeader()->setResizeContentsPrecision(40);  // the first rows tell
     Histogram = new QChartView;
     Histogram->setRenderHint(QPainter::Antialiasing);
     Histogram->setMinimumHeight(220);
@@ -193,7 +244,8 @@ void VoltageWindow::showTables() {
     fillTable(Weeks, weeksTable(report_),
               wide ? std::vector<bool>{false, false, true, true, true, false}
                    : std::vector<bool>{false, false, true, true, false});
-    fillTable(Events, eventsTable(report_), {false, false, false, true, true});
+    eventRows_->show(&report_);
+    Events->resizeColumnsToContents();  // measured on the rows in view, not on every row
     Tabs->setTabText(1, QStringLiteral("&Events (%1)").arg(report_.events.size()));
 }
 

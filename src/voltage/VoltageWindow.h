@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QWidget>
 #include <QtCharts/QChartView>
@@ -49,7 +50,7 @@ class VoltageWindow : public QWidget {
     QChartView* Chart;         // each day's lowest, mean and highest
     QTabWidget* Tabs;
     QTableWidget* Weeks;
-    QTableWidget* Events;
+    QTableView* Events;  // rows made as they are shown: a failing supply has thousands
     QChartView* Histogram;
     QPushButton* SavePdf;
     QPushButton* CopyTable;  // the table of the tab shown
@@ -65,6 +66,8 @@ class VoltageWindow : public QWidget {
     void showCharts();
     void showTables();
 
+    class EventRows;
+    EventRows* eventRows_;
     Dialogs& dialogs_;
     DocumentDialogs& documents_;
     VoltageInput input_;

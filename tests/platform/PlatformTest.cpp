@@ -133,6 +133,19 @@ TEST(DriveMap, ResolvesWindowsPathsIgnoringCase) {
     EXPECT_EQ(map.toNative("tessaranHistory.txt"), work.pathOf("TessaranHistory.txt"));
 }
 
+// The mount table's fifth field, with the escapes the kernel writes for a blank, a tab, a line
+// break and a backslash: a stick labelled "MY STICK" is mounted at /media/ann/MY STICK.
+TEST(DriveMap, ReadsTheMountPointsOfTheMountTable) {
+    const QByteArray table =
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "40 22 8:17 / /media/ann/MY\\040STICK rw,nosuid shared:2 - vfat /dev/sdb1 rw\n"
+        "41 22 8:33 / /mnt/a\\011b\\134c rw shared:3 - ext4 /dev/sdc1 rw\n"
+        "42 22 8:49 / /media/ann/\\04 rw shared:4 - ext4 /dev/sdd1 rw\n"
+        "\n";
+    EXPECT_EQ(mountPointsOf(table),
+              QStringList({"/", "/media/ann/MY STICK", "/mnt/a\tb\\c", "/media/ann/\\04"}));
+}
+
 TEST(DriveMap, DotDotAtADrivesRootStaysAtTheRoot) {
     testing::WorkFolder work;
     const QString c = work.driveRoot('C');

@@ -27,10 +27,11 @@ std::string toolOutput(const QString& tool, const QStringList& arguments) {
     return process.readAllStandardOutput().toStdString();
 }
 
-std::vector<std::string> rowOf(const QTableWidget* table, int row) {
+std::vector<std::string> rowOf(const QTableView* table, int row) {
     std::vector<std::string> cells;
-    for (int c = 0; c < table->columnCount(); ++c) {
-        cells.push_back(toCp1252(table->item(row, c)->text()));
+    const QAbstractItemModel* model = table->model();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        cells.push_back(toCp1252(model->index(row, c).data().toString()));
     }
     return cells;
 }
@@ -72,7 +73,7 @@ TEST_F(VoltageWindowTest, TablesGiveEachWeeksVerdictInWordsAndTheEvents) {
                                         "meets the limits"}));
     EXPECT_EQ(rowOf(window.Weeks, 1)[0], "2026-W48 (partial)");
     EXPECT_EQ(rowOf(window.Weeks, 1)[2], "144");  // the 23rd's noon mean is gone
-    ASSERT_EQ(window.Events->rowCount(), 2);
+    ASSERT_EQ(window.Events->model()->rowCount(), 2);
     EXPECT_EQ(rowOf(window.Events, 0),
               (std::vector<std::string>{"below", "2026-11-18 00:00", "2026-11-18 01:39", "100",
                                         "205 V"}));
