@@ -64,8 +64,12 @@ std::size_t serialOf(const Fields& fields) {
 std::string describe(const archive::LoggerHistory& history) {
     std::string text;
     for (const auto& island : history.islands) {
-        text += "[" + std::to_string(serialOf(island.front().fields)) + ".." +
-                std::to_string(serialOf(island.back().fields)) + "] ";
+        // Piece by piece: GCC 12 at -O3 warns falsely of "[" + std::string.
+        text += '[';
+        text += std::to_string(serialOf(island.front().fields));
+        text += "..";
+        text += std::to_string(serialOf(island.back().fields));
+        text += "] ";
     }
     return text;
 }

@@ -546,7 +546,7 @@ void HistoryWindow::Voltage_Click() {
     const StretchChoice choice{location_, logger_, days.front().date, days.back().date};
     voltage::VoltageInput input;
     try {
-        archive::Archive archive(location_);
+        archive::Archive archive(location_, archive::Access::ReadOnly);
         const archive::Stretch stretch = archive.stretch(logger_, choice.from, choice.to);
         input.records = datafile::Records(stretch.dataLine());
         input.clock = stretch.clock();

@@ -182,11 +182,16 @@ Coverage coverageOf(const TariffCost& cost) {
 }
 
 std::string countText(std::size_t n) {
-    std::string digits = std::to_string(n);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) {
-        digits.insert(at - 3, ",");
+    // Built forwards: GCC 12 at -O3 warns falsely of inserting into the digits in place.
+    const std::string digits = std::to_string(n);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text += ',';
+        }
+        text += digits[i];
     }
-    return digits;
+    return text;
 }
 
 std::string comparisonText(const std::vector<PricedTotal>& totals, std::string_view symbol,

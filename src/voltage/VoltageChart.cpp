@@ -19,6 +19,7 @@ namespace {
 // does not flatten every other day into a line.
 constexpr double kReach = 40;
 constexpr int kMostDayLabels = 16;
+constexpr long long kMostVolts = 400;  // the histogram's
 
 QLineSeries* line(const QString& name, const QColor& colour, Qt::PenStyle style, double width) {
     auto* series = new QLineSeries;
@@ -76,10 +77,19 @@ QChart* makeDayChart(const VoltageReport& report) {
     x->setRange(left, right);
     const std::size_t step =
         std::max<std::size_t>(1, (report.days.size() + kMostDayLabels - 1) / kMostDayLabels);
+    // Days of more than one year name their year.
+    std::optional<int> firstYear;
+    bool years = false;
+    for (const Day& day : report.days) {
+        if (day.date) {
+            firstYear = firstYear.value_or(day.date->year());
+            years = years || day.date->year() != *firstYear;
+        }
+    }
+    const QString dateForm = years ? QStringLiteral("dd MMM yy") : QStringLiteral("dd MMM");
     for (std::size_t d = 0; d < report.days.size(); d += step) {
         const Day& day = report.days[d];
-        x->append(toQString(day.date ? day.date->toString(QStringLiteral("dd MMM")).toStdString()
-                                     : day.label),
+        x->append(day.date ? day.date->toString(dateForm) : toQString(day.label),
                   static_cast<double>(d));
     }
     if (report.days.size() > 8) {
@@ -91,7 +101,13 @@ QChart* makeDayChart(const VoltageReport& report) {
     const double from = std::floor((std::max(bottom, limits.low - kReach) - 2) / 10) * 10;
     const double to = std::ceil((std::min(top, limits.high + kReach) + 2) / 10) * 10;
     volts->setRange(from, to);
-    volts->setTickCount(static_cast<int>((to - from) / 10) + 1);
+    constexpr int kMostTicks = 21;
+    const int ticks = static_cast<int>((to - from) / 10) + 1;
+    if (ticks <= kMostTicks) {
+        volts->setTickCount(ticks);
+    } else {
+        volts->applyNiceNumbers();  // limits of one's own far apart
+    }
     volts->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(volts, Qt::AlignLeft);
@@ -118,6 +134,11 @@ QChart* makeHistogramChart(const VoltageReport& report) {
     }
     first = std::max(first, static_cast<long long>(limits.low - kReach));
     last = std::min(last, static_cast<long long>(limits.high + kReach));
+    // Limits of one's own far apart: the volts around the readings.
+    if (!report.histogram.empty() && last - first >= kMostVolts) {
+        first = std::max(first, report.histogram.front().volts - 10);
+        last = std::min(last, first + kMostVolts - 1);
+    }
     std::vector<double> counts(static_cast<std::size_t>(last - first + 1), 0.0);
     for (const HistogramBar& bar : report.histogram) {
         const long long at = std::clamp(bar.volts, first, last);
