@@ -16,7 +16,7 @@
 
 #include "Property.h"
 #include "archive/Chunk.h"
-#include "archive/History.h"
+#include "archive/Merge.h"
 
 namespace {
 
@@ -72,6 +72,26 @@ std::string describe(const archive::LoggerHistory& history) {
         text += "] ";
     }
     return text;
+}
+
+bool sameTimes(const archive::LoggerHistory& a, const archive::LoggerHistory& b) {
+    if (a.islands.size() != b.islands.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.islands.size(); ++i) {
+        const auto& x = a.islands[i];
+        const auto& y = b.islands[i];
+        if (x.size() != y.size()) {
+            return false;
+        }
+        for (std::size_t p = 0; p < x.size(); ++p) {
+            if (!(x[p].fields == y[p].fields) || x[p].dated != y[p].dated ||
+                (x[p].dated && x[p].timeMs != y[p].timeMs)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool sameHistory(const archive::LoggerHistory& a, const archive::LoggerHistory& b) {
@@ -199,8 +219,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         archive::LoggerHistory history;
         for (std::size_t i : each) {
             const auto result = archive::merge(history, played[i].download);
-            fuzz::require(!result.refused, "downloads of one logger are never refused",
-                          result.reason);
+            fuzz::require(!result.refused(), "downloads of one logger are never refused",
+                          archive::refusalReason(result.refusal));
         }
         histories.push_back(std::move(history));
     }
@@ -244,6 +264,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 1; i < histories.size(); ++i) {
         fuzz::require(sameHistory(history, histories[i]), "the same history in any order",
                       describe(history) + " vs " + describe(histories[i]));
+    }
+
+    // The downloads kept: the history they make, and where each one lies in it.
+    std::vector<archive::KeptDownload> kept;
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        kept.push_back({"d" + std::to_string(i), played[i].download});
+    }
+    const archive::Rebuilt all = archive::rebuild(kept);
+    fuzz::require(all.refusal == archive::Refusal::None && sameHistory(all.history, history),
+                  "the kept downloads make the merged history");
+    std::vector<archive::KeptDownload> fromHistory = kept;
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        fromHistory[i].download.records = archive::recordsAt(all.history, all.results[i].placed,
+                                                             played[i].download.records.size());
+        fuzz::require(fromHistory[i].download.records == played[i].download.records,
+                      "a download's records are where the history says it lies");
+    }
+    // Removing a download, its records read from the history, is rebuilding from the rest.
+    const std::size_t removed = input.next() % played.size();
+    std::vector<archive::KeptDownload> rest;
+    std::vector<archive::KeptDownload> restAsPlayed;
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        if (i != removed) {
+            rest.push_back(fromHistory[i]);
+            restAsPlayed.push_back(kept[i]);
+        }
+    }
+    fuzz::require(
+        sameHistory(archive::rebuild(rest).history, archive::rebuild(restAsPlayed).history),
+        "removing a download is rebuilding from the others");
+    // Redating a download to the time the history gives its last record changes no time.
+    const std::size_t redated = input.next() % played.size();
+    const archive::Placement at = all.results[redated].placed;
+    const std::size_t n = played[redated].download.records.size();
+    const auto& last = all.history.islands[at.island][at.first + n - 1];
+    if (played[redated].download.momentMs && last.dated) {
+        std::vector<archive::KeptDownload> moved = kept;
+        auto& download = moved[redated].download;
+        download.kind = archive::Dating::Corrected;
+        download.momentMs = last.timeMs + kMinute;
+        const archive::Rebuilt back = archive::rebuild(moved);
+        fuzz::require(back.refusal == archive::Refusal::None && sameTimes(back.history, history),
+                      "a download redated to its own time changes nothing");
     }
     return 0;
 }

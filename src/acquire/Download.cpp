@@ -158,6 +158,7 @@ std::optional<DownloadFailure> Download::nameDataFile(DownloadObserver& observer
     for (;;) {
         const QDateTime moment = clock_.now();
         dataName_ = datafile::fileName(moment, monthNames_);
+        momentMs_ = moment.toMSecsSinceEpoch();
         const QFileInfo existing(files::nativePath(dataName_));
         if (!existing.exists() && !existing.isSymLink()) {
             return std::nullopt;

@@ -132,6 +132,9 @@ class Download {
 
     // The data file's bare name, from the moment the transfer started, and its native path.
     const std::string& dataName() const { return dataName_; }
+    // That moment (UTC ms): the name's wall time says it only to the second, and twice in the
+    // hour the clocks go back.
+    std::int64_t momentMs() const { return momentMs_; }
     std::string dataPath() const;
     // What the logger said of itself; valid once identified() was called.
     const Identification& identification() const { return id_; }
@@ -155,6 +158,7 @@ class Download {
     const std::array<std::string, 13>& monthNames_;
     DownloadOptions options_;
     std::string dataName_;
+    std::int64_t momentMs_ = 0;
     Identification id_;
     // The memory image as received, with its closing CR LF: what store.txt holds, kept so that
     // the conversion never reads back a file another program may have changed meanwhile.

@@ -289,7 +289,7 @@ void TessaranOCX::finish(const acquire::Download& download) {
         shell_.reportError(error);
     }
     shell_.showLoadedName();
-    shell_.addToArchive(download.dataName());
+    shell_.addToArchive(download.dataName(), download.momentMs());
 }
 
 }  // namespace tessaran

@@ -9,9 +9,9 @@ namespace {
 constexpr int kExclamation = 48;
 }  // namespace
 
-void Tessaran::addToArchive(const std::string& dataName) {
+void Tessaran::addToArchive(const std::string& dataName, std::int64_t momentMs) {
     try {
-        later().addToArchive(dataName);
+        later().addToArchive(dataName, momentMs);
     } catch (const std::exception& failure) {
         // The data file is written and shown; only the archive lacks it.
         dialogs().messageBox(dataName + " is saved, but the archive did not take it:\r\n" +

@@ -114,10 +114,11 @@ class Windows final : public LaterWindows {
         return history::stretchFileName(choice);
     }
 
-    void addToArchive(const std::string& dataName) override {
+    void addToArchive(const std::string& dataName, std::int64_t momentMs) override {
         archive::Archive archive(archiveLocation());
-        archive.import(archive::kDefaultLoggerName,
-                       history::readDataFile(files::nativePath(dataName)));
+        archive::DataFileContent content = history::readDataFile(files::nativePath(dataName));
+        content.recordedMomentMs = momentMs;
+        archive.import(archive::kDefaultLoggerName, content);
     }
 
     void closeWindows() override {

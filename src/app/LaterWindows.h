@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,9 +51,9 @@ class LaterWindows {
     virtual std::string rangeText(const history::StretchChoice& choice) = 0;
     virtual std::string stretchFileName(const history::StretchChoice& choice) = 0;
 
-    // Adds a downloaded data file (a Windows path) to the archive; throws what the archive
-    // refused.
-    virtual void addToArchive(const std::string& dataName) = 0;
+    // Adds a downloaded data file (a Windows path) to the archive, with the moment (UTC ms) the
+    // download recorded; throws what the archive refused.
+    virtual void addToArchive(const std::string& dataName, std::int64_t momentMs) = 0;
 
     // Shutdown: the report and the history window go.
     virtual void closeWindows() = 0;

@@ -72,7 +72,7 @@ class Tessaran : public QWidget, public Shell {
     bool driveNotReady() override;
     void showLoadedName() override;
     void repaintMainWindow() override;
-    void addToArchive(const std::string& dataName) override;
+    void addToArchive(const std::string& dataName, std::int64_t momentMs) override;
 
     // The other screens, made at their first use (the file selection screen again after the
     // user has closed it).

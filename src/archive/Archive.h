@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/Merge.h"
 #include "datafile/ClockTime.h"
 #include "datafile/DataFile.h"
 
@@ -82,12 +83,21 @@ struct LoggerInfo {
     std::optional<QDateTime> lastDated;
 };
 
+// "name", "recorded", "corrected", "repeated hour", "earlier hour", "none".
+std::string datingText(Dating dating);
+
+// A kept download: what the archive knows of it and where its records lie in the history.
 struct DownloadInfo {
-    std::string name;                 // the file's name, without its folder
-    std::optional<QDateTime> moment;  // from a download name
+    std::string name;  // the file's name, without its folder
+    std::string logger;
+    std::optional<QDateTime> moment;  // what dates its last session
+    Dating dating = Dating::None;
     long long price = 0;
-    std::size_t records = 0;     // records of the file
-    std::size_t newRecords = 0;  // records it added to the history when it was imported
+    std::optional<int> chips;      // memory chips, where its length shows them
+    std::size_t records = 0;       // records of the file
+    std::size_t newRecords = 0;    // records it added to the history when it was imported
+    std::size_t datedRecords = 0;  // records of its last session, which its moment dates
+    bool kept = true;  // false: imported by an earlier version that did not keep its records
 };
 
 // What one import did.
@@ -97,6 +107,24 @@ struct ImportResult {
     std::size_t already = 0;     // already there (records - newRecords)
     std::size_t newlyDated = 0;  // records of the history that gained a clock time
     bool repeated = false;       // the same file (same name and records) was imported before
+    // Records placed on records of the history only because their values repeat.
+    std::size_t assumed = 0;
+    // Its name lies in the repeated hour and no other download says which reading: the earlier.
+    bool earlierHour = false;
+};
+
+// What taking out, moving or re-dating downloads changed in each logger it touched.
+struct LoggerChange {
+    std::string logger;
+    std::size_t recordsBefore = 0;
+    std::size_t recordsAfter = 0;
+    std::size_t datedBefore = 0;
+    std::size_t datedAfter = 0;
+};
+struct ChangeResult {
+    std::vector<std::string> downloads;  // the downloads changed, as named
+    std::vector<LoggerChange> loggers;
+    std::size_t movedRecords = 0;  // redate: records whose clock time changed
 };
 
 // A file to import: its name (a download name carries its moment) and what the loader reads.
@@ -104,7 +132,13 @@ struct DataFileContent {
     std::string name;  // path or bare name, UTF-8; only the part after the last '/' or '\' is used
     long long price = 0;
     std::string dataLine;
+    // The program's own download: the moment (UTC ms) it recorded, which no name can blur.
+    std::optional<std::int64_t> recordedMomentMs{};
 };
+
+// The moment a download name says (UTC ms); inside the repeated hour, the earlier reading. None
+// for a name that is no download name.
+std::optional<std::int64_t> nameMomentMs(const std::string& name);
 
 // A stretch of one logger's history, in history order.
 struct Stretch {
@@ -148,14 +182,29 @@ class Archive {
     std::vector<LoggerInfo> loggers();
     // Renames a logger; Usage when `from` is missing, `to` is taken or too long.
     void renameLogger(const std::string& from, const std::string& to);
-    // The downloads imported into a logger, by moment (files without one last, by name).
+    // The downloads kept for a logger, by moment (files without one last, by name).
     std::vector<DownloadInfo> downloads(const std::string& logger);
 
     // Imports one data file into `logger` (created on first use) in one transaction: all of it
     // or nothing. Refused (with a message naming the logger) when its records overlap the
-    // logger's history in time but differ in content; Usage for a name longer than the archive
-    // takes.
-    ImportResult import(const std::string& logger, const DataFileContent& file);
+    // logger's history in time but differ in content, when the logger's ring shows it is
+    // another logger's, or when another logger holds its records (unless `loggerNamed`: the
+    // user named the logger). Usage for a name longer than the archive takes.
+    ImportResult import(const std::string& logger, const DataFileContent& file,
+                        bool loggerNamed = false);
+
+    // Takes the downloads of these names out (of `logger` only, when given): the history is
+    // then what the other downloads make. Usage for a name not found, or found under two
+    // loggers without `logger`; Refused when the rest cannot make one history.
+    ChangeResult removeDownloads(const std::vector<std::string>& names,
+                                 const std::optional<std::string>& logger);
+    // Files the downloads under logger `to` (made when new).
+    ChangeResult moveDownloads(const std::vector<std::string>& names, const std::string& to,
+                               const std::optional<std::string>& logger);
+    // Says that the download's last record was taken at `lastRecord`: its session is dated from
+    // that.
+    ChangeResult redateDownload(const std::string& name, const QDateTime& lastRecord,
+                                const std::optional<std::string>& logger);
 
     // The dated records from the first whose local date is `from` or later to the last whose
     // date is `to` or earlier (both included; none: no bound), with every undated record

@@ -170,7 +170,9 @@ QByteArray unpackChunk(const QByteArray& stored, Island& island) {
         const std::size_t start = in.take<std::uint16_t>();
         const std::size_t length = in.take<std::uint16_t>();
         const auto timeMs = checkedTime(in.take<std::int64_t>());
-        const auto source = checkedTime(in.take<std::int64_t>());
+        // A time line's rank is the moment of the download it came from (Merge.h).
+        const auto source = in.take<std::int64_t>();
+        checkedTime(momentOfRank(source));
         if (length == 0 || start + length > count ||
             !showableTime(timeMs + static_cast<std::int64_t>(length - 1) * kMinuteMs)) {
             damaged();

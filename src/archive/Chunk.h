@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "archive/History.h"
+#include "archive/Merge.h"
 
 namespace tessaran::archive {
 

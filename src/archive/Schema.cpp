@@ -15,6 +15,7 @@
 
 #include "archive/Archive.h"
 #include "archive/ArchiveConnection.h"
+#include "archive/ArchiveImpl.h"
 #include "archive/Sql.h"
 
 namespace tessaran::archive {
@@ -51,32 +52,50 @@ QStringList versionOne(const Dialect& dialect) {
     };
 }
 
-// Version 2: the oldest compatible version beside the version, and names as long as the
+// Version 2: each download kept, the history what they make. A download's records are where
+// it lies in its logger's history (island, first_record); how its moment was learnt
+// (moment_kind, see Dating), the moment its name reads (the earlier inside the repeated hour)
+// and the later reading there; its records' digest, so another logger's copy is seen.
+QStringList versionTwo(const Dialect&) {
+    QStringList statements;
+    for (const char* column :
+         {"chips INTEGER", "moment_kind INTEGER NOT NULL DEFAULT 0", "name_moment_ms BIGINT",
+          "later_reading_ms BIGINT", "records_digest VARCHAR(64) NOT NULL DEFAULT ''",
+          "island BIGINT", "first_record BIGINT", "dated_records BIGINT NOT NULL DEFAULT 0"}) {
+        statements
+            << QStringLiteral("ALTER TABLE downloads ADD COLUMN %1").arg(QLatin1String(column));
+    }
+    statements << QStringLiteral("CREATE INDEX downloads_by_records ON downloads (records_digest)");
+    return statements;
+}
+
+// Version 3: the oldest compatible version beside the version, and names as long as the
 // program allows on either engine (an SQLite file never enforced VARCHAR's length, so a copy
 // of one into a server must not either).
-QStringList versionTwo(const Dialect& dialect) {
+QStringList versionThree(const Dialect& dialect) {
+    // The row itself is written with the version's (see migrate).
     QStringList statements;
     if (dialect.alterColumnType) {
         statements << QStringLiteral("ALTER TABLE loggers ALTER COLUMN name TYPE TEXT")
                    << QStringLiteral("ALTER TABLE downloads ALTER COLUMN name TYPE TEXT");
     }
-    statements << QStringLiteral(
-        "INSERT INTO archive_info (name, value) VALUES ('oldest_compatible', '1')");
     return statements;
 }
 
-// The step from version v to v + 1, and whether a program of version v still reads and writes
-// the archive it leaves (a new column with a default, a wider type do; a table every import
-// must keep up to date does not).
+// The step from version v to v + 1: its statements, the work on the data that follows them in
+// the same transaction, and whether a program of version v still reads and writes the archive
+// it leaves (a wider type does; a column or table every import must keep up to date does not).
 struct Migration {
     std::function<QStringList(const Dialect&)> statements;
+    std::function<void(QSqlDatabase&)> then;
     bool keepsOlderPrograms = false;
 };
 
 const std::vector<Migration>& migrations() {
     static const std::vector<Migration> steps = {
-        {versionOne, false},
-        {versionTwo, true},
+        {versionOne, nullptr, false},
+        {versionTwo, rederiveEarlierArchive, false},
+        {versionThree, nullptr, true},
     };
     return steps;
 }
@@ -138,9 +157,12 @@ void refuseNewer(QSqlDatabase& database, const SchemaVersions& found) {
 void migrate(QSqlDatabase& database, int from) {
     const Dialect dialect = dialectOf(database);
     for (int version = from; version < kSchemaVersion; ++version) {
-        for (const QString& statement :
-             migrations()[static_cast<std::size_t>(version)].statements(dialect)) {
+        const Migration& step = migrations()[static_cast<std::size_t>(version)];
+        for (const QString& statement : step.statements(dialect)) {
             execute(database, statement);
+        }
+        if (step.then) {
+            step.then(database);
         }
     }
     setInfoRow(database, kVersionRow, kSchemaVersion);
@@ -315,10 +337,10 @@ SchemaVersions schemaVersions(QSqlDatabase& database) {
         notOurs(database, "its schema version is not a whole number from 1 to " +
                               std::to_string(kLargestVersion));
     }
-    // Archives of version 1 came before the row.
+    // Archives of versions 1 and 2 came before the row.
     const std::optional<QString> oldestText = infoRow(database, kOldestRow);
     if (!oldestText) {
-        if (*version > 1) {
+        if (*version > 2) {
             notOurs(database, "it has no oldest compatible version");
         }
         return {*version, *version};

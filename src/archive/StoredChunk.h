@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "archive/History.h"
+#include "archive/Merge.h"
 
 namespace tessaran::archive {
 

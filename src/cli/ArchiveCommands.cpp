@@ -1,10 +1,12 @@
 // tessaran archive add|list|csv|summary: the history of every download, over archive_core.
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "archive/Archive.h"
 #include "archive/Copy.h"
@@ -61,9 +63,56 @@ std::string importLine(const std::string& file, const archive::ImportResult& res
     if (result.repeated) {
         return file + ": imported before, nothing new";
     }
-    return file + ": " + std::to_string(result.records) + " records, " +
-           std::to_string(result.newRecords) + " new, " + std::to_string(result.already) +
-           " already there, " + std::to_string(result.newlyDated) + " newly dated";
+    std::string line = file + ": " + std::to_string(result.records) + " records, " +
+                       std::to_string(result.newRecords) + " new, " +
+                       std::to_string(result.already) + " already there, " +
+                       std::to_string(result.newlyDated) + " newly dated";
+    if (result.assumed > 0) {
+        line += "; " + std::to_string(result.assumed) +
+                " records placed by assumption: their values repeat";
+    }
+    if (result.earlierHour) {
+        line +=
+            "; its name lies in the hour the clocks go back and no other download says"
+            " which: read as the earlier";
+    }
+    return line;
+}
+
+// The order a batch is merged in: by the moment each download name says, then the files
+// without one, by their records (so the same files give the same history however they are
+// listed), then by name.
+std::vector<std::size_t> batchOrder(const QStringList& files) {
+    struct Key {
+        std::int64_t moment;
+        QByteArray content;
+        QString name;
+        std::size_t index;
+    };
+    std::vector<Key> keys;
+    for (qsizetype f = 0; f < files.size(); ++f) {
+        Key key{archive::kNoMoment, {}, fileNameOf(files[f]), static_cast<std::size_t>(f)};
+        if (const auto moment = archive::nameMomentMs(key.name.toStdString())) {
+            key.moment = *moment;
+        } else {
+            try {
+                const LoadedFile loaded = loadDataFile(files[f]);
+                key.content = QCryptographicHash::hash(QByteArray::fromStdString(loaded.dataLine),
+                                                       QCryptographicHash::Sha256);
+            } catch (const Failure&) {
+                // Its failure is reported in its turn.
+            }
+        }
+        keys.push_back(std::move(key));
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return std::tie(a.moment, a.content, a.name) < std::tie(b.moment, b.content, b.name);
+    });
+    std::vector<std::size_t> order;
+    for (const Key& key : keys) {
+        order.push_back(key.index);
+    }
+    return order;
 }
 
 // The file as the archive takes it. The command line names files natively, so only what follows
@@ -242,16 +291,72 @@ std::string listJson(archive::Archive& archive) {
     return json + "]}\n";
 }
 
-// Runs an archive query, turning the archive's failures into the command line's.
+// Every kept download of every logger.
+std::vector<archive::DownloadInfo> allDownloads(archive::Archive& archive) {
+    std::vector<archive::DownloadInfo> all;
+    for (const archive::LoggerInfo& logger : archive.loggers()) {
+        for (archive::DownloadInfo& download : archive.downloads(logger.name)) {
+            all.push_back(std::move(download));
+        }
+    }
+    return all;
+}
+
+std::string datingOf(const archive::DownloadInfo& download) {
+    return download.kept ? archive::datingText(download.dating)
+                         : archive::datingText(download.dating) + " (records not kept)";
+}
+
+std::string downloadsText(archive::Archive& archive) {
+    std::string text = "Archive: " + archive.description().toStdString() + "\n";
+    const auto downloads = allDownloads(archive);
+    if (downloads.empty()) {
+        return text +
+               "No downloads yet: tessaran archive add FILE... or tessaran download adds"
+               " one.\n";
+    }
+    std::vector<std::vector<std::string>> rows{
+        {"download", "moment", "logger", "records", "new", "dated", "dated by"}};
+    for (const archive::DownloadInfo& download : downloads) {
+        rows.push_back({oneLine(download.name), timeText(download.moment), oneLine(download.logger),
+                        std::to_string(download.records), std::to_string(download.newRecords),
+                        std::to_string(download.datedRecords), datingOf(download)});
+    }
+    return text + alignedTable(rows, {false, false, false, true, true, true, false});
+}
+
+std::string downloadsJson(archive::Archive& archive) {
+    std::string json =
+        "{\"archive\": " + jsonString(archive.description().toStdString()) + ", \"downloads\": [";
+    bool first = true;
+    for (const archive::DownloadInfo& download : allDownloads(archive)) {
+        json += first ? "\n  " : ",\n  ";
+        first = false;
+        json += "{\"name\": " + jsonString(download.name) +
+                ", \"logger\": " + jsonString(download.logger) +
+                ", \"moment\": " + jsonTime(download.moment) +
+                ", \"price\": " + std::to_string(download.price) +
+                ", \"records\": " + std::to_string(download.records) +
+                ", \"new\": " + std::to_string(download.newRecords) +
+                ", \"dated\": " + std::to_string(download.datedRecords) +
+                ", \"dated_by\": " + jsonString(datingOf(download)) + "}";
+    }
+    return json + "]}\n";
+}
+
+// Runs an archive query (or, with ReadWrite, a change), turning the archive's failures into the
+// command line's.
 template <typename Query>
-int archiveQuery(const Command& command, Query query) {
-    auto archive = openArchive(command, archive::Access::ReadOnly);
+int archiveQuery(const Command& command, Query query,
+                 archive::Access access = archive::Access::ReadOnly) {
+    auto archive = openArchive(command, access);
     try {
         return query(*archive);
     } catch (const archive::ArchiveError& error) {
-        throw Failure(
-            error.kind() == archive::ArchiveError::Kind::Usage ? status::Usage : status::FileFailed,
-            error.what());
+        throw Failure(error.kind() == archive::ArchiveError::Kind::Usage     ? status::Usage
+                      : error.kind() == archive::ArchiveError::Kind::Refused ? status::Refused
+                                                                             : status::FileFailed,
+                      error.what());
     }
 }
 
@@ -290,12 +395,15 @@ int runArchiveAdd(const Command& command, Streams& streams) {
     const std::string logger = loggerOf(command);
     int exitStatus = status::Success;
     std::size_t kept = 0;
-    for (qsizetype f = 0; f < command.files.size(); ++f) {
-        const QString& file = command.files[f];
+    std::size_t tried = 0;
+    for (const std::size_t f : batchOrder(command.files)) {
+        const QString& file = command.files[static_cast<qsizetype>(f)];
+        ++tried;
         const std::string shown = oneLine(file.toStdString());
         try {
             const LoadedFile loaded = loadDataFile(file);
-            streams.out << importLine(shown, archive->import(logger, contentOf(file, loaded)))
+            streams.out << importLine(shown, archive->import(logger, contentOf(file, loaded),
+                                                             command.loggerNamed))
                         << '\n';
             ++kept;
         } catch (const Failure& failure) {
@@ -304,7 +412,7 @@ int runArchiveAdd(const Command& command, Streams& streams) {
         } catch (const archive::ArchiveError& error) {
             if (error.kind() == archive::ArchiveError::Kind::Connection) {
                 // Nothing more can be done on that connection: one line, not one a file.
-                const auto notTried = static_cast<std::size_t>(command.files.size() - f - 1);
+                const auto notTried = static_cast<std::size_t>(command.files.size()) - tried;
                 std::string line = oneLine(shown + ": " + error.what());
                 if (line.ends_with('.')) {
                     line.pop_back();
@@ -325,6 +433,10 @@ int runArchiveAdd(const Command& command, Streams& streams) {
 
 int runArchiveList(const Command& command, Streams& streams) {
     return archiveQuery(command, [&](archive::Archive& archive) {
+        if (command.downloads) {
+            streams.out << (command.json ? downloadsJson(archive) : downloadsText(archive));
+            return status::Success;
+        }
         streams.out << (command.json ? listJson(archive) : listText(archive));
         return status::Success;
     });
@@ -503,11 +615,62 @@ int runArchiveCopy(const Command& command, Streams& streams) {
     }
 }
 
-std::string addDownloadToArchive(const Command& command, const QString& dataFile) {
+namespace {
+
+std::string changeLine(const archive::ChangeResult& change, const std::string& what) {
+    std::string names;
+    for (const std::string& name : change.downloads) {
+        names += (names.empty() ? "" : ", ") + oneLine(name);
+    }
+    std::string line = what + " " + names;
+    for (const archive::LoggerChange& logger : change.loggers) {
+        line += "\n  " + oneLine(logger.logger) + ": " + std::to_string(logger.recordsBefore) +
+                " records, " + std::to_string(logger.datedBefore) + " dated before; " +
+                std::to_string(logger.recordsAfter) + " records, " +
+                std::to_string(logger.datedAfter) + " dated now";
+    }
+    return line + "\n";
+}
+
+}  // namespace
+
+int runArchiveChange(const Command& command, Streams& streams) {
+    return archiveQuery(
+        command,
+        [&](archive::Archive& archive) {
+            std::vector<std::string> names;
+            for (const QString& name : command.files) {
+                names.push_back(name.toStdString());
+            }
+            std::optional<std::string> logger;
+            if (command.logger) {
+                logger = command.logger->toStdString();
+            }
+            if (command.action == Action::ArchiveRemove) {
+                streams.out << changeLine(archive.removeDownloads(names, logger), "removed");
+            } else if (command.action == Action::ArchiveMove) {
+                const std::string to = command.toLogger.toStdString();
+                streams.out << changeLine(archive.moveDownloads(names, to, logger),
+                                          "moved to logger \"" + oneLine(to) + "\":");
+            } else {
+                const auto change =
+                    archive.redateDownload(names.front(), *command.lastRecord, logger);
+                streams.out << changeLine(change, "redated") << "  " << change.movedRecords
+                            << " records moved\n";
+            }
+            return status::Success;
+        },
+        archive::Access::ReadWrite);
+}
+
+std::string addDownloadToArchive(const Command& command, const QString& dataFile,
+                                 std::int64_t momentMs) {
     try {
         const LoadedFile loaded = loadDataFile(dataFile);
         archive::Archive archive(archiveLocation(command));
-        const auto result = archive.import(loggerOf(command), contentOf(dataFile, loaded));
+        archive::DataFileContent content = contentOf(dataFile, loaded);
+        content.recordedMomentMs = momentMs;
+        const auto result = archive.import(loggerOf(command), content, command.loggerNamed);
         return "Archive " + archive.description().toStdString() + ": " +
                importLine(QFileInfo(dataFile).fileName().toStdString(), result);
     } catch (const std::exception& failure) {

@@ -27,12 +27,15 @@ constexpr std::array<SubcommandName, 6> kSubcommands{{
 }};
 
 // The verbs of "tessaran archive".
-constexpr std::array<SubcommandName, 6> kArchiveVerbs{{
+constexpr std::array<SubcommandName, 9> kArchiveVerbs{{
     {Action::ArchiveAdd, "add"},
     {Action::ArchiveList, "list"},
     {Action::ArchiveCsv, "csv"},
     {Action::ArchiveSummary, "summary"},
     {Action::ArchiveCopy, "copy"},
+    {Action::ArchiveRemove, "remove"},
+    {Action::ArchiveMove, "move"},
+    {Action::ArchiveRedate, "redate"},
     {Action::ArchiveVoltage, "voltage"},
 }};
 
@@ -77,6 +80,11 @@ const QCommandLineOption kNoArchive(QStringLiteral("no-archive"), QString());
 const QCommandLineOption kFrom(QStringLiteral("from"), QString(), QStringLiteral("DATE"));
 const QCommandLineOption kTo(QStringLiteral("to"), QString(), QStringLiteral("DATE"));
 const QCommandLineOption kUndated(QStringLiteral("undated"), QString());
+const QCommandLineOption kDownloads(QStringLiteral("downloads"), QString());
+const QCommandLineOption kToLogger(QStringLiteral("to-logger"), QString(),
+                                   QStringLiteral("LOGGER"));
+const QCommandLineOption kLastRecord(QStringLiteral("last-record"), QString(),
+                                     QStringLiteral("TIME"));
 const QCommandLineOption kLimits(QStringLiteral("limits"), QString(), QStringLiteral("L"));
 
 // The argument that holds an option `options` lack, as the user typed it, if there is one: a
@@ -193,6 +201,7 @@ std::optional<UsageError> takeArchiveOptions(const QCommandLineParser& parser, A
     }
     if (given(parser, kLogger)) {
         command.logger = parser.value(kLogger).trimmed();
+        command.loggerNamed = true;
         if (command.logger->isEmpty()) {
             return usageError(QStringLiteral("--logger needs a logger's name"), action);
         }
@@ -228,36 +237,25 @@ std::optional<QDate> checkedDate(const QString& text) {
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
-// "tessaran archive VERB ...": the verb's options over the arguments that follow it.
-Parsed parseArchive(const QStringList& arguments, Command command) {
-    QStringList rest = arguments;
-    const QString verb = rest.isEmpty() ? QString() : rest.takeFirst();
-    if (verb == QLatin1String("-h") || verb == QLatin1String("--help") ||
-        verb == QLatin1String("help")) {
-        return Command{.action = Action::ShowHelp, .helpTopic = Action::Archive};
-    }
-    std::optional<Action> action;
+// The archive verb named, if any.
+std::optional<Action> archiveVerb(const QString& verb) {
     for (const SubcommandName& entry : kArchiveVerbs) {
         if (verb == QLatin1String(entry.name)) {
-            action = entry.action;
+            return entry.action;
         }
     }
-    if (!action) {
-        return usageError(
-            verb.isEmpty()
-                ? QStringLiteral("archive needs add, list, csv, summary, copy or voltage")
-                : QStringLiteral("archive has no '%1'").arg(verb),
-            Action::Archive);
-    }
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    return std::nullopt;
+}
+
+QList<QCommandLineOption> archiveOptions(Action action) {
     QList<QCommandLineOption> options{kHelp, kArchive};
-    switch (*action) {
+    switch (action) {
         case Action::ArchiveAdd:
+        case Action::ArchiveRemove:
             options << kLogger;
             break;
         case Action::ArchiveList:
-            options << kJson;
+            options << kJson << kDownloads;
             break;
         case Action::ArchiveCsv:
             options << kLogger << kFrom << kTo << kUndated << kOutput;
@@ -265,56 +263,93 @@ Parsed parseArchive(const QStringList& arguments, Command command) {
         case Action::ArchiveCopy:
             options << kTo;  // here the archive to copy into, not a date
             break;
+        case Action::ArchiveMove:
+            options << kLogger << kToLogger;
+            break;
+        case Action::ArchiveRedate:
+            options << kLogger << kLastRecord;
+            break;
+        case Action::ArchiveVoltage:
+            options << kLogger << kFrom << kTo << kJson << kLimits;
+            break;
         default:
-            options << kLogger << kFrom << kTo << kJson;
+            options << kLogger << kFrom << kTo << kJson << kTariff;
             break;
     }
-    if (*action == Action::ArchiveSummary) {
-        options << kTariff;
-    }
-    if (*action == Action::ArchiveVoltage) {
-        options << kLimits;
-    }
-    parser.addOptions(options);
-    if (!parser.parse(QStringList{QStringLiteral("tessaran")} + rest)) {
-        return parseFailure(parser, rest, options, false, action);
-    }
-    if (given(parser, kHelp)) {
-        return Command{.action = Action::ShowHelp, .helpTopic = action};
-    }
-    command.action = *action;
-    if (const auto error = takeArchiveOptions(parser, *action, command)) {
-        return *error;
-    }
-    const QStringList positional = parser.positionalArguments();
-    if (*action == Action::ArchiveAdd) {
+    return options;
+}
+
+// The files of add, the download names of remove, move and redate; no other verb takes any.
+std::optional<UsageError> takePositional(const QStringList& positional, Action action,
+                                         Command& command) {
+    const bool named = action == Action::ArchiveRemove || action == Action::ArchiveMove ||
+                       action == Action::ArchiveRedate;
+    if (action == Action::ArchiveAdd || named) {
         if (positional.isEmpty()) {
-            return usageError(QStringLiteral("archive add needs a data file"), action);
+            return usageError(action == Action::ArchiveAdd
+                                  ? QStringLiteral("archive add needs a data file")
+                                  : QStringLiteral("%1 needs a download's name (archive list"
+                                                   " --downloads shows them)")
+                                        .arg(subcommandName(action)),
+                              action);
         }
         if (positional.contains(QString())) {
-            return usageError(QStringLiteral("the data file's name is empty"), action);
+            return usageError(action == Action::ArchiveAdd
+                                  ? QStringLiteral("the data file's name is empty")
+                                  : QStringLiteral("a download's name is empty"),
+                              action);
+        }
+        if (action == Action::ArchiveRedate && positional.size() > 1) {
+            return usageError(QStringLiteral("archive redate takes one download"), action);
         }
         command.files = positional;
-        return command;
+        return std::nullopt;
     }
     if (!positional.isEmpty()) {
         return usageError(
-            QStringLiteral("%1 takes no file: '%2'").arg(subcommandName(*action), positional[0]),
+            QStringLiteral("%1 takes no file: '%2'").arg(subcommandName(action), positional[0]),
             action);
     }
-    if (*action == Action::ArchiveCopy) {
-        command.copyTo = parser.value(kTo);
-        if (command.copyTo.isEmpty()) {
-            return usageError(QStringLiteral("archive copy needs --to ARCHIVE"), action);
+    return std::nullopt;
+}
+
+// --to-logger of move, --last-record of redate.
+std::optional<UsageError> takeChangeOptions(const QCommandLineParser& parser, Action action,
+                                            Command& command) {
+    if (action == Action::ArchiveMove) {
+        const QString to = parser.value(kToLogger).trimmed();
+        if (to.isEmpty()) {
+            return usageError(QStringLiteral("archive move needs --to-logger LOGGER"), action);
         }
-        return command;
+        command.toLogger = to;
     }
+    if (action == Action::ArchiveRedate) {
+        const QString text = parser.value(kLastRecord);
+        static const QRegularExpression form(
+            QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}$"));
+        const QDateTime time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm"));
+        if (!form.match(text).hasMatch() || !time.isValid()) {
+            return usageError(
+                QStringLiteral("archive redate needs --last-record \"YYYY-MM-DD HH:MM\" (local"
+                               " time), not '%1'")
+                    .arg(text),
+                action);
+        }
+        command.lastRecord = time;
+    }
+    return std::nullopt;
+}
+
+// --json, --undated, --tariff, --from, --to and -o of the queries.
+std::optional<UsageError> takeQueryOptions(const QCommandLineParser& parser, Action action,
+                                           Command& command) {
     command.json = given(parser, kJson);
     command.undated = given(parser, kUndated);
-    if (const auto error = takeLimits(parser, *action, command)) {
-        return *error;
+    command.downloads = given(parser, kDownloads);
+    if (const auto error = takeLimits(parser, action, command)) {
+        return error;
     }
-    if (*action == Action::ArchiveSummary) {
+    if (action == Action::ArchiveSummary) {
         command.tariffs = parser.values(kTariff);
         if (command.tariffs.contains(QString())) {
             return usageError(QStringLiteral("--tariff needs a tariff file"), action);
@@ -340,6 +375,54 @@ Parsed parseArchive(const QStringList& arguments, Command command) {
             return usageError(QStringLiteral("-o needs a file name, or - for standard output"),
                               action);
         }
+    }
+    return std::nullopt;
+}
+
+// "tessaran archive VERB ...": the verb's options over the arguments that follow it.
+Parsed parseArchive(const QStringList& arguments, Command command) {
+    QStringList rest = arguments;
+    const QString verb = rest.isEmpty() ? QString() : rest.takeFirst();
+    if (verb == QLatin1String("-h") || verb == QLatin1String("--help") ||
+        verb == QLatin1String("help")) {
+        return Command{.action = Action::ShowHelp, .helpTopic = Action::Archive};
+    }
+    const std::optional<Action> action = archiveVerb(verb);
+    if (!action) {
+        return usageError(verb.isEmpty() ? QStringLiteral("archive needs add, list, csv, summary,"
+                                                          " copy, voltage, remove, move or"
+                                                          " redate")
+                                         : QStringLiteral("archive has no '%1'").arg(verb),
+                          Action::Archive);
+    }
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    const QList<QCommandLineOption> options = archiveOptions(*action);
+    parser.addOptions(options);
+    if (!parser.parse(QStringList{QStringLiteral("tessaran")} + rest)) {
+        return parseFailure(parser, rest, options, false, action);
+    }
+    if (given(parser, kHelp)) {
+        return Command{.action = Action::ShowHelp, .helpTopic = action};
+    }
+    command.action = *action;
+    for (const auto take : {takeArchiveOptions, takeChangeOptions}) {
+        if (const auto error = take(parser, *action, command)) {
+            return *error;
+        }
+    }
+    if (const auto error = takePositional(parser.positionalArguments(), *action, command)) {
+        return *error;
+    }
+    if (*action == Action::ArchiveCopy) {
+        command.copyTo = parser.value(kTo);
+        if (command.copyTo.isEmpty()) {
+            return usageError(QStringLiteral("archive copy needs --to ARCHIVE"), action);
+        }
+        return command;
+    }
+    if (const auto error = takeQueryOptions(parser, *action, command)) {
+        return *error;
     }
     return command;
 }

@@ -4,6 +4,7 @@
 // usage error out; nothing is printed, opened or written, so a fuzz target can call it.
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -29,6 +30,9 @@ enum class Action {
     ArchiveCsv,
     ArchiveSummary,
     ArchiveCopy,
+    ArchiveRemove,
+    ArchiveMove,
+    ArchiveRedate,
     ArchiveVoltage,
 };
 
@@ -60,12 +64,16 @@ struct Command {
     // the archive: download and the archive's verbs
     QString archive{};  // --archive PATH, empty for TESSARAN_ARCHIVE or the working folder's
     std::optional<QString> logger{};  // --logger NAME
+    bool loggerNamed = false;         // --logger given (add: the user chose the logger)
     bool noArchive = false;           // download --no-archive
-    QStringList files{};              // archive add
+    QStringList files{};              // archive add; the download names of remove, move, redate
     std::optional<QDate> from{};      // archive csv, summary: --from, --to (inclusive)
     std::optional<QDate> to{};
-    bool undated = false;  // archive csv --undated
-    QString copyTo{};      // archive copy --to ARCHIVE
+    bool undated = false;                   // archive csv --undated
+    QString copyTo{};                       // archive copy --to ARCHIVE
+    bool downloads = false;                 // archive list --downloads
+    QString toLogger{};                     // archive move --to-logger LOGGER
+    std::optional<QDateTime> lastRecord{};  // archive redate --last-record (local time)
 };
 
 struct UsageError {

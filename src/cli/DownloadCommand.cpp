@@ -217,7 +217,8 @@ int runDownload(const Command& command, Streams& streams) {
     }
     streams.out << shownText(QString::fromStdString(download.dataPath())) << '\n';
     if (!command.noArchive) {
-        streams.err << addDownloadToArchive(command, QString::fromStdString(download.dataPath()))
+        streams.err << addDownloadToArchive(command, QString::fromStdString(download.dataPath()),
+                                            download.momentMs())
                     << '\n';
     }
     return status::Success;

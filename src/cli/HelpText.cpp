@@ -233,11 +233,14 @@ constexpr const char* kVoltageHelp =
 
 constexpr const char* kArchiveUsage =
     "Usage: tessaran archive add [--logger NAME] FILE...\n"
-    "       tessaran archive list [--json]\n"
+    "       tessaran archive list [--json] [--downloads]\n"
     "       tessaran archive csv [--logger NAME] [--from DATE] [--to DATE] [--undated] [-o OUT|-]\n"
     "       tessaran archive summary [--logger NAME] [--from DATE] [--to DATE] [--json]\n"
     "                                [--tariff T.json ...]\n"
     "       tessaran archive copy --to ARCHIVE\n"
+    "       tessaran archive remove [--logger NAME] DOWNLOAD...\n"
+    "       tessaran archive move [--logger NAME] DOWNLOAD... --to-logger LOGGER\n"
+    "       tessaran archive redate [--logger NAME] DOWNLOAD --last-record \"YYYY-MM-DD HH:MM\"\n"
     "       tessaran archive voltage [--logger NAME] [--from DATE] [--to DATE] [--limits L]\n"
     "                                [--json]\n"
     "       (each also takes --archive PATH)\n";
@@ -250,12 +253,21 @@ constexpr const char* kArchiveHelp =
     "recording session, dated by its name) dates the same records wherever else they appear.\n"
     "Records that no download ever held in its last session stay undated, in their place.\n"
     "A download that shares nothing with the history (a gap longer than the logger's memory)\n"
-    "starts a stretch of its own. Importing files in any order, or twice, gives the same\n"
-    "history. tessaran download adds each new data file by itself.\n"
+    "starts a stretch of its own. The archive keeps each download, and the history is what\n"
+    "the kept downloads make, merged in the order of their moments: the same files give the\n"
+    "same history in any order, in one call or many. Where records repeat one value so that\n"
+    "neither content nor clock time can place them, they are taken as the same records (the\n"
+    "reading of most overlap) and the import line says so. A name inside the hour the\n"
+    "clocks go back is read as the session's other downloads agree; where none decides, as\n"
+    "the earlier hour. tessaran download adds each new data file by itself, with the true\n"
+    "moment of the download.\n"
     "\n"
     "The logger sends no serial number, so a logger is a name: \"Logger 1\" unless --logger\n"
     "says otherwise. A file whose records overlap a logger's history in time but differ from\n"
-    "it is refused (exit status 6): it comes from another logger; add it with --logger.\n"
+    "it is refused (exit status 6): it comes from another logger; add it with --logger. So is\n"
+    "a file that shares no record with a download of that logger taken less than the\n"
+    "logger's memory in minutes before or after it, and one whose records another logger\n"
+    "already holds (unless --logger names the logger).\n"
     "\n"
     "  add FILE...   import data files; one line a file: its records, how many are new, how\n"
     "                many were already there, how many gained a clock time\n"
@@ -274,6 +286,15 @@ constexpr const char* kArchiveHelp =
     "                array when there are several); --limits L as tessaran voltage takes it\n"
     "  copy          copy every logger, download and record into another archive (a server's),\n"
     "                in one transaction; refused when it holds other records\n"
+    "  list --downloads\n"
+    "                each download: name, moment, logger, records, new when added, dated\n"
+    "                records, how it was dated (name, recorded, corrected, repeated hour,\n"
+    "                earlier hour, none)\n"
+    "  remove        take downloads out: the history is then what the others make\n"
+    "  move          file downloads under another logger (made when new)\n"
+    "  redate        say when the download's last record was really taken (local time), for\n"
+    "                a logger that was unplugged before it was downloaded: its session is\n"
+    "                dated from that\n"
     "\n"
     "An archive is a file, or a database on a PostgreSQL server that several machines share,\n"
     "named by a URI: postgresql://USER@HOST:PORT/DATABASE, or postgresql://USER@/DATABASE?\n"
@@ -285,7 +306,7 @@ constexpr const char* kArchiveHelp =
     "                   TessaranArchive.sqlite in the current folder, or TESSARAN_HOME's)\n"
     "  --to ARCHIVE     copy: the archive to copy into, a file or a postgresql:// URI\n"
     "  --logger NAME    the logger (add: the one the files go to; csv, summary, voltage:\n"
-    "                   only it)\n"
+    "                   only it; remove, move, redate: the one holding the downloads)\n"
     "  --from DATE, --to DATE\n"
     "                   local days YYYY-MM-DD, both included\n"
     "  --json           one JSON object instead of the text\n"
@@ -321,6 +342,9 @@ Texts textsOf(std::optional<Action> topic) {
         case Action::ArchiveCsv:
         case Action::ArchiveSummary:
         case Action::ArchiveCopy:
+        case Action::ArchiveRemove:
+        case Action::ArchiveMove:
+        case Action::ArchiveRedate:
         case Action::ArchiveVoltage:
             return {kArchiveUsage, kArchiveHelp, kArchiveExitStatus};
         case Action::ShowHelp:

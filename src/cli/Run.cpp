@@ -41,6 +41,10 @@ int dispatch(const Command& command, Streams& streams) {
             return runArchiveSummary(command, streams);
         case Action::ArchiveCopy:
             return runArchiveCopy(command, streams);
+        case Action::ArchiveRemove:
+        case Action::ArchiveMove:
+        case Action::ArchiveRedate:
+            return runArchiveChange(command, streams);
         case Action::ArchiveVoltage:
             return runArchiveVoltage(command, streams);
         case Action::Archive:

@@ -18,6 +18,8 @@ int runArchiveList(const Command& command, Streams& streams);
 int runArchiveCsv(const Command& command, Streams& streams);
 int runArchiveSummary(const Command& command, Streams& streams);
 int runArchiveCopy(const Command& command, Streams& streams);
+// archive remove, move and redate.
+int runArchiveChange(const Command& command, Streams& streams);
 int runArchiveVoltage(const Command& command, Streams& streams);
 
 // The archive a command works on: --archive, else TESSARAN_ARCHIVE, else the archive file in
@@ -25,6 +27,7 @@ int runArchiveVoltage(const Command& command, Streams& streams);
 QString archiveLocation(const Command& command);
 // Adds a data file the download wrote to the archive; the line that says what it did or why it
 // could not. Never throws: the download has succeeded whatever happens here.
-std::string addDownloadToArchive(const Command& command, const QString& dataFile);
+std::string addDownloadToArchive(const Command& command, const QString& dataFile,
+                                 std::int64_t momentMs);
 
 }  // namespace tessaran::cli

@@ -2,6 +2,8 @@
 // What the screens reach of the application: its state, the platform services, and the few
 // procedures of the main window that other screens run (settings, loader, error reporting).
 
+#include <cstdint>
+
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/RunTimeError.h"
@@ -32,8 +34,9 @@ class Shell {
     virtual void showLoadedName() = 0;
     virtual void repaintMainWindow() = 0;
     // Adds the data file a download has just written (a bare name in the working folder) to
-    // the archive. Handles its own errors, and never touches the data file.
-    virtual void addToArchive(const std::string& /*dataName*/) {}
+    // the archive, with the moment (UTC ms) the download recorded. Handles its own errors, and
+    // never touches the data file.
+    virtual void addToArchive(const std::string& /*dataName*/, std::int64_t /*momentMs*/) {}
 };
 
 }  // namespace tessaran

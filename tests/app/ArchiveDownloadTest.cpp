@@ -20,7 +20,7 @@ TEST_F(ArchiveDownload, TheDataFileGoesIntoTheArchiveAndAFailureOnlySaysSo) {
     qunsetenv("TESSARAN_ARCHIVE");
     Tessaran& window = startAgain();
     const RingDownload first = ring.download(work.path(), 10);
-    window.addToArchive(first.name);
+    window.addToArchive(first.name, *first.momentMs);
     EXPECT_TRUE(dialogs.shown.empty());
     {
         archive::Archive archive(work.pathOf("TessaranArchive.sqlite"));
@@ -33,7 +33,7 @@ TEST_F(ArchiveDownload, TheDataFileGoesIntoTheArchiveAndAFailureOnlySaysSo) {
     ring.run(60);
     const RingDownload second = ring.download(work.path(), 11);
     const std::string written = work.read(QString::fromStdString(second.name));
-    window.addToArchive(second.name);
+    window.addToArchive(second.name, *second.momentMs);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].style, 48);
     EXPECT_EQ(dialogs.shown[0].text.rfind(

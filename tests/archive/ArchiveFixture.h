@@ -22,6 +22,10 @@ inline bool onPostgres() {
 }
 
 class ArchiveFixture : public ::testing::Test {
+  public:
+    // freshLocation for helpers outside the test's own class.
+    QString freshLocationOf() { return freshLocation(); }
+
   protected:
     ArchiveFixture() {
         if (onPostgres()) {

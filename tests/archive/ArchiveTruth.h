@@ -13,10 +13,14 @@
 #include <vector>
 
 #include "archive/Archive.h"
-#include "archive/History.h"
+#include "archive/Merge.h"
 #include "support/RingLogger.h"
 
 namespace tessaran::testing {
+
+inline archive::DataFileContent contentOf(const RingDownload& d) {
+    return {d.path.toStdString(), d.price, d.dataLine};
+}
 
 inline std::vector<std::string> historyText(const std::vector<archive::ArchivedRecord>& records) {
     std::vector<std::string> lines;

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <set>
 
 #include "ArchiveFixture.h"
 #include "ArchiveTruth.h"
-#include "archive/History.h"
+#include "archive/Merge.h"
+#include "datafile/DataFile.h"
 #include "support/RingLogger.h"
 #include "support/TimeZone.h"
 
@@ -26,10 +28,6 @@ constexpr std::size_t kDay = 1440;
 QDateTime startOfTest() {
     // The week the clocks go forward, so days of 23 hours are among them.
     return QDateTime(QDate(2026, 3, 25), QTime(6, 0), Qt::LocalTime);
-}
-
-archive::DataFileContent contentOf(const RingDownload& d) {
-    return {d.path.toStdString(), d.price, d.dataLine};
 }
 
 class MergeTest : public ArchiveFixture {
@@ -250,6 +248,248 @@ TEST_F(MergeTest, AFileNamedOtherwiseStaysUndatedUntilItAligns) {
 
     archive->import("L", contentOf(dated));
     expectHistoryIsTheTruth(*archive, "L", ring, {copy, dated, far});
+}
+
+// The history of each order of the downloads, checked to be one and the same; the first.
+std::vector<std::string> sameInEveryOrder(ArchiveFixture& fixture,
+                                          const std::vector<RingDownload>& downloads,
+                                          std::vector<archive::ImportResult>* inOrder = nullptr) {
+    std::optional<std::vector<std::string>> first;
+    for (const auto& order : ordersOf(downloads.size())) {
+        auto archive = std::make_unique<Archive>(fixture.freshLocationOf());
+        for (std::size_t i : order) {
+            const auto result = archive->import("L", contentOf(downloads[i]));
+            if (inOrder != nullptr && !first) {
+                inOrder->push_back(result);
+            }
+        }
+        const auto text = historyText(archive->history("L"));
+        if (!first) {
+            first = text;
+        } else {
+            EXPECT_TRUE(text == *first) << "another order gave another history";
+        }
+    }
+    return *first;
+}
+
+// Records that all hold one value give content nothing to align by: clock time places the
+// dated ones, and a restart's earlier session, undated, is taken as the records it repeats
+// rather than kept a second time.
+TEST_F(MergeTest, RepeatedValuesAreKeptOnceInEveryOrder) {
+    struct Steady {
+        const char* name;
+        int volts, ampsC1, ampsC2;
+    };
+    for (const Steady& steady :
+         {Steady{"240 V and no current", 240, 0, 0}, Steady{"1.00 A on channel 1", 240, 100, 0}}) {
+        SCOPED_TRACE(steady.name);
+        RingLogger ring(1, 3, startOfTest());
+        ring.holdSteady(steady.volts, steady.ampsC1, steady.ampsC2);
+        ring.run(ring.capacity());
+        std::vector<RingDownload> downloads;
+        for (int day = 0; day < 10; ++day) {
+            if (day == 4) {
+                ring.run(300);
+                ring.restart();
+            }
+            ring.run(kDay);
+            downloads.push_back(ring.download(folder(), 7 + day * 5));
+        }
+        std::vector<archive::ImportResult> results;
+        const auto history = sameInEveryOrder(*this, downloads, &results);
+        std::set<std::size_t> held;
+        for (const RingDownload& d : downloads) {
+            held.insert(d.taken.begin(), d.taken.end());
+        }
+        EXPECT_LE(history.size(), held.size()) << "a record kept twice";
+        std::size_t undated = 0;
+        for (const std::string& line : history) {
+            undated += line.find(" - ") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_LE(undated, 300u + kDay) << "an undated copy of dated records";
+        std::size_t assumed = 0;
+        for (const auto& result : results) {
+            assumed += result.assumed;
+        }
+        EXPECT_GT(assumed, 0u) << "the import says what it placed by assumption";
+    }
+}
+
+// Two names' seconds put one record in either of two minutes: a short overlap of dated
+// downloads is found whichever side of the half minute each was named, and an undated file is
+// found by its content from kShortestOverlap records on, whichever comes first.
+TEST_F(MergeTest, ShortOverlapsAlignInEitherOrder) {
+    struct Case {
+        std::size_t shared;
+        int firstSeconds, secondSeconds;
+        bool secondNamed;
+    };
+    for (const Case& c : {Case{3, 55, 2, true}, Case{8, 31, 1, true}, Case{11, 45, 14, true},
+                          Case{6, 5, 50, true}, Case{archive::kShortestOverlap, 30, 10, false}}) {
+        SCOPED_TRACE("shared " + std::to_string(c.shared) + ", seconds " +
+                     std::to_string(c.firstSeconds) + " and " + std::to_string(c.secondSeconds));
+        RingLogger ring(1, 17, startOfTest());
+        const RingDownload first = ring.download(folder(), c.firstSeconds);
+        ring.run(ring.capacity() - c.shared);
+        const RingDownload second =
+            c.secondNamed ? ring.download(folder(), c.secondSeconds)
+                          : ring.download(folder(), c.secondSeconds, QStringLiteral("copy.txt"));
+        for (const auto& order : {std::vector{first, second}, std::vector{second, first}}) {
+            auto archive = freshArchive();
+            for (const RingDownload& d : order) {
+                archive->import("L", contentOf(d));
+            }
+            expectHistoryIsTheTruth(*archive, "L", ring, order);
+        }
+    }
+}
+
+QDateTime london(int day, int hour, int minute) {
+    return QDateTime(QDate(2026, 10, day), QTime(hour, minute), Qt::LocalTime);
+}
+
+// The night the clocks go back, 01:20:42 comes twice. A download named then is read as the
+// session's other downloads agree, in every order; alone, as the earlier hour, and the import
+// says so. The program's own download recorded its true moment and is never in doubt.
+TEST_F(MergeTest, ANameInTheRepeatedHourIsReadAsTheSessionsOtherDownloadsAgree) {
+    struct Case {
+        const char* name;
+        int extraMinutes;  // past the first 01:20
+        int laterDownloads;
+        bool recorded;
+    };
+    for (const Case& c : {Case{"the first 01:20, six downloads after", 0, 6, false},
+                          Case{"the second 01:20, six downloads after", 60, 6, false},
+                          Case{"the first 01:20 alone", 0, 0, false},
+                          Case{"the second 01:20 alone, recorded by the program", 60, 0, true}}) {
+        SCOPED_TRACE(c.name);
+        // Restarted at 20:10 on 24 October, downloaded at 01:20:42 (BST or GMT).
+        const QDateTime restart = london(24, 20, 10);
+        RingLogger ring(1, 8, restart.addSecs(-60LL * 4095));
+        ring.restart();
+        const QDateTime firstTwenty = QDateTime::fromMSecsSinceEpoch(
+            QDateTime(QDate(2026, 10, 25), QTime(0, 20), Qt::UTC).toMSecsSinceEpoch());
+        ring.run(
+            static_cast<std::size_t>((firstTwenty.toMSecsSinceEpoch() - ring.nowMs()) / 60'000) +
+            static_cast<std::size_t>(c.extraMinutes));
+        std::vector<RingDownload> downloads{ring.download(folder(), 42)};
+        ASSERT_NE(downloads[0].name.find("25Oct26 01-20-42"), std::string::npos);
+        for (int d = 0; d < c.laterDownloads; ++d) {
+            ring.run(kDay);
+            downloads.push_back(ring.download(folder(), 3 + d * 7));
+        }
+        for (const auto& order : ordersOf(downloads.size())) {
+            auto archive = freshArchive();
+            for (std::size_t i : order) {
+                archive::DataFileContent content = contentOf(downloads[i]);
+                if (c.recorded && i == 0) {
+                    content.recordedMomentMs = downloads[0].momentMs;
+                }
+                const auto result = archive->import("L", content);
+                if (i == 0 && !result.repeated && c.laterDownloads == 0) {
+                    EXPECT_EQ(result.earlierHour, !c.recorded) << "the import says so";
+                }
+            }
+            expectHistoryIsTheTruth(*archive, "L", ring, downloads);
+            const auto kept = archive->downloads("L");
+            EXPECT_EQ(kept.front().dating, c.recorded              ? archive::Dating::Recorded
+                                           : c.laterDownloads == 0 ? archive::Dating::EarlierHour
+                                                                   : archive::Dating::RepeatedHour);
+        }
+    }
+}
+
+// Every refusal leaves the archive as it was and says why, naming the logger.
+TEST_F(MergeTest, RefusalsByReason) {
+    struct Case {
+        const char* reason;
+        // The downloads the archive holds, then the one refused.
+        std::function<std::pair<std::vector<RingDownload>, RingDownload>(const QString&)> play;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"another logger, overlapping in time",
+         [](const QString& folder) {
+             RingLogger kitchen(1, 1, startOfTest());
+             RingLogger garage(1, 2, startOfTest());
+             return std::pair{std::vector{kitchen.download(folder, 10)},
+                              garage.download(folder, 20)};
+         },
+         "differ in content"},
+        {"another logger, by the ring: taken an hour later, sharing nothing",
+         [](const QString& folder) {
+             RingLogger kitchen(1, 1, startOfTest());
+             RingLogger garage(1, 2, startOfTest());
+             const RingDownload held = kitchen.download(folder, 10);
+             garage.restart();
+             garage.run(30);  // its last session begins after the kitchen's download
+             garage.run(30);
+             return std::pair{std::vector{held}, garage.download(folder, 40)};
+         },
+         "cannot be logger \"L\"'s"},
+        {"times out of order",
+         [](const QString& folder) {
+             RingLogger ring(1, 4, startOfTest());
+             const RingDownload first = ring.download(folder, 10);
+             ring.restart();
+             ring.run(kDay);
+             const RingDownload second = ring.download(folder, 11);
+             // The same records, named two days earlier.
+             const QDateTime early = QDateTime::fromMSecsSinceEpoch(*second.momentMs).addDays(-2);
+             const RingDownload misnamed = ring.download(
+                 folder, 11,
+                 QString::fromStdString(datafile::fileName(early, datafile::monthNameTable())));
+             return std::pair{std::vector{first, second}, misnamed};
+         },
+         "out of order"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const auto [held, refused] = c.play(folder());
+        auto archive = freshArchive();
+        for (const RingDownload& d : held) {
+            archive->import("L", contentOf(d));
+        }
+        const auto before = historyText(archive->history("L"));
+        try {
+            archive->import("L", contentOf(refused));
+            ADD_FAILURE() << "imported";
+        } catch (const ArchiveError& error) {
+            EXPECT_EQ(error.kind(), ArchiveError::Kind::Refused);
+            EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("\"L\""), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(historyText(archive->history("L")), before);
+        EXPECT_EQ(archive->downloads("L").size(), held.size());
+    }
+}
+
+// Stretches that each agree with a download but not with each other cannot be joined by it.
+TEST(MergeRules, ADownloadJoiningTwoStretchesThatDisagreeIsRefused) {
+    const auto run = [](std::uint16_t from, std::uint16_t count, std::uint16_t volts0) {
+        std::vector<archive::Fields> records;
+        for (std::uint16_t i = 0; i < count; ++i) {
+            records.push_back({{0, static_cast<std::uint16_t>(volts0 + from + i), 1, 2}});
+        }
+        return records;
+    };
+    archive::Download x;
+    x.records = run(0, 100, 100);  // s[0..100)
+    archive::Download y;
+    y.records = run(70, 10, 3000);  // r[0..10), then s[80..100)
+    const auto tail = run(80, 20, 100);
+    y.records.insert(y.records.end(), tail.begin(), tail.end());
+    archive::Download z;
+    z.records = run(80, 20, 100);  // s[80..100): both hold it
+    archive::LoggerHistory history;
+    ASSERT_FALSE(archive::merge(history, x).refused());
+    ASSERT_FALSE(archive::merge(history, y).refused());
+    ASSERT_EQ(history.islands.size(), 2u);
+    const auto before = history.islands;
+    const auto result = archive::merge(history, z);
+    EXPECT_EQ(result.refusal, archive::Refusal::JoinsDisagreeing);
+    EXPECT_EQ(history.islands, before);
 }
 
 }  // namespace

@@ -152,10 +152,10 @@ TEST_F(SchemaTest, ANewerArchiveIsUsedWhenItsOldestCompatibleVersionIsReachedEls
     EXPECT_NE(message.find("install the newer tessaran"), std::string::npos) << message;
 }
 
-TEST_F(SchemaTest, AnArchiveOfTheFirstVersionIsMigratedAndGainsItsOldestCompatibleVersion) {
+TEST_F(SchemaTest, AnArchiveOfAVersionBeforeTheRowIsMigratedAndGainsItsOldestCompatibleVersion) {
     const QString location = freshLocation();
     { archive::Archive created(location); }
-    setVersionRows(location, "1", "");
+    setVersionRows(location, "2", "");
     { archive::Archive migrated(location); }
     EXPECT_EQ(versionRow(location, "schema_version"), QString::number(archive::kSchemaVersion));
     EXPECT_EQ(versionRow(location, "oldest_compatible"),

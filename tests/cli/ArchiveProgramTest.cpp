@@ -222,5 +222,75 @@ TEST_F(ArchiveProgram, TheArchiveIsTheOneNamedByOptionElseEnvironmentElseTheFold
     EXPECT_NE(missing.err.find("no/such/folder/a.sqlite"), std::string::npos) << missing.err;
 }
 
+// Two loggers' files in one batch, listed in any order: merged by their moments, the earliest
+// logger's files make "Logger 1" and the other's are refused, the same whatever the order.
+TEST_F(ArchiveProgram, ABatchOfTwoLoggersFilesGivesOneResultInAnyOrder) {
+    RingLogger other(1, 77, QDateTime(QDate(2026, 10, 20), QTime(12, 30)));
+    QStringList mine;
+    QStringList theirs;
+    for (int day = 0; day < 3; ++day) {
+        mine << name(ring.download(work.path(), 10 + day));
+        theirs << name(other.download(work.path(), 20 + day));
+        ring.run(1440);
+        other.run(1440);
+    }
+    std::optional<std::string> first;
+    for (const QStringList& files :
+         {QStringList{theirs[2], mine[1], theirs[0], mine[2], mine[0], theirs[1]},
+          QStringList{mine[0], mine[1], mine[2], theirs[0], theirs[1], theirs[2]}}) {
+        QFile::remove(work.pathOf("TessaranArchive.sqlite"));
+        const ProgramRun added = run(QStringList{"archive", "add"} + files);
+        EXPECT_EQ(added.exitStatus, 6) << added.err;
+        for (const QString& file : theirs) {
+            EXPECT_NE(added.err.find(file.toStdString() + ": refused:"), std::string::npos)
+                << added.err;
+        }
+        const ProgramRun listed = run({"archive", "list", "--downloads"});
+        ASSERT_EQ(listed.exitStatus, 0) << listed.err;
+        if (!first) {
+            first = listed.out;
+        }
+        EXPECT_EQ(listed.out, *first);
+    }
+    for (const QString& file : mine) {
+        EXPECT_NE(first->find(file.toStdString()), std::string::npos) << *first;
+    }
+    EXPECT_NE(first->find("dated by"), std::string::npos) << *first;
+}
+
+TEST_F(ArchiveProgram, RemoveMoveAndRedateSayWhatTheyChanged) {
+    const RingDownload first = ring.download(work.path(), 10);
+    ring.run(1440);
+    const RingDownload second = ring.download(work.path(), 20);
+    ASSERT_EQ(run({"archive", "add", name(first), name(second)}).exitStatus, 0);
+
+    const ProgramRun redated =
+        run({"archive", "redate", name(second), "--last-record", "2026-10-23 14:00"});
+    EXPECT_EQ(redated.exitStatus, 0) << redated.err;
+    EXPECT_NE(redated.out.find("records moved"), std::string::npos) << redated.out;
+    const ProgramRun badTime =
+        run({"archive", "redate", name(second), "--last-record", "23/10/2026 14:00"});
+    EXPECT_EQ(badTime.exitStatus, 2) << badTime.err;
+
+    const ProgramRun moved = run({"archive", "move", name(second), "--to-logger", "Shed"});
+    EXPECT_EQ(moved.exitStatus, 0) << moved.err;
+    EXPECT_EQ(moved.out.rfind("moved to logger \"Shed\": " + second.name + "\n", 0), 0u)
+        << moved.out;
+    const ProgramRun removed = run({"archive", "remove", name(first)});
+    EXPECT_EQ(removed.exitStatus, 0) << removed.err;
+    EXPECT_NE(removed.out.find("Logger 1: 4095 records, 4095 dated before; 0 records, 0 dated"),
+              std::string::npos)
+        << removed.out;
+    const ProgramRun missing = run({"archive", "remove", name(first)});
+    EXPECT_EQ(missing.exitStatus, 2) << missing.err;
+    const ProgramRun listed = run({"archive", "list", "--downloads", "--json"});
+    const QJsonArray downloads = QJsonDocument::fromJson(QByteArray::fromStdString(listed.out))
+                                     .object()["downloads"]
+                                     .toArray();
+    ASSERT_EQ(downloads.size(), 1) << listed.out;
+    EXPECT_EQ(downloads[0]["logger"].toString(), "Shed");
+    EXPECT_EQ(downloads[0]["dated_by"].toString(), "corrected");
+}
+
 }  // namespace
 }  // namespace tessaran

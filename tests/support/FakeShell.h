@@ -48,7 +48,9 @@ class FakeShell : public Shell {
     bool driveNotReady() override { return driveNotReadyDialog(state_, dialogs_); }
     void showLoadedName() override { ++showLoadedNameCalls; }
     void repaintMainWindow() override {}
-    void addToArchive(const std::string& dataName) override { archived.push_back(dataName); }
+    void addToArchive(const std::string& dataName, std::int64_t) override {
+        archived.push_back(dataName);
+    }
 
     AppState state_;
     ScriptedDialogs dialogs_;

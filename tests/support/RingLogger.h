@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -68,6 +69,8 @@ class RingLogger {
     // The next record starts a session.
     void restart() { startNext_ = true; }
     void setPrice(long long price) { price_ = price; }
+    // From now on every record holds these values: a logger with nothing changing on its lines.
+    void holdSteady(int volts, int ampsC1, int ampsC2) { steady_ = {volts, ampsC1, ampsC2}; }
     std::int64_t nowMs() const { return nowMs_; }
 
     // Downloads the ring `seconds` (1 to 59) past the current minute into a data file in
@@ -113,9 +116,9 @@ class RingLogger {
         if (std::uniform_int_distribution<int>(0, 30)(random_) == 0) {
             amps2_ = std::uniform_int_distribution<int>(0, 1500)(random_);
         }
-        record.fields.volts = volts_;
-        record.fields.ampsC1 = amps1_;
-        record.fields.ampsC2 = amps2_;
+        record.fields.volts = steady_ ? (*steady_)[0] : volts_;
+        record.fields.ampsC1 = steady_ ? (*steady_)[1] : amps1_;
+        record.fields.ampsC2 = steady_ ? (*steady_)[2] : amps2_;
         record.takenMs = nowMs_;
         record.session = session_;
         truth_.push_back(record);
@@ -128,6 +131,7 @@ class RingLogger {
     bool startNext_ = false;
     int session_ = 0;
     int volts_ = 240, amps1_ = 300, amps2_ = 0;
+    std::optional<std::array<int, 3>> steady_;
     std::vector<TakenRecord> truth_;
 };
 
