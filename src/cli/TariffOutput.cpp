@@ -15,11 +15,11 @@ namespace {
 constexpr const char* kNone = "-";
 
 std::string money(long long cost, const SummaryLabels& labels) {
-    return labels.currency + energy::MoneyText(cost);
+    return labels.currency + energy::AmountText(cost);
 }
 
 std::string energy(long long wattHours) {
-    return energy::EnergyText(wattHours) + " kWh";
+    return energy::EnergyColumnText(wattHours) + " kWh";  // three decimals, as every table
 }
 
 std::string tariffTable(const tariff::TariffCost& cost, const SummaryLabels& labels) {
@@ -74,7 +74,9 @@ std::string tariffTable(const tariff::TariffCost& cost, const SummaryLabels& lab
 
     std::vector<bool> right(heading.size(), true);
     right[0] = false;
-    return "Tariff  " + cost.name + "\n" + alignedTable(rows, right);
+    const std::string carried = tariff::carriedText(cost);
+    return "Tariff  " + cost.name + (carried.empty() ? "" : " (" + carried + ")") + "\n" +
+           alignedTable(rows, right);
 }
 
 }  // namespace
@@ -107,7 +109,7 @@ std::string tariffsText(const SummaryLabels& labels,
     std::vector<tariff::PricedTotal> totals;
     for (const tariff::TariffCost& cost : tariffs) {
         text += '\n' + tariffTable(cost, labels);
-        totals.push_back({cost.name, cost.total()});
+        totals.push_back({cost.name, cost.total(), cost.unpricedMinutes});
     }
     if (totals.size() >= 2) {
         text +=

@@ -11,6 +11,7 @@ namespace {
 // No real file comes near this many watt-minutes (a nine-chip file whose fields all read 9999
 // holds about 3.7e10); the cap keeps a hand-edited file from overflowing the arithmetic.
 constexpr double kMaxWattMinutes = 6e12;
+constexpr long long kMaxAmount = 999'999'999'999'999'999;
 }  // namespace
 
 ChannelTotals ChannelHundredths(const datafile::Records& records, std::size_t r0, std::size_t r1) {
@@ -59,8 +60,20 @@ long long ChannelCost(long long wattHours, long long price) {
     return price * (wattHours / 1000) + price * (wattHours % 1000) / 1000;
 }
 
+std::string AmountText(long long amount) {
+    // The magnitude as unsigned, so that the least long long has one too.
+    const unsigned long long size =
+        amount < 0 ? 0ULL - static_cast<unsigned long long>(amount) : amount;
+    const std::string fraction = std::to_string(10000 + size % 10000).substr(1);
+    return (amount < 0 ? "-" : "") + std::to_string(size / 10000) + "." + fraction.substr(0, 2) +
+           ":" + fraction.substr(2);
+}
+
 std::string MoneyText(long long amount) {
-    const std::string digits = std::to_string(amount < 0 ? 0 : amount);
+    if (amount < 0) {
+        return AmountText(amount);
+    }
+    const std::string digits = std::to_string(amount);
     if (digits.size() >= 8) {
         const std::size_t n = digits.size();
         return digits.substr(0, n - 4) + "." + digits.substr(n - 4, 2) + ":" + digits.substr(n - 2);
@@ -74,7 +87,9 @@ std::string MoneyText(long long amount) {
 }
 
 std::string DecimalMoneyText(long long amount) {
-    amount = std::max(amount, 0LL);
+    if (amount < 0) {
+        return "-" + DecimalMoneyText(-std::max(amount, -kMaxAmount));
+    }
     return std::to_string(amount / 10000) + "." + std::to_string(10000 + amount % 10000).substr(1);
 }
 

@@ -45,8 +45,12 @@ long long ChannelCost(long long wattHours, long long price);
 // An amount of hundredths of the minor unit as units, a point, two digits, a colon and two
 // digits: 12345 reads 1.23:45, 750 reads 0.07:50, 5 reads " 00.00:05". Up to seven digits
 // the text is seven digits wide with at most two leading zeros removed; longer amounts show
-// every digit (12345678 reads 1234.56:78).
+// every digit (12345678 reads 1234.56:78). A negative amount reads as its AmountText.
 std::string MoneyText(long long amount);
+
+// An amount of a tariff's figures, which may be below zero, in the same form without the
+// blank and the leading zeros: 5 reads 0.00:05, 0 reads 0.00:00, -26300 reads -2.63:00.
+std::string AmountText(long long amount);
 
 // An amount of hundredths of the minor unit as a plain decimal number of the major unit, which
 // a spreadsheet can sum: 8364 reads 0.8364, 12345678 reads 1234.5678, 5 reads 0.0005.

@@ -17,7 +17,7 @@ std::string fromUtf8(const std::string& text) {
 }
 
 std::string money(long long amount, const std::string& symbol) {
-    return symbol + energy::MoneyText(amount);
+    return symbol + energy::AmountText(amount);
 }
 
 std::vector<std::string> shownBandNames(const tariff::TariffCost& cost) {
@@ -79,7 +79,8 @@ void addTariff(DayReport& report, const ReportInput& input, const tariff::Tariff
     const long long atLoggersPrice =
         summary.whole.channels[0].cost + summary.whole.channels[1].cost;
     lines.comparison = tariff::comparisonText(
-        {{name, cost.total()}, {kLoggersPrice, atLoggersPrice}}, symbol, tariff::coverageOf(cost));
+        {{name, cost.total(), cost.unpricedMinutes}, {kLoggersPrice, atLoggersPrice}}, symbol,
+        tariff::coverageOf(cost));
 
     lines.columns.push_back("Day");
     for (const std::string& band : lines.bands) {
@@ -101,7 +102,7 @@ void addTariff(DayReport& report, const ReportInput& input, const tariff::Tariff
         for (std::size_t b = 0; b < lines.bands.size(); ++b) {
             const auto wattHours = static_cast<long long>(bar.bandKWh[b] * 1000.0 + 0.5);
             bandTotals[b] += wattHours;
-            row.push_back(dayCost ? energy::EnergyText(wattHours) : "-");
+            row.push_back(dayCost ? energy::EnergyColumnText(wattHours) : "-");
         }
         row.push_back(money(logger, symbol));
         row.push_back(under);
@@ -111,13 +112,15 @@ void addTariff(DayReport& report, const ReportInput& input, const tariff::Tariff
     }
     std::vector<std::string> total{kTotalLabel};
     for (const long long wattHours : bandTotals) {
-        total.push_back(energy::EnergyText(wattHours));
+        total.push_back(energy::EnergyColumnText(wattHours));
     }
     total.push_back(money(atLoggersPrice, symbol));
     total.push_back(money(cost.total(), symbol));
     lines.rows.push_back(std::move(total));
 
-    report.header.push_back({"Tariff", name + " (" + file + ")"});
+    const std::string carried = tariff::carriedText(cost);
+    report.header.push_back(
+        {"Tariff", name + " (" + file + ")" + (carried.empty() ? "" : ", " + carried)});
     report.header.push_back({"Comparison", lines.comparison});
     report.tariff = std::move(lines);
 }

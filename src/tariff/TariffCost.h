@@ -9,7 +9,10 @@
 // - the standing charge, plus tax, is counted once for every calendar day with records, apart
 //   from the channels (they are circuits of one supply);
 // - records without clock time are not priced by the tariff: they are counted apart as undated
-//   minutes at the logger's price, so the totals still cover the whole record.
+//   minutes at the logger's price, so the totals still cover the whole record;
+// - under a period of slots each slot is a band of its own (whole watt-hours of the day in it
+//   at its price, rounded), so slots cost what the same prices written as rates cost; dated
+//   minutes that no slot holds are not priced: their energy is shown, no cost counted.
 //
 // Money is in hundredths of the minor unit with tax included; energy in whole watt-hours.
 
@@ -40,7 +43,8 @@ struct DayCost {
     std::size_t count = 0;  // its records
     std::array<long long, 2> cost{};
     long long standingCharge = 0;
-    std::vector<BandCost> bands;  // the bands of the day's period that apply on its weekday
+    std::vector<BandCost> bands;      // the bands of the day's period that apply on its kind of day
+    std::size_t unpricedMinutes = 0;  // under slots, the minutes no slot holds
 
     long long total() const { return cost[0] + cost[1] + standingCharge; }
 };
@@ -54,6 +58,10 @@ struct TariffCost {
     std::array<long long, 2> undatedWattHours{};
     std::array<long long, 2> undatedCost{};  // at the logger's price, as the main window counts
     std::vector<DayCost> days;               // the calendar days with records, oldest first
+    std::size_t unpricedMinutes = 0;         // dated minutes that no slot holds: no cost
+    // The date of the last period of rates, where it priced some of these days: the file's
+    // last prices, taken for every day after it.
+    QDate carriedFrom;
 
     long long total() const { return cost[0] + cost[1] + standingCharge; }
 };
@@ -63,6 +71,14 @@ struct TariffCost {
 // price for the undated minutes. A calendar day met by several dated runs is one day.
 TariffCost costUnder(const Tariff& tariff, const datafile::Records& records,
                      const datafile::ClockTime& clock, long long loggerPrice);
+
+// "prices of 2026-10-01 used for every later day", or empty where the last period priced none.
+std::string carriedText(const TariffCost& cost);
+
+// A channel on a meter of its own (a heat pump, a car charger): channel 1 as `forChannel1`
+// costs it, channel 2 as `forChannel2` (the same records under another tariff). Each day then
+// holds both meters' standing charges, channel 1's bands and channel 2's, named with " (C2)".
+TariffCost withChannel2(TariffCost forChannel1, const TariffCost& forChannel2);
 
 // Every band the days of `cost` list, in the order they first come (UTF-8, as the file holds
 // them): the columns of a table and the sets of a stacked chart.
@@ -75,6 +91,7 @@ std::vector<std::string> bandNames(const TariffCost& cost);
 struct PricedTotal {
     std::string name;
     long long total = 0;
+    std::size_t unpricedMinutes = 0;  // dated minutes no slot holds, in no total
 };
 // What the totals priced: the calendar days with dated records (those a tariff prices) and the
 // minutes without clock time, which every total counts at the logger's price.

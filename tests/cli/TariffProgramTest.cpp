@@ -51,23 +51,24 @@ class TariffSummary : public ::testing::Test {
 TEST_F(TariffSummary, TextHasATableForEachTariffAndTheComparison) {
     const ProgramRun got = summary({"--tariff", "nd.json", "--tariff", "flat.json"});
     ASSERT_EQ(got.exitStatus, 0) << got.err;
-    const std::size_t at = got.out.find("\nTariff  Night and day\n");
+    const std::size_t at = got.out.find("\nTariff  Night and day");
     ASSERT_NE(at, std::string::npos) << got.out;
+    // Every amount without the blank of the logger's figures, every kWh with three decimals.
     EXPECT_EQ(got.out.substr(at),
-              "\nTariff  Night and day\n"
-              "Day         night C1  night C2   day C1    day C2   C1 cost   C2 cost  Standing "
-              "charge     Total\n"
-              "2026-03-10     0 kWh     0 kWh    1 kWh   0.5 kWh  £0.28:38  £0.14:20       "
-              "£ 00.00:00  £0.42:58\n"
-              "2026-03-11   0.5 kWh  0.25 kWh  0.5 kWh  0.25 kWh  £0.21:28  £0.10:65       "
-              "£ 00.00:00  £0.31:93\n"
-              "Total        0.5 kWh  0.25 kWh  1.5 kWh  0.75 kWh  £0.49:66  £0.24:85       "
-              "£ 00.00:00  £0.74:51\n"
-              "\nTariff  Flat\n"
+              "\nTariff  Night and day (prices of 2026-01-01 used for every later day)\n"
+              "Day          night C1   night C2     day C1     day C2   C1 cost   C2 cost  "
+              "Standing charge     Total\n"
+              "2026-03-10  0.000 kWh  0.000 kWh  1.000 kWh  0.500 kWh  £0.28:38  £0.14:20  "
+              "       £0.00:00  £0.42:58\n"
+              "2026-03-11  0.500 kWh  0.250 kWh  0.500 kWh  0.250 kWh  £0.21:28  £0.10:65  "
+              "       £0.00:00  £0.31:93\n"
+              "Total       0.500 kWh  0.250 kWh  1.500 kWh  0.750 kWh  £0.49:66  £0.24:85  "
+              "       £0.00:00  £0.74:51\n"
+              "\nTariff  Flat (prices of 2026-01-01 used for every later day)\n"
               "Day         all day C1  all day C2   C1 cost   C2 cost  Standing charge     Total\n"
-              "2026-03-10       1 kWh     0.5 kWh  £0.10:00  £0.05:00         £0.60:00  £0.75:00\n"
-              "2026-03-11       1 kWh     0.5 kWh  £0.10:00  £0.05:00         £0.60:00  £0.75:00\n"
-              "Total            2 kWh       1 kWh  £0.20:00  £0.10:00         £1.20:00  £1.50:00\n"
+              "2026-03-10   1.000 kWh   0.500 kWh  £0.10:00  £0.05:00         £0.60:00  £0.75:00\n"
+              "2026-03-11   1.000 kWh   0.500 kWh  £0.10:00  £0.05:00         £0.60:00  £0.75:00\n"
+              "Total        2.000 kWh   1.000 kWh  £0.20:00  £0.10:00         £1.20:00  £1.50:00\n"
               "\nNight and day would have cost £0.74:51, Flat £1.50:00: Night and day is £0.75:49 "
               "cheaper over these 2 days\n");
 }
@@ -139,7 +140,9 @@ TEST_F(TariffSummary, TheArchivesSummaryTakesTariffsToo) {
                                                 "--tariff", "nd.json", "--tariff", "flat.json"},
                                                work.path(), environment);
     ASSERT_EQ(got.exitStatus, 0) << got.err;
-    EXPECT_NE(got.out.find("\nTariff  Flat\n"), std::string::npos) << got.out;
+    EXPECT_NE(got.out.find("\nTariff  Flat (prices of 2026-01-01 used for every later day)\n"),
+              std::string::npos)
+        << got.out;
     EXPECT_NE(got.out.find("\nNight and day would have cost £0.74:51, Flat £1.50:00: Night and day "
                            "is £0.75:49 cheaper over these 2 days\n"),
               std::string::npos)

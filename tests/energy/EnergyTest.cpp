@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "display/Fixtures.h"
 #include "energy/Energy.h"
 
@@ -102,10 +104,29 @@ TEST(Money, SevenDigitsWithLeadingZerosCutAndLongerAmountsWhole) {
         {10, "0.00:10"},          {45, "0.00:45"},          {750, "0.07:50"},
         {1234, "0.12:34"},        {12345, "1.23:45"},       {65535, "6.55:35"},
         {123456, "12.34:56"},     {1234567, "123.45:67"},   {9999999, "999.99:99"},
-        {10000000, "1000.00:00"}, {12345678, "1234.56:78"}, {-5, " 00.00:00"},
+        {10000000, "1000.00:00"}, {12345678, "1234.56:78"}, {-5, "-0.00:05"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MoneyText(c.amount), c.text) << c.amount;
+    }
+}
+
+// A tariff's figures may go below zero and read without the blank of the logger's figures.
+TEST(Money, AmountsOfEitherSign) {
+    const struct {
+        long long amount;
+        const char* text;
+    } cases[] = {
+        {0, "0.00:00"},
+        {5, "0.00:05"},
+        {750, "0.07:50"},
+        {12345678, "1234.56:78"},
+        {-26300, "-2.63:00"},
+        {-5, "-0.00:05"},
+        {std::numeric_limits<long long>::min(), "-922337203685477.58:08"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AmountText(c.amount), c.text) << c.amount;
     }
 }
 
@@ -120,7 +141,7 @@ TEST(Money, PlainDecimalsAndFixedKilowattHoursForColumns) {
         {8364, "0.8364", "8.364"},
         {11040, "1.1040", "11.040"},
         {12345678, "1234.5678", "12345.678"},
-        {-5, "0.0000", "0.000"},
+        {-5, "-0.0005", "0.000"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DecimalMoneyText(c.amount), c.money) << c.amount;

@@ -48,9 +48,9 @@ TEST(TariffReport, AddsEachDaysCostTheBandsAndTheComparison) {
     // Each day's kWh by band, its cost at the logger's price and under the tariff.
     const std::vector<std::vector<std::string>> rows{
         {"Day 1 (partial)", "-", "-", "0.04:02", "0.04:02"},  // no clock time: logger's price
-        {"2004-06-07 (partial)", "0", "0.539", "0.08:08", "0.10:78"},
-        {"2004-06-08", "19.335", "19.32", "5.79:82", "5.79:75"},
-        {"2004-06-09 (partial)", "0.81", "0", "0.12:15", "0.08:10"},
+        {"2004-06-07 (partial)", "0.000", "0.539", "0.08:08", "0.10:78"},
+        {"2004-06-08", "19.335", "19.320", "5.79:82", "5.79:75"},
+        {"2004-06-09 (partial)", "0.810", "0.000", "0.12:15", "0.08:10"},
         {"Whole record", "20.145", "19.859", "6.04:07", "6.02:65"},
     };
     ASSERT_EQ(report.tariff->rows.size(), rows.size());
@@ -73,7 +73,7 @@ TEST(TariffReport, AddsEachDaysCostTheBandsAndTheComparison) {
         "price in both";
     EXPECT_EQ(report.tariff->comparison, comparison);
     EXPECT_EQ(report.header.back().value, comparison);
-    EXPECT_EQ(report.header[report.header.size() - 2].value, "Day and night (dn.json)");
+    EXPECT_EQ(report.header[report.header.size() - 2].value, "Day and night (dn.json), prices of 2004-01-01 used for every later day");
 }
 
 class TariffChooser : public ::testing::Test {

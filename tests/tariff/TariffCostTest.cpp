@@ -53,7 +53,41 @@ struct Case {
     const char* fileName;  // its download moment dates the last session
     std::size_t records;
     std::vector<ExpectedDay> days;
+    const char* slotFile = nullptr;  // the CSV the tariff's "slots" names
+    const char* channel2 = nullptr;  // channel 2's own tariff
+    std::size_t unpriced = 0;        // minutes no slot holds
 };
+
+// Night 10.00p and day 20.00p, no tax; the night by the zone's standard time all year.
+const char* const kEconomy7OnGmt = R"({"name": "Economy 7", "periods": [{"from": "2026-01-01",
+    "clock": "standard",
+    "rates": [{"name": "night", "from": "00:30", "to": "07:30", "per_kwh": 1000},
+              {"name": "day", "from": "07:30", "to": "00:30", "per_kwh": 2000}]}]})";
+
+// Paid 5.00p a kWh for the first hour of the day; 5 % tax.
+const char* const kPlunge = R"({"name": "Plunge", "periods": [{"from": "2026-01-01",
+    "tax_percent": 5,
+    "rates": [{"name": "plunge", "from": "00:00", "to": "01:00", "per_kwh": -500},
+              {"name": "rest", "from": "01:00", "to": "00:00", "per_kwh": 2000}]}]})";
+
+const char* const kChristmas = R"({"name": "Weekend", "periods": [{"from": "2026-01-01",
+    "holidays": ["2026-12-25", "2027-01-01"],
+    "rates": [{"name": "weekday", "from": "00:00", "to": "00:00", "per_kwh": 2000,
+               "days": ["Mon", "Tue", "Wed", "Thu", "Fri"]},
+              {"name": "weekend", "from": "00:00", "to": "00:00", "per_kwh": 1000,
+               "days": ["Sat", "Sun", "Hol"]}]}]})";
+
+// The first period of Night and day as slots of a CSV, 5 % tax.
+const char* const kSlotted = R"({"name": "Slots", "periods": [{"from": "2026-01-01",
+    "tax_percent": 5, "slots": "march.csv"}]})";
+const char* const kNightAndDaySlots =
+    "start,end,per_kwh\r\n"
+    "2026-03-10T07:30:00Z,2026-03-11T00:30:00Z,2703\r\n"
+    "2026-03-11T00:30:00Z,2026-03-11T07:30:00Z,1350\r\n";
+const char* const kSlotsFrom23 =
+    "start,end,per_kwh\n"
+    "2026-03-10T23:00Z,2026-03-11T00:30Z,2703\n"
+    "2026-03-11T01:30+01:00,2026-03-11T07:30Z,1350\n";
 
 // Costs worked out by hand; every amount in hundredths of a penny, tax included.
 const std::vector<Case> kCases{
@@ -115,17 +149,104 @@ const std::vector<Case> kCases{
      62,
      {{QDate(2026, 3, 31), 60, 1200, 600, 7200, {{"any", 1000, 500}}},
       {QDate(2026, 4, 1), 2, 40, 19, 7200, {{"any", 33, 16}}}}},
+    // A negative price pays: 1000 Wh at -5.00p is -500, -525 with tax; 500 Wh -250, -262.5,
+    // rounded away from zero to -263.
+    {"a negative price",
+     kPlunge,
+     "Tessaran 15Mar26 01-00-00.txt",
+     60,
+     {{QDate(2026, 3, 15), 60, -525, -263, 0, {{"plunge", 1000, 500}, {"rest", 0, 0}}}}},
+    // On GMT in summer: 00:00-01:59 BST is 23:00-00:59 GMT, so 90 minutes of day (1500 Wh at
+    // 20.00 = 3000) and 30 of night (500 Wh, 500); by the local clock it would be 30 and 90.
+    {"the standard clock in summer",
+     kEconomy7OnGmt,
+     "Tessaran 15Jul26 02-00-00.txt",
+     120,
+     {{QDate(2026, 7, 15), 120, 3500, 1750, 0, {{"night", 500, 250}, {"day", 1500, 750}}}}},
+    // Clocks forward on 29 Mar: the 23 local hours are 00:00-22:59 GMT, a whole night of 420
+    // minutes (7000 Wh) and 960 of day (16000 Wh at 20.00 = 32000).
+    {"the standard clock on the day the clocks go forward",
+     kEconomy7OnGmt,
+     "Tessaran 30Mar26 00-00-00.txt",
+     1380,
+     {{QDate(2026, 3, 29), 1380, 39000, 19500, 0, {{"night", 7000, 3500}, {"day", 16000, 8000}}}}},
+    // Clocks back on 25 Oct: the 25 local hours are 23:00 GMT on the 24th to 23:59 GMT, one
+    // night of 420 minutes and 1080 of day (18000 Wh, 36000).
+    {"the standard clock on the day the clocks go back",
+     kEconomy7OnGmt,
+     "Tessaran 26Oct26 00-00-00.txt",
+     1500,
+     {{QDate(2026, 10, 25), 1500, 43000, 21500, 0, {{"night", 7000, 3500}, {"day", 18000, 9000}}}}},
+    // Christmas Day, a Friday, priced like a weekend; the Thursday before at the weekday rate.
+    {"a public holiday",
+     kChristmas,
+     "Tessaran 25Dec26 01-00-00.txt",
+     120,
+     {{QDate(2026, 12, 24), 60, 2000, 1000, 0, {{"weekday", 1000, 500}}},
+      {QDate(2026, 12, 25), 60, 1000, 500, 0, {{"weekend", 1000, 500}}}}},
+    // The hours of the first case priced by slots at the same prices cost the same to the
+    // hundredth, the slots' energy shown as one band.
+    {"slots against the same prices as rates",
+     kSlotted,
+     "Tessaran 11Mar26 02-00-00.txt",
+     240,
+     {{QDate(2026, 3, 10), 120, 5676, 2838, 0, {{"slots", 2000, 1000}}},
+      {QDate(2026, 3, 11), 120, 3546, 1773, 0, {{"slots", 2000, 1000}}}},
+     kNightAndDaySlots},
+    // No slot holds 22:00-22:59: an hour of energy shown, not priced. The second slot starts
+    // at 01:30+01:00, which is 00:30 GMT, so 11 Mar is priced whole. 10 Mar: 1000 Wh at 27.03
+    // is 2703, 2838.15; 500 Wh 1351.5 (1352), 1419.6; 11 Mar as before.
+    {"minutes that no slot holds",
+     kSlotted,
+     "Tessaran 11Mar26 02-00-00.txt",
+     240,
+     {{QDate(2026, 3, 10), 120, 2838, 1420, 0, {{"slots", 1000, 500}, {"not priced", 1000, 500}}},
+      {QDate(2026, 3, 11), 120, 3546, 1773, 0, {{"slots", 2000, 1000}}}},
+     kSlotsFrom23,
+     nullptr,
+     60},
+    // Channel 2 on Flat's meter (10.00p + 20 %, 60.00p a day): channel 1 as in the first case,
+    // channel 2's 1000 Wh and 1000 Wh 1200 each, and both meters' standing charges (0 + 7200).
+    {"a channel's own tariff",
+     testing::kNightAndDay,
+     "Tessaran 11Mar26 02-00-00.txt",
+     240,
+     {{QDate(2026, 3, 10),
+       120,
+       5676,
+       1200,
+       7200,
+       {{"night", 0, 0}, {"day", 2000, 0}, {"any (C2)", 0, 1000}}},
+      {QDate(2026, 3, 11),
+       120,
+       3546,
+       1200,
+       7200,
+       {{"night", 1500, 0}, {"day", 500, 0}, {"any (C2)", 0, 1000}}}},
+     nullptr,
+     kFlatWithCharge},
 };
 
 TEST(TariffCost, CostsWorkedOutByHand) {
     const LocalTimeZone zone(kLondon);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        const Tariff tariff = parseTariff(c.tariff);
+        const Tariff tariff = parseTariff(c.tariff, [&](const QString& name) {
+            EXPECT_EQ(name, "march.csv");
+            return QByteArray(c.slotFile);
+        });
         const datafile::Records records(steadyLoad(c.records));
-        const TariffCost cost = costUnder(tariff, records, ClockTime::of(c.fileName, records), 750);
-        EXPECT_EQ(cost.name, tariff.name);
+        const ClockTime clock = ClockTime::of(c.fileName, records);
+        TariffCost cost = costUnder(tariff, records, clock, 750);
+        if (c.channel2) {
+            const Tariff second = parseTariff(c.channel2);
+            cost = withChannel2(cost, costUnder(second, records, clock, 750));
+            EXPECT_EQ(cost.name, tariff.name + " + " + second.name + " (C2)");
+        } else {
+            EXPECT_EQ(cost.name, tariff.name);
+        }
         EXPECT_EQ(cost.undatedMinutes, 0u);
+        EXPECT_EQ(cost.unpricedMinutes, c.unpriced);
         ASSERT_EQ(cost.days.size(), c.days.size());
         std::array<long long, 2> sum{};
         long long standing = 0;
@@ -227,6 +348,9 @@ TEST(TariffCost, ComparisonNamesTheCheapestAndWhatWasPriced) {
                                "price in each"));
     // Nothing priced: no tariff could tell one minute from another.
     EXPECT_EQ(comparisonText({{"Flat", 500}, {"Economy 7", 500}}, "", {0, 4320}), kNothingPriced);
+    EXPECT_TRUE(comparisonText({{"Agile", 5, 1500}, {"B", 6}}, "", {1, 0})
+                    .ends_with("over this day; 1,500 minutes under Agile are not priced: no slot "
+                               "holds them"));
     EXPECT_EQ(countText(1234567), "1,234,567");
     EXPECT_EQ(countText(999), "999");
 }

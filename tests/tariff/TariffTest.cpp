@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <fstream>
 
 #include "tariff/Tariff.h"
@@ -104,8 +107,8 @@ TEST(TariffFile, RefusesEveryBrokenRuleWithOneLine) {
          "periods[0].rates[0] has an unknown field \"per_KWH\""},
         {withRates(R"({"name": "x", "from": "00:00", "to": "00:00"})"),
          "periods[0].rates[0].per_kwh is missing"},
-        {withRates(R"({"name": "x", "from": "00:00", "to": "00:00", "per_kwh": -5})"),
-         "periods[0].rates[0].per_kwh must be a whole number"},
+        {withRates(R"({"name": "x", "from": "00:00", "to": "00:00", "per_kwh": -1e9})"),
+         "periods[0].rates[0].per_kwh must be a whole number from -999999999 to 999999999"},
         {withRates(R"({"name": "x", "from": "00:00", "to": "00:00", "per_kwh": 1e10})"),
          "periods[0].rates[0].per_kwh must be a whole number"},
         {withRates(R"({"name": "x", "from": "7:30", "to": "00:00", "per_kwh": 1})"),
@@ -113,11 +116,30 @@ TEST(TariffFile, RefusesEveryBrokenRuleWithOneLine) {
         {withRates(R"({"name": "x", "from": "24:00", "to": "00:00", "per_kwh": 1})"),
          "periods[0].rates[0].from must be a clock time"},
         {withRates(R"({"name": "x", "from": "00:00", "to": "12:60", "per_kwh": 1})"),
-         "periods[0].rates[0].to must be a clock time"},
+         "periods[0].rates[0].to must be a clock time as HH:MM, from 00:00 to 24:00"},
+        // A field given twice is refused, not the first of them lost.
+        {withRates(R"({"name": "x", "from": "00:00", "to": "00:00", "per_kwh": 1, "per_kwh": 2})"),
+         "gives the field \"per_kwh\" twice in one object"},
+        {R"({"name": "T", "n\u0061me": "U", "periods": []})",
+         "gives the field \"name\" twice in one object"},
+        {withRates(kAllDay, R"("clock": "GMT", )"),
+         "periods[0].clock must be \"local\" or \"standard\""},
+        {withRates(kAllDay, R"("holidays": ["2026-12-25", "2026-12-25"], )"),
+         "periods[0].holidays lists 2026-12-25 twice"},
+        {withRates(kAllDay, R"("holidays": ["25/12/2026"], )"),
+         "periods[0].holidays[0] must be a date as YYYY-MM-DD"},
+        {withRates(R"({"name": "a", "from": "00:00", "to": "00:00", "per_kwh": 1,
+                       "days": ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"]})",
+                   R"("holidays": ["2026-12-25"], )"),
+         "periods[0] (from 2026-01-01): no rate covers Hol at 00:00"},
+        {withRates(kAllDay, R"("slots": "prices.csv", )"),
+         "periods[0] must give either \"rates\" or \"slots\""},
+        {R"({"name": "T", "periods": [{"from": "2026-01-01", "slots": "prices.csv"}]})",
+         "periods[0].slots: the slot file \"prices.csv\" cannot be read here"},
         {withRates(
              R"({"name": "x", "from": "00:00", "to": "00:00", "per_kwh": 1, "days": ["Sat", "sat"]})"),
          "periods[0].rates[0].days must be a list of days, each one of Mon Tue Wed Thu Fri Sat "
-         "Sun, none twice"},
+         "Sun Hol, none twice"},
         {withRates(
              R"({"name": "x", "from": "00:00", "to": "00:00", "per_kwh": 1, "days": ["Sa"]})"),
          "periods[0].rates[0].days must be a list of days"},
@@ -151,6 +173,77 @@ TEST(TariffFile, RefusesEveryBrokenRuleWithOneLine) {
             EXPECT_EQ(message.substr(0, c.rule.size()), c.rule) << c.json;
             EXPECT_EQ(message.find('\n'), std::string::npos) << message;
         }
+    }
+}
+
+TEST(TariffFile, SlotsReadAsSuppliersPublishThemAndBrokenOnesNameTheirLine) {
+    const std::vector<Slot> read = parseSlots(
+        "start,end,per_kwh\r\n2026-10-30T00:00:00Z,2026-10-30T00:30:00Z,-125\r\n\r\n"
+        "2026-10-30T01:30+01:00,2026-10-30T01:00Z,1999\n");
+    ASSERT_EQ(read.size(), 2u);
+    const qint64 midnight =
+        QDateTime(QDate(2026, 10, 30), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    EXPECT_EQ(read[0].start, midnight);
+    EXPECT_EQ(read[0].perKwh, -125);
+    EXPECT_EQ(read[1].start, midnight + 30 * 60'000);  // 01:30 at +01:00
+    EXPECT_EQ(read[1].end, midnight + 60 * 60'000);
+
+    const std::string header = "start,end,per_kwh\n";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"", "holds no slot"},
+        {"begin,end,price\n", "line 1: must begin with the header start,end,per_kwh"},
+        {header + "2026-10-30T00:00:00,2026-10-30T00:30:00Z,1", "line 2: the start must be a time"},
+        {header + "2026-10-30T00:00:30Z,2026-10-30T00:30:00Z,1",
+         "line 2: the start must be on a whole minute"},
+        {header + "2026-10-30T00:30Z,2026-10-30T00:30Z,1",
+         "line 2: the end must come after the start"},
+        {header + "2026-10-30T00:00Z,2026-10-30T00:30Z,1.5",
+         "line 2: per_kwh must be a whole number from -999999999 to 999999999"},
+        {header + "2026-10-30T00:00Z,2026-10-30T00:30Z", "line 2: must hold start,end,per_kwh"},
+        {header + "2026-10-30T00:00Z,2026-10-30T01:00Z,1\n2026-10-30T00:30Z,2026-10-30T02:00Z,1",
+         "line 3: the slot must start at or after the end of the slot before it"},
+    };
+    for (const auto& [csv, rule] : cases) {
+        try {
+            parseSlots(QByteArray::fromStdString(csv));
+            ADD_FAILURE() << "accepted: " << csv;
+        } catch (const Refusal& refusal) {
+            EXPECT_EQ(std::string(refusal.what()).substr(0, rule.size()), rule) << csv;
+        }
+    }
+}
+
+TEST(TariffFile, ASlotFileIsReadBesideTheTariffAndNamedInItsRefusal) {
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir("prices");
+    const QString tariffPath = folder.filePath("agile.json");
+    std::ofstream(tariffPath.toStdString())
+        << R"({"name": "Agile", "periods": [{"from": "2026-01-01", "slots": "prices/oct.csv"}]})";
+    const QString csv = folder.filePath("prices/oct.csv");
+    std::ofstream(csv.toStdString()) << "start,end,per_kwh\n2026-10-30T00:00Z,2026-10-30T00:30Z,"
+                                        "1500\n";
+    const Tariff t = readTariffFile(tariffPath);
+    ASSERT_TRUE(t.periods[0].bySlots());
+    EXPECT_EQ(t.periods[0].timeSlots.at(0).perKwh, 1500);
+    std::ofstream(csv.toStdString()) << "start,end,per_kwh\n2026-10-30,2026-10-31,1\n";
+    try {
+        readTariffFile(tariffPath);
+        ADD_FAILURE() << "accepted";
+    } catch (const Refusal& refusal) {
+        EXPECT_EQ(std::string(refusal.what()).substr(0, 80),
+                  (tariffPath + ": periods[0].slots: prices/oct.csv line 2: the start must be a ")
+                      .toStdString()
+                      .substr(0, 80));
+    }
+    QFile::remove(csv);
+    try {
+        readTariffFile(tariffPath);
+        ADD_FAILURE() << "accepted";
+    } catch (const Refusal& refusal) {
+        EXPECT_EQ(std::string(refusal.what()),
+                  tariffPath.toStdString() +
+                      ": periods[0].slots: prices/oct.csv cannot be read (No such file or "
+                      "directory)");
     }
 }
 

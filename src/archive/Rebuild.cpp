@@ -1,0 +1,170 @@
+// The history the kept downloads make: their order, the readings of names inside the repeated
+// hour, the rebuild from the set, and the ring's check.
+
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
+
+#include "archive/Alignment.h"
+#include "archive/Merge.h"
+
+namespace tessaran::archive {
+
+using alignment::contentHash;
+
+Placement movedPlacement(const Placement& placement, const std::vector<Placement>& moved) {
+    if (placement.island >= moved.size()) {
+        return placement;
+    }
+    const Placement& island = moved[placement.island];
+    return {island.island, island.first + placement.first};
+}
+
+std::vector<Fields> recordsAt(const LoggerHistory& history, const Placement& placement,
+                              std::size_t count) {
+    std::vector<Fields> records;
+    if (placement.island >= history.islands.size()) {
+        return records;
+    }
+    const Island& island = history.islands[placement.island];
+    records.reserve(count);
+    for (std::size_t p = placement.first; p < placement.first + count && p < island.size(); ++p) {
+        records.push_back(island[p].fields);
+    }
+    return records;
+}
+
+std::vector<std::size_t> mergeOrder(const std::vector<KeptDownload>& downloads) {
+    struct Key {
+        std::int64_t moment;
+        std::uint64_t content;
+        const std::string* name;
+        std::size_t index;
+    };
+    std::vector<Key> keys;
+    for (std::size_t i = 0; i < downloads.size(); ++i) {
+        const Download& d = downloads[i].download;
+        const std::uint64_t content =
+            contentHash(d.records.size(), [&](std::size_t j) { return d.records[j]; });
+        keys.push_back({d.momentMs.value_or(kNoMoment), content, &downloads[i].name, i});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return std::tie(a.moment, a.content, *a.name, a.index) <
+               std::tie(b.moment, b.content, *b.name, b.index);
+    });
+    std::vector<std::size_t> order;
+    for (const Key& key : keys) {
+        order.push_back(key.index);
+    }
+    return order;
+}
+
+namespace {
+
+// Whether the download, dated at `moment`, dates some record of `other` alike.
+bool agreesInTime(const Download& other, Download download, std::int64_t moment) {
+    LoggerHistory scratch;
+    if (merge(scratch, other).refused() || scratch.islands.empty()) {
+        return false;
+    }
+    download.momentMs = moment;
+    download.kind = Dating::Name;
+    download.laterReadingMs.reset();
+    const alignment::TimeLine line(download);
+    const auto runs = alignment::distinctiveRuns(download);
+    for (const Island& island : scratch.islands) {
+        const auto found = alignment::align(island, download, line, runs);
+        if (found) {
+            const alignment::Fit fit = alignment::fitAt(island, download, line, found->offset);
+            if (fit.timesAgree && fit.bothDated > 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void resolveReadings(std::vector<KeptDownload>& downloads) {
+    for (KeptDownload& kept : downloads) {
+        Download& d = kept.download;
+        if (!d.laterReadingMs || !d.momentMs) {
+            continue;
+        }
+        bool earlierAgrees = false;
+        bool laterAgrees = false;
+        for (const KeptDownload& other : downloads) {
+            const Download& o = other.download;
+            if (&other == &kept || !o.momentMs || o.laterReadingMs) {
+                continue;
+            }
+            const auto reach = static_cast<std::int64_t>(o.records.size() + d.records.size() + 120);
+            if (std::llabs(*o.momentMs - *d.momentMs) > reach * kMinuteMs) {
+                continue;
+            }
+            earlierAgrees = earlierAgrees || agreesInTime(o, d, *d.momentMs);
+            laterAgrees = laterAgrees || agreesInTime(o, d, *d.laterReadingMs);
+        }
+        if (laterAgrees && !earlierAgrees) {
+            d.momentMs = d.laterReadingMs;
+            d.kind = Dating::RepeatedHour;
+        } else {
+            d.kind = earlierAgrees ? Dating::RepeatedHour : Dating::EarlierHour;
+        }
+        d.laterReadingMs.reset();
+    }
+}
+
+Rebuilt rebuild(const std::vector<KeptDownload>& downloads) {
+    std::vector<KeptDownload> resolved = downloads;
+    resolveReadings(resolved);
+    Rebuilt rebuilt;
+    rebuilt.results.resize(downloads.size());
+    for (const KeptDownload& kept : resolved) {
+        rebuilt.readings.emplace_back(kept.download.momentMs, kept.download.kind);
+    }
+    std::vector<std::size_t> merged;
+    for (const std::size_t index : mergeOrder(resolved)) {
+        MergeResult result = merge(rebuilt.history, resolved[index].download);
+        if (result.refused()) {
+            rebuilt.refusal = result.refusal;
+            rebuilt.refusedIndex = index;
+            return rebuilt;
+        }
+        for (const std::size_t earlier : merged) {
+            Placement& placed = rebuilt.results[earlier].placed;
+            placed = movedPlacement(placed, result.moved);
+        }
+        rebuilt.results[index] = std::move(result);
+        merged.push_back(index);
+    }
+    return rebuilt;
+}
+
+std::optional<std::size_t> mustShareButDoesNot(const Reach& one, const std::vector<Reach>& others) {
+    if (!one.momentMs) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        const Reach& other = others[i];
+        if (!other.momentMs) {
+            continue;
+        }
+        const Reach& later = *other.momentMs > *one.momentMs ? other : one;
+        const std::int64_t apart = std::llabs(*other.momentMs - *one.momentMs);
+        // One minute of margin for the seconds of the two names.
+        if (later.count < 2 || apart >= static_cast<std::int64_t>(later.count - 1) * kMinuteMs) {
+            continue;
+        }
+        const bool shares = one.placed.island == other.placed.island &&
+                            one.placed.first < other.placed.first + other.count &&
+                            other.placed.first < one.placed.first + one.count;
+        if (!shares) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace tessaran::archive
