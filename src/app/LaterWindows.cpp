@@ -73,7 +73,7 @@ class Windows final : public LaterWindows {
         Dialogs& dialogs = *host_.dialogs;
         dialogs.setBusyPointer(true);
         try {
-            archive::Archive archive(choice.location);
+            archive::Archive archive(choice.location, archive::Access::ReadOnly);
             const archive::Stretch stretch = archive.stretch(choice.logger, choice.from, choice.to);
             if (stretch.records.empty()) {
                 dialogs.setBusyPointer(false);

@@ -34,6 +34,10 @@ std::string Stretch::dataLine() const {
     return line;
 }
 
+datafile::Records Stretch::fieldRecords() const {
+    return datafile::Records(records.size(), [this](std::size_t r) { return records[r].fields; });
+}
+
 datafile::ClockTime Stretch::clock() const {
     std::vector<datafile::DatedRun> runs;
     for (std::size_t r = 0; r < records.size(); ++r) {
@@ -53,6 +57,66 @@ datafile::ClockTime Stretch::clock() const {
     }
     return datafile::ClockTime::ofRuns(records.size(), std::move(runs));
 }
+
+namespace {
+
+// The records of the chunks from the first dated in [fromMs, toMs) to the last, with every
+// undated record between them.
+std::vector<ArchivedRecord> datedRange(const std::vector<LoadedChunk>& chunks, std::int64_t fromMs,
+                                       std::int64_t toMs) {
+    std::vector<ArchivedRecord> all;
+    std::size_t count = 0;
+    for (const LoadedChunk& chunk : chunks) {
+        count += chunk.records.size();
+    }
+    all.reserve(count);  // a year of a logger is half a million records: one allocation
+    HistoryStore::visit(chunks, [&](const HistoryRecord& record, int session) {
+        all.push_back(HistoryStore::archived(record, session));
+    });
+    const auto inRange = [&](const ArchivedRecord& record) {
+        return record.timeMs && *record.timeMs >= fromMs && *record.timeMs < toMs;
+    };
+    const auto first = std::find_if(all.begin(), all.end(), inRange);
+    if (first == all.end()) {
+        return {};
+    }
+    const auto last = std::find_if(all.rbegin(), all.rend(), inRange);
+    all.erase(last.base(), all.end());
+    all.erase(all.begin(), first);
+    return all;
+}
+
+// The dated days of the chunks' records, as Archive::days gives them.
+std::vector<DayIndex> daysOf(const std::vector<LoadedChunk>& chunks) {
+    std::vector<DayIndex> days;
+    std::size_t undatedBefore = 0;  // undated records before the first dated one
+    std::int64_t dayEndMs = std::numeric_limits<std::int64_t>::min();
+    HistoryStore::visit(chunks, [&](const HistoryRecord& record, int) {
+        if (!record.dated) {
+            if (days.empty()) {
+                ++undatedBefore;
+            } else {
+                ++days.back().undatedBeside;
+            }
+            return;
+        }
+        if (days.empty() || record.timeMs >= dayEndMs ||
+            record.timeMs < dayEndMs - 26LL * 60 * kMinuteMs) {
+            const QDate date = QDateTime::fromMSecsSinceEpoch(record.timeMs, Qt::LocalTime).date();
+            dayEndMs = date.addDays(1).startOfDay().toMSecsSinceEpoch();
+            if (days.empty() || days.back().date != date) {
+                days.push_back({date, 0, 0});
+            }
+        }
+        ++days.back().minutes;
+    });
+    if (!days.empty()) {
+        days.front().undatedBeside += undatedBefore;
+    }
+    return days;
+}
+
+}  // namespace
 
 Archive::Archive(const QString& location, Access access) : impl_(std::make_unique<Impl>()) {
     impl_->location = location;
@@ -188,25 +252,7 @@ Stretch Archive::stretch(const std::string& logger, std::optional<QDate> from,
     }
     const auto chunks = impl_->loadChunks(id, QStringLiteral("AND seq >= ? AND seq <= ?"),
                                           {range.value(0), range.value(1)});
-    std::vector<ArchivedRecord> all;
-    std::size_t count = 0;
-    for (const LoadedChunk& chunk : chunks) {
-        count += chunk.records.size();
-    }
-    all.reserve(count);  // a year of a logger is half a million records: one allocation
-    Impl::visit(chunks, [&](const HistoryRecord& record, int session) {
-        all.push_back(Impl::archived(record, session));
-    });
-    const auto inRange = [&](const ArchivedRecord& record) {
-        return record.timeMs && *record.timeMs >= fromMs && *record.timeMs < toMs;
-    };
-    const auto first = std::find_if(all.begin(), all.end(), inRange);
-    const auto last = std::find_if(all.rbegin(), all.rend(), inRange);
-    if (first != all.end()) {
-        all.erase(last.base(), all.end());
-        all.erase(all.begin(), first);
-        stretch.records = std::move(all);
-    }
+    stretch.records = datedRange(chunks, fromMs, toMs);
     return stretch;
 }
 
@@ -234,33 +280,16 @@ std::vector<ArchivedRecord> Archive::history(const std::string& logger) {
 
 std::vector<DayIndex> Archive::days(const std::string& logger) {
     const std::int64_t id = impl_->loggerOrFail(logger);
+    return daysOf(impl_->loadChunks(id, QString(), {}));
+}
+
+HistoryOverview Archive::overview(const std::string& logger) {
+    const std::int64_t id = impl_->loggerOrFail(logger);
     const auto chunks = impl_->loadChunks(id, QString(), {});
-    std::vector<DayIndex> days;
-    std::size_t undatedBefore = 0;  // undated records before the first dated one
-    std::int64_t dayEndMs = std::numeric_limits<std::int64_t>::min();
-    Impl::visit(chunks, [&](const HistoryRecord& record, int) {
-        if (!record.dated) {
-            if (days.empty()) {
-                ++undatedBefore;
-            } else {
-                ++days.back().undatedBeside;
-            }
-            return;
-        }
-        if (days.empty() || record.timeMs >= dayEndMs ||
-            record.timeMs < dayEndMs - 26LL * 60 * kMinuteMs) {
-            const QDate date = QDateTime::fromMSecsSinceEpoch(record.timeMs, Qt::LocalTime).date();
-            dayEndMs = date.addDays(1).startOfDay().toMSecsSinceEpoch();
-            if (days.empty() || days.back().date != date) {
-                days.push_back({date, 0, 0});
-            }
-        }
-        ++days.back().minutes;
-    });
-    if (!days.empty()) {
-        days.front().undatedBeside += undatedBefore;
-    }
-    return days;
+    HistoryOverview overview{{logger, {}}, daysOf(chunks)};
+    overview.stretch.records = datedRange(chunks, std::numeric_limits<std::int64_t>::min(),
+                                          std::numeric_limits<std::int64_t>::max());
+    return overview;
 }
 
 }  // namespace tessaran::archive

@@ -26,6 +26,7 @@
 #include "archive/Merge.h"
 #include "datafile/ClockTime.h"
 #include "datafile/DataFile.h"
+#include "datafile/Records.h"
 
 namespace tessaran::archive {
 
@@ -145,8 +146,10 @@ struct Stretch {
     std::string logger;
     std::vector<ArchivedRecord> records;
 
-    // The records as a data line (the data file's third line), for the loader and the export.
+    // The records as a data line (the data file's third line), for a file that is written.
     std::string dataLine() const;
+    // The records as the loader, the figures and the reports read them, straight from these.
+    datafile::Records fieldRecords() const;
     // The clock time of the records: their dated runs, for the loader and the figures.
     datafile::ClockTime clock() const;
 };
@@ -157,6 +160,12 @@ struct DayIndex {
     QDate date;
     std::size_t minutes = 0;        // dated records of the day
     std::size_t undatedBeside = 0;  // undated records between the day's records or after its last
+};
+
+// A logger's whole dated stretch and its days, read together.
+struct HistoryOverview {
+    Stretch stretch;
+    std::vector<DayIndex> days;
 };
 
 class Archive {
@@ -216,6 +225,8 @@ class Archive {
     std::vector<ArchivedRecord> history(const std::string& logger);
     // The dated days of the logger, oldest first.
     std::vector<DayIndex> days(const std::string& logger);
+    // stretch(logger, none, none) and days(logger) from one reading of the logger's chunks.
+    HistoryOverview overview(const std::string& logger);
 
   private:
     struct Impl;

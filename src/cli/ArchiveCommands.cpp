@@ -526,8 +526,8 @@ int runArchiveSummary(const Command& command, Streams& streams) {
             const archive::Stretch stretch = archive.stretch(logger, command.from, command.to);
             const display::Summary summary = history::summarizeStretch(stretch);
             // Undated minutes at the price the logger last held, as the stretch's summary.
-            const std::vector<tariff::TariffCost> costs = costsUnder(
-                tariffs, datafile::Records(stretch.dataLine()), stretch.clock(), summary.price);
+            const std::vector<tariff::TariffCost> costs =
+                costsUnder(tariffs, stretch.fieldRecords(), stretch.clock(), summary.price);
             const SummaryLabels labels{
                 oneLine(logger + " (archive " + archive.description().toStdString() + ")"),
                 currency};
@@ -558,7 +558,7 @@ int runArchiveVoltage(const Command& command, Streams& streams) {
         std::vector<std::string> reports;
         for (const std::string& logger : loggers) {
             const archive::Stretch stretch = archive.stretch(logger, command.from, command.to);
-            const datafile::Records records(stretch.dataLine());
+            const datafile::Records records = stretch.fieldRecords();
             const voltage::VoltageReport report =
                 voltage::analyse(records, stretch.clock(), command.limits);
             const std::string source =

@@ -46,12 +46,7 @@ bool wholeNumber(double value) {
 }  // namespace
 
 Records::Records(std::string_view dataLine) : size_(recordCount(dataLine)) {
-    blocks_.reserve((size_ + kBlockRecords - 1) / kBlockRecords);
-    auto pyramid = std::make_shared<Pyramid>();
-    pyramid->emplace_back().reserve((size_ + kBaseSummitRecords - 1) / kBaseSummitRecords);
-    double values[kBlockRecords][kFields];
-    for (std::size_t first = 0; first < size_; first += kBlockRecords) {
-        const std::size_t count = std::min(kBlockRecords, size_ - first);
+    build([&](std::size_t first, std::size_t count, double(*values)[kFields]) {
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t base = (first + i) * kRecordLength;
             values[i][0] = valueAt(dataLine, base + kFlagOffset);
@@ -59,6 +54,30 @@ Records::Records(std::string_view dataLine) : size_(recordCount(dataLine)) {
             values[i][2] = valueAt(dataLine, base + kAmpsC1Offset);
             values[i][3] = valueAt(dataLine, base + kAmpsC2Offset);
         }
+    });
+}
+
+Records::Records(std::size_t count, const std::function<SampleRecord(std::size_t)>& recordAt)
+    : size_(count) {
+    build([&](std::size_t first, std::size_t n, double(*values)[kFields]) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const SampleRecord record = recordAt(first + i);
+            values[i][0] = static_cast<double>(record.startFlag);
+            values[i][1] = static_cast<double>(record.volts);
+            values[i][2] = static_cast<double>(record.ampsC1);
+            values[i][3] = static_cast<double>(record.ampsC2);
+        }
+    });
+}
+
+void Records::build(const BlockValues& valuesOf) {
+    blocks_.reserve((size_ + kBlockRecords - 1) / kBlockRecords);
+    auto pyramid = std::make_shared<Pyramid>();
+    pyramid->emplace_back().reserve((size_ + kBaseSummitRecords - 1) / kBaseSummitRecords);
+    double values[kBlockRecords][kFields];
+    for (std::size_t first = 0; first < size_; first += kBlockRecords) {
+        const std::size_t count = std::min(kBlockRecords, size_ - first);
+        valuesOf(first, count, values);
         appendBlock(values, count);
         appendSummits(values, count, *pyramid);
     }

@@ -11,10 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "datafile/DataFile.h"
 
 namespace tessaran::datafile {
 
@@ -32,6 +35,9 @@ class Records {
     // Reads the records of `dataLine` (as many as recordCount gives); a field past the end of
     // the line reads 0, as valueAt reads it.
     explicit Records(std::string_view dataLine);
+    // The records `recordAt` gives for 0 to count - 1 (the archive's, whole numbers already):
+    // the same values as a data line of them would give, with no text in between.
+    Records(std::size_t count, const std::function<SampleRecord(std::size_t)>& recordAt);
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -98,6 +104,10 @@ class Records {
     };
     using Pyramid = std::vector<std::vector<Summit>>;  // [0]: each 64 records, then 8 times more
 
+    // Fills the values of `count` records from `first` on, for one block.
+    using BlockValues =
+        std::function<void(std::size_t first, std::size_t count, double (*values)[kFields])>;
+    void build(const BlockValues& valuesOf);
     void appendBlock(const double (*values)[kFields], std::size_t count);
     void appendSummits(const double (*values)[kFields], std::size_t count, Pyramid& pyramid) const;
     template <typename Visit>

@@ -238,7 +238,7 @@ void InputStretch(Shell& shell, DisplayControls& controls, const display::Stretc
     state.LoadedData = stretch.dataLine;
     state.KwhPrice = stretch.price;
     show(controls.UnitCost, energy::UnitCostCaption(state.KwhPrice, controls.currencySymbol()));
-    plot.records = datafile::Records(state.LoadedData);
+    plot.records = stretch.records;
     const bool sameCount = stretch.clock.recordCount() == plot.records.size();
     drawLoaded(shell, controls, sameCount ? stretch.clock : datafile::ClockTime());
 }

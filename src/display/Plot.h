@@ -46,8 +46,9 @@ struct Plot {
 struct Stretch {
     std::string key;       // names what is drawn, as a file's path does: its reload keeps the view
     std::string name;      // what the loaded-file label shows
-    std::string dataLine;  // the records, in the data-file format
-    long long price = 0;   // per kWh, hundredths of the minor unit
+    std::string dataLine;  // the records, in the data-file format, for a file written of them
+    datafile::Records records;  // the same records, as the panels and figures read them
+    long long price = 0;        // per kWh, hundredths of the minor unit
     datafile::ClockTime clock;  // of these records; one of another record count is none
 };
 

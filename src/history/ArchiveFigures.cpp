@@ -58,7 +58,7 @@ void reprice(display::RunFigures& run, const archive::Stretch& stretch,
 }  // namespace
 
 display::Summary summarizeStretch(const archive::Stretch& stretch) {
-    const datafile::Records records(stretch.dataLine());
+    const datafile::Records records = stretch.fieldRecords();
     const long long price = stretch.records.empty() ? 0 : stretch.records.back().price;
     display::Summary summary = display::summarize(records, price, stretch.clock());
     reprice(summary.whole, stretch, records);

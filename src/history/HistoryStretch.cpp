@@ -21,6 +21,7 @@ display::Stretch panelStretch(const archive::Stretch& stretch, const StretchChoi
     shown.key = choice.logger + "\n" + stretchFileName(choice);
     shown.name = rangeText(choice);
     shown.dataLine = stretch.dataLine();
+    shown.records = stretch.fieldRecords();
     shown.price = stretch.records.empty() ? 0 : stretch.records.back().price;
     shown.clock = stretch.clock();
     return shown;

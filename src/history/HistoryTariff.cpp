@@ -17,9 +17,9 @@ std::string fromUtf8(const std::string& text) {
 
 HistoryTariff::HistoryTariff(const tariff::Tariff& tariff, const archive::Stretch& history)
     : name_(fromUtf8(tariff.name)) {
-    const display::Stretch shown = panelStretch(history, {});
+    const long long price = history.records.empty() ? 0 : history.records.back().price;
     const tariff::TariffCost cost =
-        tariff::costUnder(tariff, datafile::Records(shown.dataLine), shown.clock, shown.price);
+        tariff::costUnder(tariff, history.fieldRecords(), history.clock(), price);
     for (const std::string& band : tariff::bandNames(cost)) {
         bands_.push_back(fromUtf8(band));
     }

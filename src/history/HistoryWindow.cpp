@@ -245,9 +245,11 @@ void HistoryWindow::readArchive() {
         }
         showNoArchive(false);
         showLoggers(names);
-        const archive::Stretch history = archive.stretch(logger_, std::nullopt, std::nullopt);
+        // Each chunk is read once a refresh: the days come with the stretch.
+        const archive::HistoryOverview overview = archive.overview(logger_);
+        const archive::Stretch& history = overview.stretch;
         months_ = monthRows(summarizeStretch(history));
-        markUndated(months_, archive.days(logger_));
+        markUndated(months_, overview.days);
         underTariff_.reset();
         if (TariffButton->tariff()) {
             underTariff_.emplace(*TariffButton->tariff(), history);
@@ -548,7 +550,7 @@ void HistoryWindow::Voltage_Click() {
     try {
         archive::Archive archive(location_, archive::Access::ReadOnly);
         const archive::Stretch stretch = archive.stretch(logger_, choice.from, choice.to);
-        input.records = datafile::Records(stretch.dataLine());
+        input.records = stretch.fieldRecords();
         input.clock = stretch.clock();
     } catch (const std::exception& error) {
         failed(error);

@@ -109,6 +109,29 @@ TEST(Records, TheExtentOfAnyRangeIsThatOfItsRecords) {
     }
 }
 
+TEST(Records, RecordsGivenOneByOneAreThoseOfTheirDataLine) {
+    // Every width of block, a start flag of 1 among others, the field's ends: what the archive
+    // hands the loader must be what the loader would read from the same records as text.
+    std::mt19937 random(3);
+    std::vector<SampleRecord> given;
+    for (std::size_t i = 0; i < 1000; ++i) {
+        const long long most = i < 300 ? 1 : i < 600 ? 255 : kFieldMax;
+        std::uniform_int_distribution<long long> field(0, most);
+        given.push_back({i % 97 == 0 ? 1 : field(random) % 3, field(random), field(random),
+                         i == 999 ? kFieldMax : field(random)});
+    }
+    std::string line;
+    for (const SampleRecord& record : given) {
+        line += recordText(record);
+    }
+    const Records fromText(line);
+    const Records direct(given.size(), [&](std::size_t r) { return given[r]; });
+    EXPECT_EQ(direct, fromText);
+    EXPECT_EQ(direct.size(), given.size());
+    EXPECT_EQ(direct.extent(0, 999, Field::AmpsC2).high, kFieldMax);
+    EXPECT_TRUE(Records(0, [&](std::size_t r) { return given[r]; }).empty());
+}
+
 TEST(Records, ALoggerRecordTakesAFewBytes) {
     std::string line;
     for (std::size_t k = 0; k < 36855; ++k) {

@@ -330,6 +330,7 @@ TEST_F(Panels, AStretchIsDrawnAsItsFileAndReadsItsOwnClockTimes) {
     stretch.key = "archive";
     stretch.name = "2004-06-08 to 2004-06-09";
     stretch.dataLine = data;
+    stretch.records = datafile::Records(data);
     stretch.price = 750;
     stretch.clock =
         datafile::ClockTime::ofRuns(5000, {{0, 3000, at(8, 6)}, {4000, 1000, at(9, 9)}});
