@@ -236,29 +236,40 @@ QSqlDatabase openConnection(const QString& location, Access access) {
     const QString index = location + QStringLiteral("-shm");
     const bool logged = QFileInfo::exists(log);
     const bool indexed = QFileInfo::exists(index);
-    QSqlDatabase database = openFile(location, access, false);
-    if (access == Access::ReadOnly && cannotMakeLogIndex(probeError(database))) {
-        // A reader needs the log's index beside the file, which a full disk cannot take. With no
-        // log there, no writer has anything unwritten in it, and the file alone is the archive;
-        // what the failed attempt made beside it is removed.
-        closeConnection(database);
-        if (!logged) {
+    // What a failed attempt on a full disk made beside the file is removed: a log that was not
+    // there holds nothing of anyone's.
+    const auto removeWhatWasMade = [&] {
+        if (!logged && QFileInfo(log).size() == 0) {
             QFile::remove(log);
             if (!indexed) {
                 QFile::remove(index);
             }
         }
+    };
+    QSqlDatabase database = openFile(location, access, false);
+    if (access == Access::ReadOnly && cannotMakeLogIndex(probeError(database))) {
+        // A reader needs the log's index beside the file, which a full disk cannot take. With no
+        // log there, no writer has anything unwritten in it, and the file alone is the archive.
+        closeConnection(database);
+        removeWhatWasMade();
         database = openFile(location, access, !logged);
     }
-    // A file that is no SQLite database fails at its first statement.
-    if (const auto error = probeError(database)) {
-        failOpen(database, location,
-                 QStringLiteral("not an archive (") + error->databaseText() + QStringLiteral(")"));
-    }
-    pragma(database, location, QStringLiteral("PRAGMA foreign_keys = ON"));
-    if (access == Access::ReadWrite) {
-        walMode(database, location);
-        pragma(database, location, QStringLiteral("PRAGMA synchronous = FULL"));
+    try {
+        // A file that is no SQLite database fails at its first statement.
+        if (const auto error = probeError(database)) {
+            failOpen(database, location,
+                     cannotMakeLogIndex(error) ? oneLine(*error)
+                                               : QStringLiteral("not an archive (") +
+                                                     error->databaseText() + QStringLiteral(")"));
+        }
+        pragma(database, location, QStringLiteral("PRAGMA foreign_keys = ON"));
+        if (access == Access::ReadWrite) {
+            walMode(database, location);
+            pragma(database, location, QStringLiteral("PRAGMA synchronous = FULL"));
+        }
+    } catch (const ArchiveError&) {
+        removeWhatWasMade();
+        throw;
     }
     return database;
 }

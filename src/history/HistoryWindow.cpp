@@ -175,7 +175,10 @@ void HistoryWindow::buildControls() {
     layout->addLayout(buttons);
 }
 
-void HistoryWindow::showNoArchive(bool none) {
+void HistoryWindow::showNoArchive(bool none, const std::string& why) {
+    NoArchive->setText(why.empty() ? QString::fromLatin1(kNoArchiveText)
+                                   : QStringLiteral("The archive cannot be read: ") +
+                                         QString::fromStdString(why));
     NoArchive->setVisible(none);
     for (QWidget* w : {static_cast<QWidget*>(Days), static_cast<QWidget*>(Chart),
                        static_cast<QWidget*>(ShowInGraphs), static_cast<QWidget*>(Rename),
@@ -256,6 +259,7 @@ void HistoryWindow::readArchive() {
         }
     } catch (const std::exception& error) {
         failed(error);
+        showNoArchive(true, error.what());
         return;
     }
     showDays();

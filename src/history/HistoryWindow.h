@@ -88,7 +88,8 @@ class HistoryWindow : public QWidget {
   private:
     void buildControls();
     void readArchive();
-    void showNoArchive(bool none);
+    // `why`: the archive is there but cannot be read (the label says so, not "no archive yet").
+    void showNoArchive(bool none, const std::string& why = {});
     void showLoggers(const std::vector<std::string>& names);
     void showDays();
     void showChart();

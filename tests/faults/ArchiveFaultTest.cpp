@@ -123,6 +123,8 @@ TEST_F(ArchiveFaults, AnImportOnAFullDiskFailsAndLeavesTheArchiveAsItWas) {
                 archive.import(archive::kDefaultLoggerName, contentOf(downloads[next]));
             },
             archive::ArchiveError);
+        EXPECT_FALSE(QFile::exists(location + "-wal") || QFile::exists(location + "-shm"))
+            << "a failed opening left the log beside the archive";
     }
     disk.removeFiller();
     Archive archive(location);

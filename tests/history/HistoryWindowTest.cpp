@@ -232,6 +232,21 @@ TEST_F(HistoryWindowTest, TwoLoggersAreChosenAndRenamed) {
     EXPECT_EQ(dialogs.shown.size(), 1u);
 }
 
+TEST_F(HistoryWindowTest, AnArchiveThatCannotBeReadIsSaidSoAndNotCalledMissing) {
+    QFile file(location);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Rate = 1m   Chips = 1\r\n 750 \r\n");
+    file.close();
+    window->refresh();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].style, box::Exclamation);
+    EXPECT_TRUE(window->NoArchive->isVisible());
+    const std::string label = toCp1252(window->NoArchive->text());
+    EXPECT_TRUE(label.starts_with("The archive cannot be read: " + location.toStdString() +
+                                  ": not an archive"))
+        << label;
+}
+
 TEST_F(HistoryWindowTest, AddingDataFilesMakesTheArchiveAndNamesEachFilesOutcome) {
     window->refresh();
     EXPECT_TRUE(window->NoArchive->isVisible());
