@@ -7,6 +7,8 @@ namespace tessaran::voltage {
 
 namespace {
 
+constexpr double kHighestLimit = 9999;  // the field's ceiling
+
 // A number of volts of the command line: digits with at most one point, no sign, no exponent.
 std::optional<double> voltsValue(std::string_view text) {
     if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos ||
@@ -50,6 +52,10 @@ std::optional<Limits> parseLimits(std::string_view text, std::string& why) {
     }
     if (*low >= *high) {
         why = "the low limit must be below the high one";
+        return std::nullopt;
+    }
+    if (*high > kHighestLimit) {
+        why = "the limits lie within 0-9999 V, what the logger reads";
         return std::nullopt;
     }
     Limits limits{"", *low, *high, false};

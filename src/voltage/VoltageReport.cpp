@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
 namespace tessaran::voltage {
@@ -17,6 +16,7 @@ constexpr std::size_t kWeekRecords = 7 * kDayRecords;
 constexpr qint64 kJulianDayOfEpoch = 2440588;  // 1970-01-01
 constexpr double kCeiling = 9999;              // the field's most: "9999 or more"
 constexpr std::size_t kHistogramVolts = 10000;
+constexpr double kFarVolts = 1e15;  // beyond it a reading is counted at it
 
 qint64 floorDiv(qint64 a, qint64 b) {
     const qint64 q = a / b;
@@ -163,7 +163,8 @@ class Analyser {
         if (whole >= 0 && whole < static_cast<double>(kHistogramVolts)) {
             ++histogram_[static_cast<std::size_t>(whole)];
         } else {
-            ++otherVolts_[static_cast<long long>(whole)];
+            // A hand-edited field ("-99", "9e99"): whole volts as far as a count of them goes.
+            ++otherVolts_[static_cast<long long>(std::clamp(whole, -kFarVolts, kFarVolts))];
         }
     }
 
@@ -183,9 +184,7 @@ class Analyser {
             const int number = date.weekNumber(&year);
             key = year * 100LL + number;
             monday = date.addDays(1 - date.dayOfWeek());
-            char text[16];
-            std::snprintf(text, sizeof text, "%04d-W%02d", year, number);
-            label = text;
+            label = std::to_string(year) + (number < 10 ? "-W0" : "-W") + std::to_string(number);
         } else {
             weekDay_.reset();
             weekOfDay_.reset();
@@ -431,9 +430,8 @@ std::string percentText(std::size_t part, std::size_t whole) {
     // In whole numbers: hundredths of a percent, cut.
     const unsigned long long hundredths =
         static_cast<unsigned long long>(part) * 10000ULL / static_cast<unsigned long long>(whole);
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu.%02llu", hundredths / 100, hundredths % 100);
-    return text;
+    const unsigned long long cents = hundredths % 100;
+    return std::to_string(hundredths / 100) + (cents < 10 ? ".0" : ".") + std::to_string(cents);
 }
 
 const char* kindName(Kind kind) {

@@ -184,7 +184,7 @@ void VoltageWindow::buildControls() {
 }
 
 void VoltageWindow::setAccessibleNames() {
-    Header->setAccessibleName(QStringLiteral("Summary"));
+    // The header's name is its own text, which a screen reader reads whole.
     LimitsChooser->setAccessibleName(QStringLiteral("Limits"));
     LimitsChooser->setAccessibleDescription(
         QStringLiteral("The supply limits the readings are held to"));

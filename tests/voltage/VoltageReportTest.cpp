@@ -77,9 +77,9 @@ TEST(VoltageReadings, CountsAndEventsOfPatterns) {
          1,
          0,
          {"below 1 min 219.0", "above 1 min 241.0"}},
-        {"9999 is above even under a higher limit",
+        {"9999 is above even at the high limit",
          {230, 9999, 230},
-         "100-20000",
+         "100-9999",
          {},
          0,
          1,
@@ -144,6 +144,14 @@ TEST(VoltageReadings, LowestAndHighestLeaveNoSupplyOutAndSayWhere) {
 
 TEST(VoltageReadings, HistogramByWholeVoltWithoutNoSupply) {
     const VoltageReport report = undatedReport({230, 229, 230, 0, 9999}, "eu");
+    // A hand-edited field may read far beyond any volt a count holds: it is counted at its edge.
+    const datafile::Records edited("   1,9e99,   0,   0,   0, -12,   0,   0,");
+    const VoltageReport far = analyse(edited, datafile::ClockTime(), euLimits());
+    ASSERT_EQ(far.histogram.size(), 2u);
+    EXPECT_EQ(far.histogram[0].volts, -12);
+    EXPECT_EQ(far.histogram[1].volts, 1'000'000'000'000'000);
+    EXPECT_EQ(far.above, 1u);
+    EXPECT_EQ(far.below, 1u);
     std::vector<std::pair<long long, std::size_t>> bars;
     for (const HistogramBar& bar : report.histogram) {
         bars.emplace_back(bar.volts, bar.readings);
@@ -273,7 +281,7 @@ TEST(VoltageLimits, ParsesNamesAndRangesAndRefusesTheRest) {
     EXPECT_EQ(own->low, 216.2);
     EXPECT_FALSE(own->everyMeanInWideRange);
     for (const char* wrong : {"240-220", "230-230", "UK", "230", "-5-10", "220-", "1e3-2000",
-                              "220 - 240", "220.-240", "2,5-240"}) {
+                              "220 - 240", "220.-240", "2,5-240", "200-10000"}) {
         SCOPED_TRACE(wrong);
         why.clear();
         EXPECT_FALSE(parseLimits(wrong, why));

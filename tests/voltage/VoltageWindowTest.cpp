@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QProcess>
@@ -156,10 +157,17 @@ TEST_F(VoltageWindowTest, CopyTableCopiesTheTableShown) {
 }
 
 TEST_F(VoltageWindowTest, EveryControlHasANameForScreenReadersAndKeysWork) {
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{window.Header, window.LimitsChooser, window.Chart,
-                                         window.Weeks, window.Events, window.Histogram}) {
-        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
+    const auto name = [](QWidget* control) {
+        return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+    };
+    EXPECT_TRUE(name(window.Header).contains("Below: 100 (0.86 %)"));  // the summary itself
+    EXPECT_EQ(window.LimitsChooser->accessibleName(), "Limits");
+    EXPECT_TRUE(name(window.LimitsChooser).contains("207.0-253.0 V"));  // the choice read out
+    EXPECT_EQ(name(window.Weeks), "Weeks and their verdicts");
+    EXPECT_EQ(name(window.Events), "Events outside the limits");
+    for (QWidget* control : std::initializer_list<QWidget*>{window.Chart, window.Histogram,
+                                                            window.SavePdf, window.CopyTable}) {
+        EXPECT_FALSE(name(control).isEmpty()) << control->metaObject()->className();
     }
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
