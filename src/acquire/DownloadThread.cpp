@@ -3,21 +3,27 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QThread>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace tessaran::acquire {
 
 namespace {
 
-// Carries each report from the download's thread to the observer's as a call queued to an
-// object of the observer's thread: queued calls to one object arrive in the order they were
-// queued, whether the download waits for them or not.
+// Carries each report from the download's thread to the observer's: the calls wait in one
+// queue, in the order they were made, and the observer's thread runs them when its event loop
+// wakes for them. The queue's own lock, not only Qt's event queue, hands each report over, so
+// that a thread checker sees what passes between the two threads.
 class Relay final : public DownloadObserver {
   public:
     Relay(QObject& home, DownloadObserver& observer) : home_(home), observer_(observer) {}
 
+    // On the download's thread.
     bool folderBusy(const std::string& holder) override {
         bool wait = false;
         held([&] { wait = observer_.folderBusy(holder); });
@@ -50,25 +56,57 @@ class Relay final : public DownloadObserver {
     void failed(const DownloadFailure& failure) override {
         held([&] { observer_.failed(failure); });
     }
+    // The last call: `ended` runs once every report before it has been delivered.
+    void finish(std::function<void()> ended) { queued(std::move(ended)); }
+
+    // On the observer's thread: runs every call that waits.
+    void deliver() {
+        std::unique_lock lock(mutex_);
+        while (!calls_.empty()) {
+            const std::function<void()> call = std::move(calls_.front());
+            calls_.pop_front();
+            lock.unlock();
+            call();
+            lock.lock();
+            ++delivered_;
+            delivery_.notify_all();
+        }
+    }
 
   private:
-    template <class Call>
-    void queued(Call&& call) {
-        QMetaObject::invokeMethod(&home_, std::forward<Call>(call), Qt::QueuedConnection);
+    // Queues a call and returns its place in the queue.
+    long long post(std::function<void()> call) {
+        long long ticket = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            calls_.push_back(std::move(call));
+            ticket = ++posted_;
+        }
+        QMetaObject::invokeMethod(
+            &home_, [this] { deliver(); }, Qt::QueuedConnection);
+        return ticket;
     }
-    template <class Call>
-    void held(Call&& call) {
-        QMetaObject::invokeMethod(&home_, std::forward<Call>(call), Qt::BlockingQueuedConnection);
+    void queued(std::function<void()> call) { post(std::move(call)); }
+    // Queues a call and waits until the observer's thread has run it.
+    void held(std::function<void()> call) {
+        const long long ticket = post(std::move(call));
+        std::unique_lock lock(mutex_);
+        delivery_.wait(lock, [&] { return delivered_ >= ticket; });
     }
 
     QObject& home_;
     DownloadObserver& observer_;
+    std::mutex mutex_;
+    std::condition_variable delivery_;
+    std::deque<std::function<void()>> calls_;
+    long long posted_ = 0;
+    long long delivered_ = 0;
 };
 
 }  // namespace
 
 std::optional<DownloadFailure> runOnItsOwnThread(Download& download, DownloadObserver& observer) {
-    QObject home;  // of this thread: the reports are delivered to it
+    QObject home;  // of this thread: the reports are delivered through it
     Relay relay(home, observer);
     std::optional<DownloadFailure> result;
     std::exception_ptr thrown;
@@ -82,15 +120,10 @@ std::optional<DownloadFailure> runOnItsOwnThread(Download& download, DownloadObs
         } catch (...) {
             thrown = std::current_exception();  // thrown again here, as if the download ran here
         }
-        // Queued behind the last report, so that every report has been delivered when the
-        // loop ends.
-        QMetaObject::invokeMethod(
-            &home,
-            [&] {
-                ended = true;
-                loop.quit();
-            },
-            Qt::QueuedConnection);
+        relay.finish([&] {
+            ended = true;
+            loop.quit();
+        });
     }));
     thread->start();
     // The application's quit ends every loop of this thread; the download still runs to its

@@ -1,7 +1,6 @@
 #include "acquire/TessaranOCX.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFont>
 #include <QShortcut>
 #include <optional>

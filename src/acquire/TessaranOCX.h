@@ -32,7 +32,9 @@ class TessaranOCX : public QWidget, private acquire::DownloadObserver {
     void setSerialControl(std::unique_ptr<SerialControl> control);
     SerialControl& serialControl();
 
-    // The Start click: the whole download and, when it succeeds, the conversion.
+    // The Start click: the whole download and, when it succeeds, the conversion, on a thread of
+    // their own while this thread's event loop goes on and the user's input is thrown away;
+    // the boxes and the closing steps here. Returns once the click has ended.
     void CmdStart_Click();
 
     // The controls, by the names the program's documents use.

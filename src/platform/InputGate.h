@@ -1,8 +1,9 @@
 #pragma once
-// While a long operation runs on the GUI thread, windows must keep painting but must not act
-// on input. Processing paint events only does not do that: Qt holds the input back and
-// delivers it when the operation ends, so a second click on Start would start a second
-// download. An InputGate instead lets every event through and throws user input away.
+// While a long operation runs (on the GUI thread, or on a thread of its own with the GUI
+// thread's event loop going on), windows must keep painting and answering a screen reader but
+// must not act on input. Processing paint events only does not do that: Qt holds the input
+// back and delivers it when the operation ends, so a second click on Start would start a
+// second download. An InputGate instead lets every event through and throws user input away.
 
 #include <QObject>
 

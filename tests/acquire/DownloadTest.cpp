@@ -332,11 +332,17 @@ class RecordingSerial final : public SerialControl {
     }
     std::string ReceiveText() override {
         calls.emplace_back("ReceiveText");
-        return last == "G" ? std::string("Tessara1M2\x00\x08\x00\x01", 14)
-                           : std::string(256, 'x') + "\r\n";
+        if (last == "G") {
+            return identification;
+        }
+        ++blocks;
+        return std::string(256, 'x') + (blocks == badEndBlock ? "\n\r" : "\r\n");
     }
     std::vector<std::string> calls;
     std::string last;
+    std::string identification{"Tessara1M2\x00\x08\x00\x01", 14};
+    int blocks = 0;
+    int badEndBlock = 0;  // a block that ends in LF CR
 };
 
 TEST(DownloadSettings, AreWrittenInOrderBeforeTheHandshakeAndTheBlocks) {
@@ -374,6 +380,40 @@ TEST(DownloadSettings, AreWrittenInOrderBeforeTheHandshakeAndTheBlocks) {
     EXPECT_EQ(shell.state_.SlotPath[0], kDataName);
     EXPECT_EQ(work.read("store.txt").size(), 32770u);
     EXPECT_EQ(shell.state_.KwhPrice, 1);
+}
+
+TEST(DownloadBoxes, ComeAtTheirStepBeforeOrAfterThePortCloses) {
+    using std::string_literals::operator""s;
+    const std::string closed = "6803010E i32 0";
+    const struct {
+        const char* name;
+        std::string identification;
+        int badEndBlock;
+        std::vector<std::string> last;  // the control's last calls, with the box among them
+    } cases[] = {
+        {"another device", "ACME MODEM OK\r", 0, {"ReceiveText", "box", closed}},
+        {"no chips", "Tessara0M2\x00\x08\x00\x01"s, 0, {"ReceiveText", closed, "box"}},
+        {"bad block end", "Tessara1M2\x00\x08\x00\x01"s, 3, {"ReceiveText", "box", closed}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::WorkFolder work;
+        testing::FakeShell shell;
+        TessaranOCX screen(shell);
+        auto control = std::make_unique<RecordingSerial>();
+        RecordingSerial& serial = *control;
+        serial.identification = c.identification;
+        serial.badEndBlock = c.badEndBlock;
+        screen.setSerialControl(std::move(control));
+        shell.dialogs_.onShown = [&](const auto&) { serial.calls.emplace_back("box"); };
+
+        screen.CmdStart_Click();
+
+        ASSERT_GE(serial.calls.size(), c.last.size());
+        EXPECT_EQ(std::vector<std::string>(serial.calls.end() - c.last.size(), serial.calls.end()),
+                  c.last);
+        EXPECT_EQ(shell.dialogs_.shown.size(), 1u);
+    }
 }
 
 TEST_F(Download, TheScreenLooksAsDesignedAndClosingItStartsAfresh) {

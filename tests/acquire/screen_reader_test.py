@@ -10,7 +10,8 @@ in. Each reading must be answered within a second and a half; the readings must 
 progress bar move; a click of the mouse on the main window's Directory button meanwhile must
 be thrown away; the download must end with its data file.
 
-Run under xvfb-run:  screen_reader_test.py PROGRAM LOGGER_SIM
+It starts an X server of its own (Xvfb, on the first free display):
+    screen_reader_test.py PROGRAM LOGGER_SIM
 Exits 0 when it passed, 1 when it failed, 77 when something it needs is missing.
 """
 
@@ -77,6 +78,21 @@ class Processes:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+
+
+def start_x_server(processes):
+    """Xvfb on the first free display, which it names itself: no race with other servers
+    started at the same moment."""
+    read_end, write_end = os.pipe()
+    processes.start(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                     "-screen", "0", "1280x1024x24"], pass_fds=(write_end,),
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as named:
+        number = named.readline().strip()
+    if not number.isdigit():
+        skip("Xvfb did not start")
+    return ":" + number
 
 
 def start_session_bus(processes, env):
@@ -161,8 +177,8 @@ def main():
         print(__doc__)
         return 2
     program, simulator = sys.argv[1], sys.argv[2]
-    if not os.environ.get("DISPLAY"):
-        skip("needs an X server: run under xvfb-run")
+    if shutil.which("Xvfb") is None:
+        skip("needs Xvfb")
     if not os.path.exists(LAUNCHER) or shutil.which("dbus-daemon") is None:
         skip("needs at-spi2-core and dbus-daemon")
     if shutil.which("xdotool") is None:
@@ -189,8 +205,10 @@ def run(program, simulator, top, processes):
     os.makedirs(work)
     os.makedirs(runtime, mode=0o700)
     env = dict(os.environ)
-    # Nothing of the caller's desktop: a home, a runtime folder and a session bus of its own.
-    env.update(XDG_RUNTIME_DIR=runtime, HOME=top)
+    # Nothing of the caller's desktop: a display, a home, a runtime folder and a session bus
+    # of its own.
+    env.update(DISPLAY=start_x_server(processes), XDG_RUNTIME_DIR=runtime, HOME=top)
+    env.pop("XAUTHORITY", None)
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(processes, env)
 
@@ -211,7 +229,7 @@ def run(program, simulator, top, processes):
 
     # The screen reader's own connection: through the session bus to the registry.
     os.environ.update(DBUS_SESSION_BUS_ADDRESS=env["DBUS_SESSION_BUS_ADDRESS"],
-                      XDG_RUNTIME_DIR=runtime)
+                      XDG_RUNTIME_DIR=runtime, DISPLAY=env["DISPLAY"])
     import pyatspi
     from gi.repository import Atspi
 

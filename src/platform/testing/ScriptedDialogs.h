@@ -2,6 +2,7 @@
 // Test double of the message boxes: records what was shown and answers from a script.
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ class ScriptedDialogs final : public Dialogs {
 
     int messageBox(const std::string& text, int style, const std::string& title = {}) override {
         shown.push_back({text, style, title, busy});
+        if (onShown) {
+            onShown(shown.back());
+        }
         if (!answers_.empty()) {
             const int next = answers_.front();
             answers_.pop_front();
@@ -42,6 +46,8 @@ class ScriptedDialogs final : public Dialogs {
     int beeps = 0;
     bool busy = false;
     std::vector<bool> pointerChanges;
+    // Called as each box comes up, before it is answered.
+    std::function<void(const Shown&)> onShown;
 
   private:
     std::deque<int> answers_;
