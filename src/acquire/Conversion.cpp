@@ -8,12 +8,12 @@
 namespace tessaran::acquire {
 
 namespace {
-constexpr long long kChunk = 260;
-constexpr long long kWordsPerChunk = 130;
+constexpr long long kPiece = 260;
+constexpr long long kWordsPerPiece = 130;
 }  // namespace
 
 void convertImage(std::string_view image, long long splitPoint, const ConversionSinks& sinks,
-                  const std::function<void(long long)>& chunkDone) {
+                  const std::function<void(long long)>& pieceDone) {
     const auto length = static_cast<long long>(image.size());
     const Sink* current = &sinks.store1;
     std::string fields;
@@ -25,11 +25,11 @@ void convertImage(std::string_view image, long long splitPoint, const Conversion
         fields.clear();
         orig.clear();
     };
-    for (long long i = 1; i <= length - 256; i += kChunk) {
-        for (long long w = 0; w < kWordsPerChunk; ++w) {
+    for (long long i = 1; i <= length - 256; i += kPiece) {
+        for (long long w = 0; w < kWordsPerPiece; ++w) {
             const long long k = i + 2 * w;  // 1-based position of the low byte
             if (k + 1 > length) {
-                break;  // only an image cut short ends inside a chunk; never read past it
+                break;  // only an image cut short ends inside a piece; never read past it
             }
             const int low = static_cast<unsigned char>(image[static_cast<std::size_t>(k - 1)]);
             const int high = static_cast<unsigned char>(image[static_cast<std::size_t>(k)]);
@@ -47,8 +47,8 @@ void convertImage(std::string_view image, long long splitPoint, const Conversion
             }
         }
         flush();
-        if (chunkDone) {
-            chunkDone(i);
+        if (pieceDone) {
+            pieceDone(i);
         }
     }
     (*current)("\r\n");

@@ -32,12 +32,12 @@ struct ConversionSinks {
 };
 
 // Converts the image (data bytes, then CR LF) word by word. Words are little-endian pairs
-// taken in 260-byte chunks while a chunk starts at most 256 bytes before the image's end, so
+// taken in 260-byte pieces while a piece starts at most 256 bytes before the image's end, so
 // the last few bytes of a complete transfer are never converted. After each word a count of
 // bytes grows by 2; when it equals `splitPoint` both outputs end their line and the fields go
-// on into store2. Reports each chunk's 1-based start.
+// on into store2. Reports each piece's 1-based start.
 void convertImage(std::string_view image, long long splitPoint, const ConversionSinks& sinks,
-                  const std::function<void(long long)>& chunkDone = {});
+                  const std::function<void(long long)>& pieceDone = {});
 
 // The text the conversion wrote to store1.txt and store2.txt, line ends included.
 struct ConvertedImage {

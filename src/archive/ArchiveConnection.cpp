@@ -44,7 +44,7 @@ QString newConnectionName() {
 void pragma(QSqlDatabase& database, const QString& location, const QString& statement) {
     QSqlQuery query(database);
     if (!query.exec(statement)) {
-        failOpen(database, location, oneLine(query.lastError()));
+        failOpen(database, location, errorLine(query.lastError()));
     }
 }
 
@@ -62,7 +62,7 @@ void walMode(QSqlDatabase& database, const QString& location) {
         constexpr int kSqliteBusy = 5;
         if (query.lastError().nativeErrorCode().toInt() != kSqliteBusy ||
             waited.elapsed() > kBusyTimeoutMs) {
-            failOpen(database, location, oneLine(query.lastError()));
+            failOpen(database, location, errorLine(query.lastError()));
         }
         QThread::msleep(10);
     }
@@ -75,7 +75,7 @@ Milliseconds statementTimeoutOf(QSqlDatabase& database, const QString& location)
     if (!query.exec(
             QStringLiteral("SELECT setting FROM pg_settings WHERE name = 'statement_timeout'")) ||
         !query.next()) {
-        failOpen(database, location, oneLine(query.lastError()));
+        failOpen(database, location, errorLine(query.lastError()));
     }
     return Milliseconds(query.value(0).toLongLong());
 }
@@ -97,7 +97,7 @@ QSqlDatabase openServerConnection(const QString& location) {
     }
     address.applyTo(database);
     if (!database.open()) {
-        failOpen(database, location, oneLine(database.lastError()));
+        failOpen(database, location, errorLine(database.lastError()));
     }
     watchServerConnection(database, statementTimeoutOf(database, location));
     return database;
@@ -180,7 +180,7 @@ QSqlDatabase openFile(const QString& location, Access access, bool immutable) {
     }
     database.setConnectOptions(options);
     if (!database.open()) {
-        failOpen(database, location, oneLine(database.lastError()));
+        failOpen(database, location, errorLine(database.lastError()));
     }
     // What a file's schema holds (a view, a trigger's body) may call only harmless functions;
     // checkSchema refuses such objects before any statement could run them.
@@ -258,7 +258,7 @@ QSqlDatabase openConnection(const QString& location, Access access) {
         // A file that is no SQLite database fails at its first statement.
         if (const auto error = probeError(database)) {
             failOpen(database, location,
-                     cannotMakeLogIndex(error) ? oneLine(*error)
+                     cannotMakeLogIndex(error) ? errorLine(*error)
                                                : QStringLiteral("not an archive (") +
                                                      error->databaseText() + QStringLiteral(")"));
         }
@@ -336,7 +336,7 @@ QString displayLocation(const QSqlDatabase& database) {
     return text;
 }
 
-QString oneLine(const QSqlError& error) {
+QString errorLine(const QSqlError& error) {
     QString server = error.databaseText().simplified();
     // Qt's PostgreSQL driver adds the SQLSTATE in brackets, empty when the connection is gone.
     if (server.endsWith(QLatin1String(" ()"))) {
@@ -415,7 +415,7 @@ void takeLock(QSqlDatabase& database, QSqlQuery& query, const QString& sql,
         }
     }
     if (query.lastError().nativeErrorCode() != kLockNotAvailable) {
-        failDatabase(database, sql, oneLine(query.lastError()));
+        failDatabase(database, sql, errorLine(query.lastError()));
     }
     execute(database, "ROLLBACK TO SAVEPOINT " + kLockSavepoint);
     const std::string who = holder();
@@ -442,7 +442,7 @@ void takeLock(QSqlDatabase& database, QSqlQuery& query, const QString& sql,
     }
     if (!locked) {
         if (query.lastError().nativeErrorCode() != kLockNotAvailable) {
-            failDatabase(database, sql, oneLine(query.lastError()));
+            failDatabase(database, sql, errorLine(query.lastError()));
         }
         giveUp();
     }

@@ -43,7 +43,7 @@ QString displayLocation(const QString& location);
 // The same for an open connection: its file, or its server and database.
 QString displayLocation(const QSqlDatabase& database);
 // A driver's error as one line (the server's own words, without the driver's prefix).
-QString oneLine(const QSqlError& error);
+QString errorLine(const QSqlError& error);
 
 // The tables of the archive's own schema: those of an SQLite file; on a server those of
 // current_schema(), the first schema of the search_path that exists (the role's own schema

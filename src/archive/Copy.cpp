@@ -111,7 +111,7 @@ CopyResult copyArchive(const QString& from, const QString& to) {
     }
     {
         // Opening each as an archive checks both schemas and creates the target's.
-        Archive source(from);
+        Archive source(from, Access::ReadOnly);  // a backup on a read-only disk is copied
         Archive target(to);
         if (!target.loggers().empty()) {
             if (!sameRecords(source, target)) {
@@ -121,7 +121,7 @@ CopyResult copyArchive(const QString& from, const QString& to) {
             return result;
         }
     }
-    QSqlDatabase source = openConnection(from);
+    QSqlDatabase source = openConnection(from, Access::ReadOnly);
     QSqlDatabase target = openConnection(to);
     try {
         {

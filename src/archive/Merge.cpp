@@ -202,7 +202,7 @@ Combined combinedOf(const LoggerHistory& history,
 }
 
 // The check before a merge is committed: the island's times follow each other, and dated
-// stretches kept apart share no minute.
+// islands kept apart share no minute.
 Refusal checkCombined(const LoggerHistory& history, const Combined& combined) {
     std::optional<std::size_t> before;  // the last dated record kept before the tail
     if (combined.primary != kNone) {

@@ -2,9 +2,9 @@
 // The merge of a logger's downloads into its history: plain computation, no database, so the
 // merge's rules are tested (and fuzzed) directly.
 //
-// A download holds the newest records of the logger's ring, oldest first: a stretch of the one
-// sequence of records the logger ever took. The history is the union of those stretches. Where
-// downloads overlap, their stretches agree record by record; downloads that share no records
+// A download holds the newest records of the logger's ring, oldest first: a run of the one
+// sequence of records the logger ever took. The history is the union of those runs. Where
+// downloads overlap, their runs agree record by record; downloads that share no records
 // (a gap longer than the ring) give separate islands. Each island is a run of records known to
 // be consecutive in the logger's sequence.
 //
@@ -105,7 +105,7 @@ enum class Refusal {
     None,
     DiffersInContent,  // its records overlap the history in time but differ in content
     OutOfOrder,        // its clock times put the history's records out of order
-    JoinsDisagreeing,  // it joins two stretches of the history that disagree
+    JoinsDisagreeing,  // it joins two islands of the history that disagree
 };
 
 // The reason as a refusal's message gives it.

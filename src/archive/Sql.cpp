@@ -71,7 +71,7 @@ Statement::Statement(QSqlDatabase& database, const QString& sql)
     refuseClosed(database_);
     query_.setForwardOnly(true);
     if (!onServer_ && !query_.prepare(sql)) {
-        failDatabase(database_, sql, oneLine(query_.lastError()));
+        failDatabase(database_, sql, errorLine(query_.lastError()));
     }
 }
 
@@ -95,12 +95,12 @@ void Statement::run() {
         values_.clear();
         const ServerDeadline deadline(database_);
         if (!query_.exec(text)) {
-            failDatabase(database_, sql_, oneLine(query_.lastError()));
+            failDatabase(database_, sql_, errorLine(query_.lastError()));
         }
         return;
     }
     if (!query_.exec()) {
-        failDatabase(database_, query_.lastQuery(), oneLine(query_.lastError()));
+        failDatabase(database_, query_.lastQuery(), errorLine(query_.lastError()));
     }
 }
 
@@ -114,7 +114,7 @@ bool Statement::next() {
         return true;
     }
     if (query_.lastError().isValid()) {
-        failDatabase(database_, query_.lastQuery(), oneLine(query_.lastError()));
+        failDatabase(database_, query_.lastQuery(), errorLine(query_.lastError()));
     }
     return false;
 }
@@ -124,7 +124,7 @@ void execute(QSqlDatabase& database, const QString& sql) {
     QSqlQuery query(database);
     const ServerDeadline deadline(database);
     if (!query.exec(sql)) {
-        failDatabase(database, sql, oneLine(query.lastError()));
+        failDatabase(database, sql, errorLine(query.lastError()));
     }
 }
 
@@ -147,12 +147,12 @@ Transaction::Transaction(QSqlDatabase& database) : database_(database) {
     if (database_.driverName() == QLatin1String("QSQLITE")) {
         QSqlQuery begin(database_);
         if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            failDatabase(database_, QStringLiteral("BEGIN"), oneLine(begin.lastError()));
+            failDatabase(database_, QStringLiteral("BEGIN"), errorLine(begin.lastError()));
         }
         return;
     }
     if (!database_.transaction()) {
-        failDatabase(database_, QStringLiteral("BEGIN"), oneLine(database_.lastError()));
+        failDatabase(database_, QStringLiteral("BEGIN"), errorLine(database_.lastError()));
     }
 }
 
@@ -168,7 +168,7 @@ void Transaction::commit() {
     refuseClosed(database_);
     const ServerDeadline deadline(database_);
     if (!database_.commit()) {
-        const QString cause = oneLine(database_.lastError());
+        const QString cause = errorLine(database_.lastError());
         if (database_.isOpen()) {
             database_.rollback();
         }

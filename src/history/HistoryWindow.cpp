@@ -14,6 +14,7 @@
 #include "archive/ArchiveAddress.h"
 #include "energy/Energy.h"
 #include "history/ArchiveFigures.h"
+#include "history/DownloadsView.h"
 #include "history/ImportFiles.h"
 #include "platform/InputGate.h"
 #include "platform/Text.h"
@@ -93,6 +94,7 @@ HistoryWindow::HistoryWindow(Dialogs& dialogs, DocumentDialogs& documents, Host 
     connect(ShowInGraphs, &QPushButton::clicked, this, [this] { ShowInGraphs_Click(); });
     connect(AddFiles, &QPushButton::clicked, this, [this] { AddFiles_Click(); });
     connect(Voltage, &QPushButton::clicked, this, [this] { Voltage_Click(); });
+    connect(Downloads, &QPushButton::clicked, this, [this] { Downloads_Click(); });
     resize(760, 720);
 }
 
@@ -116,6 +118,11 @@ void HistoryWindow::buildControls() {
     Tools->addWidget(LoggerLabel);
     Tools->addWidget(Logger);
     Tools->addWidget(Rename);
+    Downloads = new QPushButton(QStringLiteral("Downloads") + ellipsis());
+    Downloads->setToolTip(
+        QStringLiteral("The logger's downloads: take one out, file it under another logger or "
+                       "correct its time"));
+    Tools->addWidget(Downloads);
     Tools->addStretch();
     TariffButton = new tariff::TariffChooser(
         dialogs_, documents_, [this] { return host_.addFolder ? host_.addFolder() : QString(); });
@@ -182,7 +189,7 @@ void HistoryWindow::showNoArchive(bool none, const std::string& why) {
     NoArchive->setVisible(none);
     for (QWidget* w : {static_cast<QWidget*>(Days), static_cast<QWidget*>(Chart),
                        static_cast<QWidget*>(ShowInGraphs), static_cast<QWidget*>(Rename),
-                       static_cast<QWidget*>(Voltage)}) {
+                       static_cast<QWidget*>(Voltage), static_cast<QWidget*>(Downloads)}) {
         w->setVisible(!none);
     }
     if (none) {
@@ -572,6 +579,17 @@ void HistoryWindow::Voltage_Click() {
     voltage_->show();
     voltage_->raise();
     voltage_->activateWindow();
+}
+
+void HistoryWindow::Downloads_Click() {
+    if (downloads_ == nullptr) {
+        downloads_ = new DownloadsView(
+            dialogs_, documents_, location_, [this] { refresh(); }, this);
+    }
+    downloads_->showLogger(logger_);
+    downloads_->show();
+    downloads_->raise();
+    downloads_->activateWindow();
 }
 
 }  // namespace tessaran::history

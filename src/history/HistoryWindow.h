@@ -30,6 +30,8 @@ class VoltageWindow;
 
 namespace tessaran::history {
 
+class DownloadsView;
+
 class HistoryWindow : public QWidget {
     Q_OBJECT
   public:
@@ -63,12 +65,14 @@ class HistoryWindow : public QWidget {
     void ShowInGraphs_Click();
     void AddFiles_Click();
     void Voltage_Click();
+    void Downloads_Click();
 
     QLabel* ArchiveLine;  // which archive is open: its file, or its server without the password
     QLabel* NoArchive;
     QLabel* LoggerLabel;
     QComboBox* Logger;
     QPushButton* Rename;
+    QPushButton* Downloads;               // "Downloads…": the logger's kept downloads, to correct
     tariff::TariffChooser* TariffButton;  // "Tariff…": the days' costs under a tariff too
     QLabel* Comparison;                   // under a tariff: it against the logger's price
     QHBoxLayout* Tools;  // the logger's row; the choosers of further views go at its end
@@ -114,6 +118,7 @@ class HistoryWindow : public QWidget {
     QString readStamp_;  // the archive's files as the last refresh found them
     std::optional<HistoryTariff> underTariff_;   // the days under the tariff chosen, if any
     voltage::VoltageWindow* voltage_ = nullptr;  // made at the first "Voltage…"
+    DownloadsView* downloads_ = nullptr;         // made at the first "Downloads…"
 };
 
 }  // namespace tessaran::history

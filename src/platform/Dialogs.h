@@ -12,6 +12,7 @@ inline constexpr int Critical = 16;
 inline constexpr int Exclamation = 48;
 inline constexpr int Information = 64;
 inline constexpr int RetryCancelExclamation = 53;
+inline constexpr int OkCancelQuestion = 33;  // asks before a change: answer Ok to go on
 }  // namespace box
 
 // Answers of a message box.

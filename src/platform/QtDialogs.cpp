@@ -21,14 +21,21 @@ int QtDialogs::messageBox(const std::string& text, int style, const std::string&
         case box::Information:
             message.setIcon(QMessageBox::Information);
             break;
+        case box::OkCancelQuestion & 0xF0:
+            message.setIcon(QMessageBox::Question);
+            break;
         default:
             message.setIcon(QMessageBox::NoIcon);
             break;
     }
     const bool retryCancel = (style & 0x0F) == 5;
+    const bool okCancel = (style & 0x0F) == 1;
     if (retryCancel) {
         message.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
         message.setDefaultButton(QMessageBox::Retry);
+    } else if (okCancel) {
+        message.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        message.setDefaultButton(QMessageBox::Cancel);
     } else {
         message.setStandardButtons(QMessageBox::Ok);
     }
@@ -43,6 +50,9 @@ int QtDialogs::messageBox(const std::string& text, int style, const std::string&
     }
     if (retryCancel) {
         return pressed == QMessageBox::Cancel ? answer::Cancel : answer::Retry;
+    }
+    if (okCancel) {
+        return pressed == QMessageBox::Ok ? answer::Ok : answer::Cancel;
     }
     return answer::Ok;
 }

@@ -181,5 +181,24 @@ TEST_F(SchemaTest, FilesThatAreNoArchiveAreRefused) {
     EXPECT_EQ(openFailure(folder()), ArchiveError::Kind::Open);
 }
 
+TEST_F(SchemaTest, ReadingWhereThereIsNoArchiveMakesNone) {
+    const QString location = freshLocation();
+    try {
+        archive::Archive archive(location, archive::Access::ReadOnly);
+        ADD_FAILURE() << "opened";
+    } catch (const ArchiveError& error) {
+        EXPECT_EQ(error.what(),
+                  "no archive at " + archive::displayLocation(location).toStdString());
+        EXPECT_EQ(error.kind(), ArchiveError::Kind::Open);
+    }
+    if (onPostgres()) {
+        QSqlDatabase database = archive::openConnection(location);
+        EXPECT_EQ(archive::schemaVersion(database), 0) << "tables were made";
+        archive::closeConnection(database);
+    } else {
+        EXPECT_FALSE(QFile::exists(location));
+    }
+}
+
 }  // namespace
 }  // namespace tessaran::testing

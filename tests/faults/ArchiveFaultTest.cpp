@@ -177,6 +177,18 @@ TEST_F(ArchiveFaults, ABackupOnAReadOnlyOrFullDiskListsExportsAndReadsLeavingNot
     readsWhole("on a writable disk");
     disk.makeReadOnly(backup);
     readsWhole("on a read-only disk");
+    {
+        // And copied from there, whole.
+        const QString copy = folder_.filePath(QStringLiteral("copy.sqlite"));
+        QProcess program;
+        program.start(QStringLiteral(TESSARAN_PROGRAM),
+                      QStringList{"archive", "copy", "--archive", location, "--to", copy});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        Archive copied(copy, archive::Access::ReadOnly);
+        EXPECT_EQ(digestOf(copied), expected);
+        EXPECT_EQ(namesIn(backup), QStringList{"TessaranArchive.sqlite"});
+    }
     disk.makeWritable();
     disk.fill(0);
     readsWhole("on a full disk");
