@@ -5,6 +5,9 @@
 // Run it under an X server of its own, pinned to one processor, for example:
 //
 //   xvfb-run -a taskset -c 3 build/bench/startup_bench [pairs]     (default 20 pairs)
+//   xvfb-run -a taskset -c 3 build/bench/startup_bench PAIRS text-box
+//                 the same against a hello-world that also holds a one-line text box, which
+//                 loads the font configuration and a font before its window is on the screen
 //
 // Each program starts in a working folder of its own that has seen one start already, so both
 // start as a user's second start does. The hello-world takes the size of the program's window.
@@ -122,7 +125,7 @@ std::string freshFolder() {
 int main(int argc, char** argv) {
     const int pairs = argc > 1 ? std::atoi(argv[1]) : 20;
     if (pairs < 1) {
-        fail("usage: startup_bench [pairs]");
+        fail("usage: startup_bench [pairs [text-box]]");
     }
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(x) != 0) {
@@ -138,8 +141,11 @@ int main(int argc, char** argv) {
     // The first start writes the settings, history and first-run files; it and a second start
     // of each warm the caches and are not counted.
     const Start first = timeStart(x, program);
-    const std::vector<std::string> hello = {TESSARAN_HELLO, std::to_string(first.width),
-                                            std::to_string(first.height)};
+    std::vector<std::string> hello = {TESSARAN_HELLO, std::to_string(first.width),
+                                      std::to_string(first.height)};
+    if (argc > 2 && std::string(argv[2]) == "text-box") {
+        hello.emplace_back("text-box");
+    }
     timeStart(x, program);
     timeStart(x, hello);
 

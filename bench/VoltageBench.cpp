@@ -62,7 +62,7 @@ void timeTheSteps(const QString& location, int runs) {
     datafile::Records records;
     datafile::ClockTime clock;
     const bench::Spread parse = bench::timed(runs, [&] {
-        records = datafile::Records(stretch->dataLine());
+        records = stretch->fieldRecords();
         clock = stretch->clock();
     });
     voltage::VoltageReport report;

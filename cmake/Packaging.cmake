@@ -23,11 +23,11 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${TESSARAN_DEB_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded as a plug-in, so the library dependencies do not show it: the window icon is an SVG,
-# drawn by the icon engine in libqt6svg6. The X11 display plug-in comes with libqt6gui6, which
-# the libraries pull in, and serves Wayland desktops through XWayland; qt6-wayland, only
-# suggested, lets the program talk Wayland itself.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+# The library dependencies come from the program and from the libraries it loads at their first
+# use (lib/<triplet>/tessaran), which bring Qt Charts, PrintSupport and Sql; the window icon is a
+# PNG, so no SVG renderer is needed. The X11 display plug-in comes with libqt6gui6, which the
+# libraries pull in, and serves Wayland desktops through XWayland; qt6-wayland, only suggested,
+# lets the program talk Wayland itself.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 # "View Data as Text" and the file selection screen's notes open their text through the
 # desktop's opener, xdg-open; without it both buttons can only say that no viewer started.

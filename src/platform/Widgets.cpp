@@ -26,9 +26,11 @@
 namespace tessaran {
 
 QFont msSansSerif(double pointSize, bool bold) {
-    QFont font = QFontDatabase::families().contains("MS Sans Serif")
-                     ? QFont("MS Sans Serif")
-                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    // "MS Sans Serif" where it is installed, else the system's font: the families are tried in
+    // turn when the font is first drawn. Asking the font database here would have it read the
+    // configuration of every font while the first window is still being built.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setFamilies({QStringLiteral("MS Sans Serif"), font.family()});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(pointSize);
     font.setBold(bold);

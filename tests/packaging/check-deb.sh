@@ -17,7 +17,10 @@ fail() {
 }
 
 files="$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort)"
-if ! diff -u <(sed 's|^|usr/|' "$here/installed-files.txt" | LC_ALL=C sort) <(echo "$files"); then
+# The program's own libraries lie in Debian's folder of private libraries for its architecture.
+librarydir="lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/tessaran"
+if ! diff -u <(sed "s|^LIBRARYDIR/|$librarydir/|; s|^|usr/|" "$here/installed-files.txt" | LC_ALL=C sort) \
+    <(echo "$files"); then
     fail "the package's files differ from installed-files.txt (- expected, + packaged)"
 fi
 # Every folder in the package leads to a packaged file: no stray folders outside the layout.
@@ -34,7 +37,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Section)" ] || fail "no Section"
 [ "$(field Description | wc -l)" -ge 2 ] || fail "the Description has no long description"
 depends="$(field Depends)"
-for needed in libqt6core6 libqt6widgets6 libqt6serialport6 libqt6svg6 libc6; do
+# The libraries the program loads at their first use count as much as the program itself.
+for needed in libqt6core6 libqt6widgets6 libqt6serialport6 libqt6charts6 libqt6printsupport6 libqt6sql6 libc6; do
     [[ "$depends" =~ (^|, )$needed( |,|$) ]] || fail "Depends lacks $needed: $depends"
 done
 [[ "$(field Recommends)" =~ (^|, )xdg-utils( |,|$) ]] ||
