@@ -228,10 +228,19 @@ void DayByDayReport::showTable() {
     const bool wasHidden = TariffTable->isHidden();
     TariffTable->setVisible(report_.tariff.has_value());
     if (wasHidden && report_.tariff) {
-        // A splitter gives a child shown again no room of its own: give it its table's width.
-        const int width =
-            std::min(TariffTable->horizontalHeader()->length() + 4, Tables->width() / 2);
-        Tables->setSizes({Tables->width() - width, width});
+        // A splitter gives a child shown again no room of its own: the tariff's table goes
+        // beside the day table where both fit whole, else below it, so that neither scrolls
+        // sideways (a laptop's 1366 pixels hold the day table alone).
+        const int frame = 4 + Table->verticalScrollBar()->sizeHint().width();
+        const int dayWidth = Table->horizontalHeader()->length() + frame;
+        const int tariffWidth = TariffTable->horizontalHeader()->length() + frame;
+        const bool beside = dayWidth + Tables->handleWidth() + tariffWidth <= Tables->width();
+        Tables->setOrientation(beside ? Qt::Horizontal : Qt::Vertical);
+        if (beside) {
+            Tables->setSizes({Tables->width() - tariffWidth, tariffWidth});
+        } else {
+            Tables->setSizes({Tables->height() / 2, Tables->height() / 2});
+        }
     }
 }
 

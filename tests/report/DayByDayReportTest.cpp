@@ -131,6 +131,23 @@ TEST_F(DayByDay, EveryColumnShowsAtItsDefaultSizeOnALaptopScreen) {
     window.grab();  // lays the window out at that size
     EXPECT_LE(window.Table->horizontalHeader()->length(), window.Table->viewport()->width());
     EXPECT_EQ(window.Table->horizontalHeaderItem(5)->text(), "Ch 1\npeak at");
+
+    // Under a tariff its table goes below the day table where both do not fit side by side.
+    QFile tariff(folder.filePath("dn.json"));
+    ASSERT_TRUE(tariff.open(QIODevice::WriteOnly));
+    tariff.write(R"({"name": "Day and night", "periods": [{"from": "2004-01-01", "rates": [
+        {"name": "night", "from": "00:00", "to": "12:00", "per_kwh": 1000},
+        {"name": "day", "from": "12:00", "to": "00:00", "per_kwh": 2000}]}]})");
+    tariff.close();
+    const std::string longLine = testing::steadyLine(36855);
+    const testing::ReportCase input = testing::reportInput(testing::kDownloadPath, longLine);
+    window.refresh(input, folder.filePath("Tessaran data.txt"));  // records that stay
+    window.TariffButton->choose(tariff.fileName());
+    window.resize(size.width(), 700);
+    window.grab();
+    for (const QTableWidget* table : {window.Table, window.TariffTable}) {
+        EXPECT_LE(table->horizontalHeader()->length(), table->viewport()->width());
+    }
 }
 
 TEST_F(DayByDay, ARefreshRebuildsOnlyWhatChanged) {
