@@ -59,21 +59,38 @@ archive::DataFileContent readDataFile(const QString& path) {
 std::vector<std::string> importFiles(const QString& location, const std::string& logger,
                                      const QStringList& files,
                                      const std::function<void(int)>& done) {
-    std::vector<std::string> lines;
+    std::vector<std::string> lines(static_cast<std::size_t>(files.size()));
     archive::Archive archive(location);
-    for (int f = 0; f < files.size(); ++f) {
+    std::vector<std::string> names;
+    for (const QString& file : files) {
+        names.push_back(nameOf(file));
+    }
+    // Merged in the order of their moments; each file's line stays in its place.
+    const std::vector<std::size_t> order = archive::batchOrder(names, [&](std::size_t f) {
         try {
-            const archive::ImportResult result = archive.import(logger, readDataFile(files[f]));
-            lines.push_back(nameOf(files[f]) + ": " + std::to_string(result.newRecords) +
-                            " new records, " + std::to_string(result.already) + " already there, " +
-                            std::to_string(result.newlyDated) + " newly dated");
+            return readDataFile(files[static_cast<qsizetype>(f)]).dataLine;
+        } catch (const std::exception&) {
+            return std::string();
+        }
+    });
+    int imported = 0;
+    for (const std::size_t f : order) {
+        const QString& file = files[static_cast<qsizetype>(f)];
+        try {
+            const archive::ImportResult result = archive.import(logger, readDataFile(file));
+            lines[f] = nameOf(file) + ": " + std::to_string(result.newRecords) + " new records, " +
+                       std::to_string(result.already) + " already there, " +
+                       std::to_string(result.newlyDated) + " newly dated";
+            if (result.assumed > 0) {
+                lines[f] += ", " + std::to_string(result.assumed) +
+                            " placed by assumption (their values repeat)";
+            }
         } catch (const std::exception& failure) {
             const std::string what = failure.what();
-            lines.push_back(what.rfind(nameOf(files[f]), 0) == 0 ? what
-                                                                 : nameOf(files[f]) + ": " + what);
+            lines[f] = what.rfind(nameOf(file), 0) == 0 ? what : nameOf(file) + ": " + what;
         }
         if (done) {
-            done(f + 1);
+            done(++imported);
         }
     }
     return lines;
