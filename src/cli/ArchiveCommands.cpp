@@ -466,6 +466,7 @@ int runArchiveCsv(const Command& command, Streams& streams) {
 
 int runArchiveSummary(const Command& command, Streams& streams) {
     const std::vector<tariff::Tariff> tariffs = readTariffFiles(command.tariffs);
+    const std::optional<tariff::Tariff> channel2 = readChannel2Tariff(command.tariffC2);
     return archiveQuery(command, [&](archive::Archive& archive) {
         const std::vector<std::string> loggers = loggersOf(archive, command);
         const std::string currency = utf8(persist::kDefaultCurrencySymbol);
@@ -476,7 +477,8 @@ int runArchiveSummary(const Command& command, Streams& streams) {
             const display::Summary summary = history::summarizeStretch(stretch);
             // Undated minutes at the price the logger last held, as the stretch's summary.
             const std::vector<tariff::TariffCost> costs =
-                costsUnder(tariffs, stretch.fieldRecords(), stretch.clock(), summary.price);
+                costsUnder(tariffs, stretch.fieldRecords(), stretch.clock(), summary.price,
+                           channel2);
             const SummaryLabels labels{
                 oneLine(logger + " (archive " + archive.description().toStdString() + ")"),
                 currency, "undated"};
