@@ -91,6 +91,22 @@ std::vector<std::string> importFiles(const QString& location, const std::string&
         } catch (const std::exception& failure) {
             const std::string what = failure.what();
             lines[f] = what.rfind(nameOf(file), 0) == 0 ? what : nameOf(file) + ": " + what;
+            const auto* archiveFailure = dynamic_cast<const archive::ArchiveError*>(&failure);
+            if (archiveFailure != nullptr &&
+                archiveFailure->kind() == archive::ArchiveError::Kind::Connection) {
+                // Nothing more can be done on that connection.
+                const int notTried = static_cast<int>(files.size()) - imported - 1;
+                std::erase(lines, std::string());
+                if (notTried > 0) {
+                    lines.push_back(std::to_string(notTried) +
+                                    (notTried == 1 ? " more file was" : " more files were") +
+                                    " not tried: the connection to the archive's server is lost");
+                }
+                if (done) {
+                    done(static_cast<int>(files.size()));
+                }
+                return lines;
+            }
         }
         if (done) {
             done(++imported);
