@@ -28,9 +28,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # PNG, so no SVG renderer is needed. The X11 display plug-in comes with libqt6gui6, which the
 # libraries pull in, and serves Wayland desktops through XWayland; qt6-wayland, only suggested,
 # lets the program talk Wayland itself.
+# The archive's SQL drivers are plug-ins, which the library dependencies do not show either:
+# SQLite's is needed, for the default archive is an SQLite file beside the data; PostgreSQL's
+# only for an archive shared on a server.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 # "View Data as Text" and the file selection screen's notes open their text through the
 # desktop's opener, xdg-open; without it both buttons can only say that no viewer started.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libqt6sql6-psql")
 
 include(CPack)

@@ -84,12 +84,16 @@ std::unique_ptr<TessaranApplication> connectToDisplay(int& argc, char** argv) {
 
 // A start from the menu has no terminal to read its failure on: it shows it in a box too.
 // The line is UTF-8, as the terminal has it; the box takes the program's own text.
-void showStartFailure(int& argc, char** argv, const std::string& line) {
-    const auto app = connectToDisplay(argc, argv);
+void showStartBox(const std::string& line) {
     tessaran::QtDialogs dialogs(tessaran::Tessaran::kCaption);
     dialogs.messageBox(
         "Tessaran Mk2 cannot start.\r\r" + tessaran::toCp1252(QString::fromUtf8(line)),
         tessaran::box::Critical, tessaran::Tessaran::kCaption);
+}
+
+void showStartFailure(int& argc, char** argv, const std::string& line) {
+    const auto app = connectToDisplay(argc, argv);
+    showStartBox(line);
 }
 
 }  // namespace
@@ -122,6 +126,12 @@ int main(int argc, char** argv) {
     }
 
     const auto application = connectToDisplay(argc, argv);
+    if (const std::optional<int> failed = tessaran::cli::enterFolderToMake(start)) {
+        if (start.fromMenu) {
+            showStartBox(start.failure);
+        }
+        return *failed;
+    }
     TessaranApplication& app = *application;
     QApplication::setApplicationName("Tessaran Mk2");
     QApplication::setQuitOnLastWindowClosed(false);

@@ -280,6 +280,11 @@ std::optional<DownloadFailure> Download::transfer(DownloadObserver& observer) {
         store.reset();  // the files before the box, the port after it
         return reported(fileFailure(error));
     } catch (const RunTimeError& error) {
+        // The port failed before the logger said a word (it could not be opened): an empty
+        // image file would only stand for a download that never was.
+        if (image_.empty()) {
+            store->discard();
+        }
         store.reset();
         return reported(unlessStopped(runTimeFailure(FailureKind::Serial, error, device())));
     }

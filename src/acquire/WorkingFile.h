@@ -45,6 +45,7 @@ class WorkingFile {
     void close() {
         onFile(name_, [&] { writer_.close(); });
     }
+    void discard() { writer_.discard(); }
 
   private:
     const char* name_;

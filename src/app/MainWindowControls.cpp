@@ -196,7 +196,7 @@ void Tessaran::setAccessibleNames() {
     for (int i = 0; i < 6; ++i) {
         Picture1[i]->setAccessibleName(QStringLiteral("%1, %2").arg(
             QLatin1String(quantities[i / 2]), QLatin1String(halves[i % 2])));
-        Picture1[i]->setAccessibleDescription(QStringLiteral(
+        Picture1[i]->setKeyHelp(QStringLiteral(
             "Left and Right move the red cursor a record, with Shift the blue one; Page Up and "
             "Page Down a tenth of the view; Home and End to the first and the last record; "
             "+ and - zoom in and out"));

@@ -120,6 +120,15 @@ class TessaranDIR : public QWidget {
     AppState& state() { return shell_.state(); }
     // The controls' places and looks (TessaranDIRControls.cpp), then their handlers.
     void buildControls();
+    // The steps of buildControls, in the order they run.
+    void setUpWindow();
+    void buildOutlines();
+    void buildHistoryBox(const QColor& menu);
+    void buildFilterRow(const QColor& menu);
+    void buildDriveRow(const QColor& buttonFace);
+    void buildLists(const QColor& buttonFace);
+    void buildExtensionAndExit();
+    void buildSelectionLine(const QColor& buttonFace);
     void connectHandlers();
 
     // Handlers, named by control and event.

@@ -104,7 +104,22 @@ qreal fittingPointSize(QFont font) {
 
 }  // namespace
 
+// The controls are made in the order of the design: it is their order of stacking (the outlines
+// lie beneath the rest) and of the Tab key.
 void TessaranDIR::buildControls() {
+    setUpWindow();
+    const QColor menu = QApplication::palette("QMenu").color(QPalette::Window);
+    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
+    buildOutlines();
+    buildHistoryBox(menu);
+    buildFilterRow(menu);
+    buildDriveRow(buttonFace);
+    buildLists(buttonFace);
+    buildExtensionAndExit();
+    buildSelectionLine(buttonFace);
+}
+
+void TessaranDIR::setUpWindow() {
     setWindowTitle(QStringLiteral("Tessaran  Drive, Folder and Directory File Selection"));
     setFixedSize(390, 395);
     // The wider stand-in for "MS Sans Serif" is made a little smaller where the screen's
@@ -113,15 +128,16 @@ void TessaranDIR::buildControls() {
     font.setPointSizeF(fittingPointSize(font));
     setFont(font);
     setWindowIcon(programIcon());
+}
 
-    const QColor menu = QApplication::palette("QMenu").color(QPalette::Window);
-    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
-
+void TessaranDIR::buildOutlines() {
     Shape1 = new RoundedFrame(QColor(0, 0, 192), 2, this);
     Shape1->setGeometry(8, 336, 209, 49);
     Shape3 = new RoundedFrame(Qt::black, 2, this);
     Shape3->setGeometry(181, 95, 41, 33);
+}
 
+void TessaranDIR::buildHistoryBox(const QColor& menu) {
     Label14 = new QLabel(QStringLiteral("History:"), this);
     Label14->setGeometry(8, 8, 41, 17);
     Label14->setToolTip(QStringLiteral("Click on the Notes button for details"));
@@ -132,7 +148,9 @@ void TessaranDIR::buildControls() {
     Combo1->setCompleter(nullptr);  // what the user types stays as typed
     Combo1->setGeometry(48, 8, 337, 21);
     setBackground(Combo1, QPalette::Base, menu);
+}
 
+void TessaranDIR::buildFilterRow(const QColor& menu) {
     PrefixLabel = new QLabel(QStringLiteral("Prefix 'Tessaran '"), this);
     PrefixLabel->setGeometry(8, 33, 97, 14);
     PrefixLabel->setAlignment(Qt::AlignCenter);
@@ -153,7 +171,9 @@ void TessaranDIR::buildControls() {
     RefreshA = new CommandButton(QStringLiteral("Refresh"), colour::kCyan, this);
     RefreshA->setGeometry(320, 31, 65, 20);
     RefreshA->setToolTip(QStringLiteral("Refreshes files list display"));
+}
 
+void TessaranDIR::buildDriveRow(const QColor& buttonFace) {
     Defaultharddrive = new QLabel(QStringLiteral("Hard Drive = C"), this);
     Defaultharddrive->setGeometry(8, 56, 81, 17);
 
@@ -173,7 +193,9 @@ void TessaranDIR::buildControls() {
     Notes = new CommandButton(QStringLiteral("NOTES"), colour::kCyan, this);
     Notes->setGeometry(168, 56, 49, 17);
     Notes->setToolTip(QStringLiteral("Detailed notes about this screen"));
+}
 
+void TessaranDIR::buildLists(const QColor& buttonFace) {
     File1 = new browse::ListBox(this);
     File1->setGeometry(224, 56, 161, 331);
     setBackground(File1, QPalette::Base, buttonFace);
@@ -182,7 +204,9 @@ void TessaranDIR::buildControls() {
     Dir1->setGeometry(8, 80, 169, 216);
     setBackground(Dir1, QPalette::Base, buttonFace);
     Dir1->setItemDelegate(new IndentDelegate(Dir1));
+}
 
+void TessaranDIR::buildExtensionAndExit() {
     Label19 = new QLabel(QStringLiteral("EXT ="), this);
     Label19->setGeometry(176, 96, 49, 17);
     Label19->setAlignment(Qt::AlignCenter);
@@ -196,7 +220,9 @@ void TessaranDIR::buildControls() {
     Quit = new CommandButton(QStringLiteral("EXIT"), colour::kGreen, this);
     Quit->setGeometry(184, 168, 33, 33);
     Quit->setToolTip(QStringLiteral("Return to main screen"));
+}
 
+void TessaranDIR::buildSelectionLine(const QColor& buttonFace) {
     Text1 = new browse::ClickableText(QStringLiteral("Selected File - Nil"), this);
     Text1->setReadOnly(true);
     Text1->setGeometry(8, 304, 209, 19);

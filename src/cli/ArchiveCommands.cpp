@@ -500,7 +500,7 @@ int runArchiveSummary(const Command& command, Streams& streams) {
                 costsUnder(tariffs, stretch.fieldRecords(), stretch.clock(), summary.price);
             const SummaryLabels labels{
                 oneLine(logger + " (archive " + archive.description().toStdString() + ")"),
-                currency};
+                currency, "undated"};
             if (command.json) {
                 std::string one = summaryJson(summary, labels, costs);
                 while (!one.empty() && one.back() == '\n') {

@@ -12,7 +12,7 @@
 namespace tessaran::cli {
 
 int runCsv(const Command& command, Streams& streams) {
-    const LoadedFile loaded = loadDataFile(command.file);
+    const LoadedFile loaded = loadDataFile(command.file, datafile::LineForm::Edited);
     const datafile::ClockTime clock =
         datafile::ClockTime::of(clockNameOf(command.file), loaded.dataLine);
 

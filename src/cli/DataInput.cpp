@@ -46,7 +46,7 @@ void forEachTextLine(const QString& path, const std::function<void(std::string&&
     }
 }
 
-LoadedFile loadDataFile(const QString& path) {
+LoadedFile loadDataFile(const QString& path, datafile::LineForm form) {
     // Line by line, keeping only the lines the loader takes: a data line of hundreds of
     // megabytes is held once, never beside a copy of the whole file.
     std::size_t count = 0;
@@ -75,6 +75,9 @@ LoadedFile loadDataFile(const QString& path) {
     }
     if (!dataLine) {
         throw Failure(status::FileFailed, fileMessage(path, "holds no records"));
+    }
+    if (!datafile::isDataLine(*dataLine, form)) {
+        throw Failure(status::FileFailed, fileMessage(path, "not a data file"));
     }
     loaded.dataLine = std::move(*dataLine);
     return loaded;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "datafile/DataFile.h"
+
 namespace tessaran::cli {
 
 // Calls `each` with the file's lines in order (CR LF, LF or CR end a line), one held at a
@@ -15,12 +17,15 @@ namespace tessaran::cli {
 void forEachTextLine(const QString& path, const std::function<void(std::string&& line)>& each);
 
 // The price and the records of a data file, as the window's loader takes them: line 2 by its
-// numeric value, then the first later line of at least 8 characters as the data line.
+// numeric value, then the first later line of at least 8 characters as the data line, which
+// must have the form `form` (datafile::isDataLine): a spreadsheet copy, a CSV or a text is
+// "not a data file". What goes into the archive has the form a download writes; a reader that
+// only shows the file takes one edited by hand too.
 struct LoadedFile {
     long long price = 0;
     std::string dataLine;
 };
-LoadedFile loadDataFile(const QString& path);
+LoadedFile loadDataFile(const QString& path, datafile::LineForm form = datafile::LineForm::Written);
 
 // "PATH: DESCRIPTION", the one line of a file's or a folder's failure; the path as a terminal
 // shows it (platform/LocalPath.h).

@@ -33,6 +33,18 @@ StoredSettings readStoredSettings() {
     AppState& state = stored.state;
     setStartFileDefaults(state);
     state.MonthNames = datafile::monthNameTable();
+    try {
+        files::probe(persist::kSettingsFile);
+    } catch (const RunTimeError& error) {
+        // A FIFO or a device at the name: said before the logger is asked anything, since the
+        // settings could never take the download as their current file.
+        if (error.number() == err::PathFileAccess) {
+            throw Failure(
+                status::FileFailed,
+                fileMessage(QDir::toNativeSeparators(files::nativePath(persist::kSettingsFile)),
+                            error.description()));
+        }
+    }
     if (files::canRead(persist::kSettingsFile)) {
         try {
             persist::readSettings(state, stored.choices);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "cli/CommandLine.h"
+#include "cli/WorkingFolder.h"
 
 namespace tessaran::cli {
 
@@ -68,7 +69,15 @@ struct WindowStart {
     bool fromMenu = false;
     QString file{};         // the data file to open, absolute; empty for none
     std::string failure{};  // a menu start that could not begin: the line it printed
+    // The menu's own folder when it is not there yet: made and entered only once a display is
+    // there to open the window on (enterFolderToMake), so that a start that cannot show a
+    // window leaves nothing behind.
+    std::optional<WorkingFolder> folderToMake{};
 };
+
+// Makes and enters the folder a menu start left to make. On failure prints its one line and
+// keeps it in `window.failure`, and gives the exit status.
+std::optional<int> enterFolderToMake(WindowStart& window);
 
 // What runs a parsed command that is not the window: runCommand, or the program's way to it.
 using RunCommand = int (*)(const Command& command, Streams& streams);

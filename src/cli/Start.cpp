@@ -108,6 +108,20 @@ std::string utf8(std::string_view cp1252) {
     return toQString(cp1252).toStdString();
 }
 
+std::optional<int> enterFolderToMake(WindowStart& window) {
+    if (!window.folderToMake) {
+        return std::nullopt;
+    }
+    try {
+        enterWorkingFolder(*window.folderToMake);
+        return std::nullopt;
+    } catch (const RunTimeError& error) {
+        window.failure = fileMessage(window.folderToMake->path, error.description());
+        printFailure(std::cerr, window.failure);
+        return status::FileFailed;
+    }
+}
+
 std::optional<int> commandLineMain(int argc, char** argv, WindowStart& window, RunCommand run) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
@@ -135,6 +149,10 @@ std::optional<int> commandLineMain(int argc, char** argv, WindowStart& window, R
             }
         }
         const WorkingFolder folder = chooseWorkingFolder(command, place);
+        if (failure.empty() && folder.createIfMissing && !QFileInfo::exists(folder.path)) {
+            window.folderToMake = folder;
+            return std::nullopt;
+        }
         if (failure.empty()) {
             try {
                 enterWorkingFolder(folder);

@@ -13,7 +13,7 @@ namespace tessaran::cli {
 
 int runSummary(const Command& command, Streams& streams) {
     const std::vector<tariff::Tariff> tariffs = readTariffFiles(command.tariffs);
-    LoadedFile loaded = loadDataFile(command.file);
+    LoadedFile loaded = loadDataFile(command.file, datafile::LineForm::Edited);
     const datafile::Records records(loaded.dataLine);
     std::string().swap(loaded.dataLine);  // the figures read the records alone
     if (records.empty()) {

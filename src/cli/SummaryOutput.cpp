@@ -219,9 +219,11 @@ void writeSummaryJson(std::ostream& out, const display::Summary& summary,
     json += "  \"days\": [";
     for (std::size_t d = 0; d < summary.days.size(); ++d) {
         const display::DayFigures& day = summary.days[d];
-        const std::string name = day.date
-                                     ? jsonString(day.date->toString(Qt::ISODate).toStdString())
-                                     : std::to_string(day.number);
+        const std::string name =
+            day.date ? jsonString(day.date->toString(Qt::ISODate).toStdString())
+            : labels.undatedDay.empty()
+                ? std::to_string(day.number)
+                : jsonString(labels.undatedDay + ' ' + std::to_string(day.number));
         json += std::string(d == 0 ? "\n" : ",\n") + "    {\"day\": " + name +
                 ", \"first_minute\": " + std::to_string(day.first) +
                 ", \"minutes\": " + std::to_string(day.count) +

@@ -16,6 +16,9 @@ namespace tessaran::cli {
 struct SummaryLabels {
     std::string file;      // the data file as given, UTF-8
     std::string currency;  // the currency symbol, UTF-8
+    // The JSON "day" of a day without a date: its number, or, when this is given, a string of
+    // it and the number ("undated 6"), so that every "day" of an archive's summary is a string.
+    std::string undatedDay{};
 };
 
 std::string summaryText(const display::Summary& summary, const SummaryLabels& labels);

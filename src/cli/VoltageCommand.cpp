@@ -10,7 +10,7 @@
 namespace tessaran::cli {
 
 int runVoltage(const Command& command, Streams& streams) {
-    LoadedFile loaded = loadDataFile(command.file);
+    LoadedFile loaded = loadDataFile(command.file, datafile::LineForm::Edited);
     const datafile::Records records(loaded.dataLine);
     std::string().swap(loaded.dataLine);  // the report reads the records alone
     if (records.empty()) {

@@ -142,4 +142,52 @@ long long priceValue(std::string_view priceLine) {
     return static_cast<long long>(value);
 }
 
+namespace {
+
+bool isField(std::string_view field) {
+    std::size_t i = 0;
+    while (i < field.size() && field[i] == ' ') {
+        ++i;
+    }
+    if (i == field.size()) {
+        return false;
+    }
+    for (; i < field.size(); ++i) {
+        if (field[i] < '0' || field[i] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A record, or the last one of an edited line without its final comma (19 characters).
+bool isRecord(std::string_view record, LineForm form) {
+    for (std::size_t f = 0; f < 4; ++f) {
+        const std::size_t comma = 5 * f + 4;
+        if (form == LineForm::Written && !isField(record.substr(5 * f, 4))) {
+            return false;
+        }
+        if (comma < record.size() ? record[comma] != ',' : f != 3) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isDataLine(std::string_view dataLine, LineForm form) {
+    const std::size_t rest = dataLine.size() % kRecordLength;
+    if (dataLine.empty() ||
+        (rest != 0 && (form == LineForm::Written || rest != kRecordLength - 1))) {
+        return false;
+    }
+    for (std::size_t at = 0; at < dataLine.size(); at += kRecordLength) {
+        if (!isRecord(dataLine.substr(at, kRecordLength), form)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace tessaran::datafile

@@ -80,4 +80,15 @@ inline std::size_t recordCount(std::string_view dataLine) {
     return (dataLine.size() + 1) / kRecordLength;
 }
 
+// Whether a data line is one of records of the fixed-width form, 20 characters each: four
+// fields of 4 characters, each followed by its comma. What stands in that place in a
+// spreadsheet copy, a CSV or a text is not.
+//   Written: as a download writes it, whole records, every field a number right-justified in
+//     its 4 characters (blanks, then digits). The archive takes only such a line, so it never
+//     keeps a spreadsheet row as a record.
+//   Edited: the commas in their places, anything in the fields, the last record's comma
+//     possibly missing: a data file edited by hand, as the command line's readers take it.
+enum class LineForm { Written, Edited };
+bool isDataLine(std::string_view dataLine, LineForm form = LineForm::Written);
+
 }  // namespace tessaran::datafile

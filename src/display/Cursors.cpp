@@ -36,6 +36,18 @@ void showLineAsPressed(DisplayControls& controls, const AppState& state, std::si
     }
 }
 
+// The focused panel says the reading a key moved its cursor to: the labels that show it do not
+// have the focus, so a screen reader would say nothing of them.
+void announceReading(DisplayControls& controls, const display::CursorReadouts& out, int index,
+                     std::size_t c) {
+    const display::Plot& plot = controls.plot;
+    const std::size_t record = plot.cursor[c].value_or(0);
+    const std::string clock =
+        plot.clock.at(record) ? display::cursorClockText(plot.clock, record) : std::string();
+    controls.Picture1.at(static_cast<std::size_t>(index))
+        ->announceReading(toQString(display::cursorAnnouncement(out, index, c, clock)));
+}
+
 }  // namespace
 
 void Picture1_MouseDown(Shell& shell, DisplayControls& controls, int index, int button, double x) {
@@ -108,10 +120,10 @@ void Picture1_KeyDown(Shell& shell, DisplayControls& controls, int index, displa
     state.CursorPanel[c] = shown.halfOf(keyed->record);
     plot.cursor[c] = keyed->record;
     showCursors(controls);
-    showCursorReadouts(shell, controls);
+    announceReading(controls, showCursorReadouts(shell, controls), index, c);
 }
 
-void showCursorReadouts(Shell& shell, DisplayControls& controls) {
+display::CursorReadouts showCursorReadouts(Shell& shell, DisplayControls& controls) {
     const AppState& state = shell.state();
     const display::Plot& plot = controls.plot;
     const std::string symbol = controls.currencySymbol();
@@ -130,6 +142,7 @@ void showCursorReadouts(Shell& shell, DisplayControls& controls) {
     const std::size_t red = plot.cursor[0].value_or(0);
     const std::size_t blue = plot.cursor[1].value_or(0);
     showClockTimes(controls, red, blue, std::min(red, blue), std::max(red, blue));
+    return out;
 }
 
 }  // namespace tessaran

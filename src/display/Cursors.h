@@ -2,6 +2,7 @@
 
 #include "display/CursorKeys.h"
 #include "display/DisplayControls.h"
+#include "display/Readouts.h"
 #include "state/Shell.h"
 
 namespace tessaran {
@@ -15,12 +16,13 @@ void Picture1_MouseDown(Shell& shell, DisplayControls& controls, int index, int 
 // A key on graph panel `index` while it has the focus: the movement keys place and move the red
 // cursor (the blue one with `blue`) a record, a tenth of the view, or to either end, the view
 // following it; + and - zoom about the red cursor (about the panel's middle while it is not in
-// view). The readouts are then those of a press on the cursor's record. Connect it to every
-// panel's keyPressed signal.
+// view). The readouts are then those of a press on the cursor's record, and the panel itself
+// says the reading (see GraphPanel::announceReading). Connect it to every panel's keyPressed
+// signal.
 void Picture1_KeyDown(Shell& shell, DisplayControls& controls, int index, display::PanelKey key,
                       bool blue);
 
-// Every readout recomputed from both cursors' records.
-void showCursorReadouts(Shell& shell, DisplayControls& controls);
+// Every readout recomputed from both cursors' records; the texts shown.
+display::CursorReadouts showCursorReadouts(Shell& shell, DisplayControls& controls);
 
 }  // namespace tessaran

@@ -133,6 +133,19 @@ void GraphPanel::drawTrace(std::span<const display::ColumnSpan> trace, const QCo
     changed();
 }
 
+void GraphPanel::setKeyHelp(const QString& help) {
+    keyHelp_ = help;
+    setAccessibleDescription(help);
+}
+
+void GraphPanel::announceReading(const QString& reading) {
+    const QString description = reading.isEmpty() ? keyHelp_ : reading + ". " + keyHelp_;
+    if (description == accessibleDescription()) {
+        return;  // nothing new to say
+    }
+    setAccessibleDescription(description);  // Qt tells the screen reader of the change
+}
+
 void GraphPanel::setOverlayLine(int slot, std::optional<int> column, const QColor& colour) {
     overlays_.at(static_cast<std::size_t>(slot)) = Overlay{column, colour};
     changed();

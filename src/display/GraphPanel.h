@@ -52,6 +52,12 @@ class GraphPanel : public QWidget {
     // Vertical overlay lines on a pixel column; an empty value removes that overlay.
     void setOverlayLine(int slot, std::optional<int> column, const QColor& colour);
 
+    // What a screen reader says of the panel beside its name: how its keys work, after the
+    // reading at the cursor a key moved last. A new reading changes the accessible description,
+    // and Qt tells the screen reader so, which then says it while the panel has the focus.
+    void setKeyHelp(const QString& help);
+    void announceReading(const QString& reading);
+
     // The text shown when the pointer rests on a pixel column (empty: no tooltip).
     void setToolTipSource(std::function<QString(int index, int column)> source) {
         toolTipSource_ = std::move(source);
@@ -111,6 +117,7 @@ class GraphPanel : public QWidget {
     };
     std::array<Overlay, 2> overlays_{};
     std::function<QString(int, int)> toolTipSource_;
+    QString keyHelp_;
 };
 
 }  // namespace tessaran

@@ -8,6 +8,19 @@
 
 namespace tessaran::display {
 
+std::string cursorAnnouncement(const CursorReadouts& readouts, int panel, std::size_t cursor,
+                               std::string_view clockText) {
+    const std::size_t quantity = static_cast<std::size_t>(panel / 2);
+    std::string said = std::string(cursor == 0 ? "Red" : "Blue") +
+                       " cursor: " + readouts.value.at(2 * quantity + cursor) + " at " +
+                       readouts.timing.at(cursor);
+    if (!clockText.empty()) {
+        said += ", ";
+        said += clockText;
+    }
+    return said;
+}
+
 CursorReadouts cursorReadouts(const datafile::Records& records,
                               const std::array<std::size_t, 2>& cursors, long long price,
                               std::string_view symbol) {

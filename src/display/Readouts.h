@@ -24,6 +24,12 @@ CursorReadouts cursorReadouts(const datafile::Records& records,
                               const std::array<std::size_t, 2>& cursors, long long price,
                               std::string_view symbol);
 
+// What the focused panel `panel` (0..5) says of cursor `cursor` (0 red, 1 blue) once a key has
+// moved it: its panel's reading and its time into the record, then `clockText` when not empty.
+// "Red cursor: 201Vac at 0h 1m, Sat 24 Oct 2026 14:03".
+std::string cursorAnnouncement(const CursorReadouts& readouts, int panel, std::size_t cursor,
+                               std::string_view clockText);
+
 // The whole-record duration of a data line: "68h 15m" for 4095 records.
 std::string durationText(std::string_view dataLine);
 

@@ -126,6 +126,13 @@ std::vector<std::string> dayCells(const DayRow& day, const std::string& symbol) 
     return cells(text(day.date, "yyyy-MM-dd ddd"), day, symbol);
 }
 
+std::string countText(std::size_t days, std::size_t months) {
+    const auto counted = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + ' ' + (n == 1 ? one : many);
+    };
+    return counted(days, "day", "days") + " in " + counted(months, "month", "months");
+}
+
 std::vector<std::string> monthCells(const MonthRow& month, const std::string& symbol) {
     return cells(text(month.month, "MMMM yyyy"), month, symbol);
 }

@@ -49,6 +49,8 @@ void markUndated(std::vector<MonthRow>& months, const std::vector<archive::DayIn
 // its kWh and its cost with the currency symbol, then the undated mark.
 std::vector<std::string> dayCells(const DayRow& day, const std::string& symbol);
 std::vector<std::string> monthCells(const MonthRow& month, const std::string& symbol);
+// The status line's count: "1 day in 1 month", "19 days in 2 months".
+std::string countText(std::size_t days, std::size_t months);
 // The table's column titles, beside the cells.
 const std::vector<std::string>& columnTitles();
 inline constexpr const char* kUndatedMark = "undated beside";

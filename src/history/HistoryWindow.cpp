@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
@@ -96,6 +97,17 @@ HistoryWindow::HistoryWindow(Dialogs& dialogs, DocumentDialogs& documents, Host 
     connect(Voltage, &QPushButton::clicked, this, [this] { Voltage_Click(); });
     connect(Downloads, &QPushButton::clicked, this, [this] { Downloads_Click(); });
     resize(760, 720);
+}
+
+void HistoryWindow::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((modifiers == Qt::ControlModifier && event->key() == Qt::Key_W) ||
+        (modifiers == Qt::NoModifier && event->key() == Qt::Key_Escape)) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HistoryWindow::buildControls() {
@@ -323,7 +335,7 @@ void HistoryWindow::showDays() {
     for (const MonthRow& month : months_) {
         days += month.days.size();
     }
-    Status->setText(QStringLiteral("%1 days in %2 months").arg(days).arg(months_.size()));
+    Status->setText(QString::fromStdString(countText(days, months_.size())));
 }
 
 std::vector<DayRow> HistoryWindow::selectedDays() const {

@@ -88,6 +88,9 @@ class HistoryWindow : public QWidget {
     // Coming back to the window reads the archive again when it changed meanwhile (a download,
     // the command line).
     void changeEvent(QEvent* event) override;
+    // Escape and Ctrl+W close it, as they close the day-by-day report; the table and the
+    // buttons pass them on to here.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void buildControls();

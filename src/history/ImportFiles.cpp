@@ -53,6 +53,9 @@ archive::DataFileContent readDataFile(const QString& path) {
             break;
         }
     }
+    if (!content.dataLine.empty() && !datafile::isDataLine(content.dataLine)) {
+        throw std::runtime_error(nameOf(path) + ": not a data file");
+    }
     return content;
 }
 

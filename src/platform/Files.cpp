@@ -95,6 +95,12 @@ bool exists(const QString& native) {
     throw RunTimeError(err::PathFileAccess);
 }
 
+RunTimeError notAPlainFileToRead(const QString& native) {
+    return RunTimeError(err::PathFileAccess,
+                        QDir::toNativeSeparators(native).toStdString() +
+                            " is not a plain file; the program reads only plain files");
+}
+
 std::unique_ptr<QFile> openForReading(const QString& native) {
     checkFault(Operation::OpenRead, native);
     auto file = std::make_unique<QFile>(native);
@@ -102,12 +108,20 @@ std::unique_ptr<QFile> openForReading(const QString& native) {
         throw RunTimeError(err::PathFileAccess);
     }
 #ifdef Q_OS_UNIX
-    // By the name's own bytes, which QFile cannot spell when they are no UTF-8.
+    // By the name's own bytes, which QFile cannot spell when they are no UTF-8. Without
+    // blocking: opening a FIFO waits for a writer, and a device may wait for its line; only a
+    // plain file is read, and it reads alike either way.
     errno = 0;
-    const int fd = ::open(systemName(native).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(systemName(native).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         throwFor(*file, native, errno);
     }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw notAPlainFileToRead(native);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         throwFor(*file, native, 0);
@@ -574,6 +588,11 @@ void Writer::close() {
         throwFor(*file_, nativePath_, errno);
     }
     file_->close();
+}
+
+void Writer::discard() {
+    file_->close();
+    QFile::remove(nativePath_);
 }
 
 void setFaultHook(FaultHook hook) {

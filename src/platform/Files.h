@@ -123,6 +123,8 @@ class Writer {
     Writer& operator=(const Writer&) = delete;
     void write(std::string_view bytes);
     void close();  // flushes; throws on failure
+    // Closes the file and removes it, quietly: for a file that should not be left behind.
+    void discard();
 
   private:
     QString nativePath_;

@@ -318,7 +318,8 @@ TEST_F(DownloadCore, APortThatCannotBeOpenedNamesItsDevice) {
     const auto first = line.find("/nonexistent/ttyUSB9");
     ASSERT_NE(first, std::string::npos) << line;
     EXPECT_EQ(line.find("/nonexistent/ttyUSB9", first + 1), std::string::npos) << line;
-    EXPECT_EQ(work.read("store.txt"), "");
+    // No port, no image: an empty store.txt would only stand for a download that never was.
+    EXPECT_FALSE(work.exists("store.txt"));
 }
 
 TEST_F(DownloadCore, AFolderHeldByAnotherDownloadIsRefusedOrAwaited) {

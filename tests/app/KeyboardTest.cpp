@@ -2,6 +2,9 @@
 // accessibility layer: names a screen reader says, Enter on a focused button, the cursors
 // placed and moved with the keys of a focused panel, Escape on the file selection screen.
 
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QAccessible>
 #include <QTest>
 
@@ -187,6 +190,80 @@ TEST_F(Keyboard, ThePanelKeysPlaceAndMoveTheCursorsAndZoom) {
     press(amps, Qt::Key_Minus);
     EXPECT_EQ(linesOn(2, colour::kBlue), std::vector<int>{0});
     EXPECT_EQ(linesOn(2, colour::kRed), blueWhole);  // where the blue one stood at the end
+}
+
+// The accessibility events the program sends, as a screen reader's bridge receives them.
+struct AccessibleEvents {
+    // Qt hands events on only while the platform's accessibility is active, as it is on a
+    // desktop where a screen reader runs.
+    AccessibleEvents() : platform(QGuiApplicationPrivate::platformIntegration()->accessibility()) {
+        wasActive = platform != nullptr && platform->isActive();
+        if (platform != nullptr) {
+            platform->setActive(true);
+        }
+        previous = QAccessible::installUpdateHandler(&AccessibleEvents::note);
+    }
+    ~AccessibleEvents() {
+        QAccessible::installUpdateHandler(previous);
+        if (platform != nullptr) {
+            platform->setActive(wasActive);
+        }
+    }
+    static void note(QAccessibleEvent* event) {
+        if (event->type() == QAccessible::DescriptionChanged) {
+            descriptions().push_back(
+                {event->object(), event->accessibleInterface()->text(QAccessible::Description)});
+        }
+    }
+    struct Said {
+        QObject* object;
+        QString description;
+    };
+    static std::vector<Said>& descriptions() {
+        static std::vector<Said> said;
+        return said;
+    }
+    QPlatformAccessibility* platform;
+    QAccessible::UpdateHandler previous;
+    bool wasActive = false;
+};
+
+TEST_F(Keyboard, AKeyThatMovesACursorHasTheFocusedPanelSayTheReading) {
+    Tessaran& w = *window;
+    loadDay();
+    AccessibleEvents events;
+    ASSERT_NE(events.platform, nullptr) << "no accessibility in this platform plugin";
+    const struct {
+        int panel;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* said;  // the description's start; "" when nothing is said
+    } steps[] = {
+        {2, Qt::Key_Home, {}, "Red cursor: 0A at 0h 0m"},
+        {2, Qt::Key_Right, {}, "Red cursor: 0.01A at 0h 1m"},
+        {2, Qt::Key_Left, {}, "Red cursor: 0A at 0h 0m"},
+        {2, Qt::Key_Left, {}, ""},  // at the first record already: nothing changed
+        {0, Qt::Key_End, Qt::ShiftModifier, "Blue cursor: 239Vac at 23h 59m"},
+        {5, Qt::Key_PageDown, {}, "Red cursor: 0A at 2h 24m"},
+        {2, Qt::Key_Plus, {}, ""},  // a zoom moves no cursor
+    };
+    for (const auto& s : steps) {
+        GraphPanel* panel = w.Picture1[s.panel];
+        panel->setFocus(Qt::TabFocusReason);
+        AccessibleEvents::descriptions().clear();
+        QTest::keyClick(panel, s.key, s.modifiers);
+        const auto& said = AccessibleEvents::descriptions();
+        if (*s.said == '\0') {
+            EXPECT_TRUE(said.empty()) << s.panel << " " << s.key;
+            continue;
+        }
+        ASSERT_EQ(said.size(), 1u) << s.said;
+        EXPECT_EQ(said[0].object, panel) << s.said;
+        EXPECT_TRUE(said[0].description.startsWith(QString(s.said) + ". "))
+            << said[0].description.toStdString();
+        // The keys' help stays after the reading.
+        EXPECT_TRUE(said[0].description.endsWith("+ and - zoom in and out")) << s.said;
+    }
 }
 
 TEST_F(Keyboard, BeforeAnyLoadThePanelKeysDoNothing) {

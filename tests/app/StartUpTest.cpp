@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "app/AppFixture.h"
 #include "persist/Settings.h"
 #include "platform/Files.h"
@@ -157,6 +159,30 @@ TEST_F(StartUp, AWorkingFolderThatCannotBeWrittenIsReportedOnceAndTheProgramRuns
     EXPECT_TRUE(QDir(work.path()).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(w.Label9->text(), "No File Selected Yet");
     EXPECT_EQ(w.state().ComPort, 1);
+}
+
+TEST_F(StartUp, AFifoAtOneOfItsFilesIsReportedByNameAndNeverWaitedFor) {
+    for (const char* name : {"TessaranSettings.txt", "TessaranHistory.txt", "ClearTessaran.txt"}) {
+        SCOPED_TRACE(name);
+        window.reset();
+        for (const char* file :
+             {"TessaranSettings.txt", "TessaranHistory.txt", "ClearTessaran.txt"}) {
+            QFile::remove(work.pathOf(file));  // the FIFO of the round before among them
+        }
+        work.write("TessaranHistory.txt", "C:\\\r\n");
+        work.write("ClearTessaran.txt", "x\r\n");
+        work.write("TessaranSettings.txt", kDefaultSettings);
+        QFile::remove(work.pathOf(name));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(work.pathOf(name)).constData(), 0600), 0);
+
+        start();
+        ASSERT_FALSE(errorNumberLine().empty());
+        EXPECT_EQ(errorNumberLine(), "Error number 75");
+        EXPECT_TRUE(toCp1252(window->errorScreen().Label2->text())
+                        .starts_with((work.pathOf(name) + " is not a plain file").toStdString()))
+            << toCp1252(window->errorScreen().Label2->text());
+        EXPECT_TRUE(window->isVisible());
+    }
 }
 
 TEST_F(StartUp, ClosingTheMainWindowSavesNothing) {

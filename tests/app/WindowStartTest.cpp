@@ -54,11 +54,15 @@ TEST(WindowStart, WithNoDisplayItSaysSoInOneLineAndExitsOne) {
         {"no display", noDisplayEnvironment(), {}},
         {"an unreachable display", unreachable, {}},
         {"with a file", noDisplayEnvironment(), {"day.txt"}},
+        // The menu's folder in a home started in: it is not made for a window that cannot open.
+        {"from the menu", noDisplayEnvironment(), {"--from-menu"}},
     };
     for (const auto& c : cases) {
         QTemporaryDir start;
         writeFile(start.filePath("day.txt"), dayFile());
-        const ProgramRun run = runProgram(c.arguments, start.path(), c.environment);
+        QProcessEnvironment environment = c.environment;
+        environment.insert("HOME", start.path());
+        const ProgramRun run = runProgram(c.arguments, start.path(), environment);
         EXPECT_FALSE(run.crashed) << c.what;
         EXPECT_EQ(run.exitStatus, 1) << c.what;
         EXPECT_EQ(run.err, kNoDisplayLine) << c.what;

@@ -100,6 +100,29 @@ const std::vector<Scenario>& scenarios() {
              downloads.push_back(ring.download(folder, 10));
              return downloads;
          }},
+        {"the price falls between downloads: each record keeps the earliest one's", 1,
+         [](RingLogger& ring, const QString& folder) {
+             std::vector<RingDownload> downloads;
+             downloads.push_back(ring.download(folder, 14));
+             ring.setPrice(640);
+             ring.run(kDay);
+             downloads.push_back(ring.download(folder, 15));
+             ring.setPrice(590);
+             ring.run(kDay);
+             downloads.push_back(ring.download(folder, 16));
+             return downloads;
+         }},
+        {"a restart right after a download", 1,
+         [](RingLogger& ring, const QString& folder) {
+             std::vector<RingDownload> downloads;
+             downloads.push_back(ring.download(folder, 50));
+             ring.restart();
+             ring.run(kDay);
+             downloads.push_back(ring.download(folder, 5));
+             ring.run(kDay);
+             downloads.push_back(ring.download(folder, 25));
+             return downloads;
+         }},
         {"a file named otherwise between two downloads", 1,
          [](RingLogger& ring, const QString& folder) {
              std::vector<RingDownload> downloads;

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 #include "Program.h"
 #include "datafile/ClockTime.h"
@@ -202,6 +203,36 @@ TEST_F(ArchiveProgram, SummaryOfOneDownloadIsTessaranSummaryOfItsFile) {
     const QJsonObject archived = loggers[0].toObject();
     for (const char* key : {"minutes", "channels", "volts", "days", "price"}) {
         EXPECT_EQ(archived[key], file[key]) << key;
+    }
+}
+
+TEST_F(ArchiveProgram, WhatIsNotADataFileIsRefusedInOneLineAndTheOthersAreImported) {
+    const RingDownload only = ring.download(work.path(), 45);
+    const std::string copy = "TessaranXCL" + only.name.substr(8);
+    ASSERT_EQ(run({"export", name(only)}).exitStatus, 0);
+    ASSERT_EQ(run({"csv", name(only), "-o", "rows.csv"}).exitStatus, 0);
+    work.write("notes.txt",
+               "Logger in the garage\r\nmoved on Tuesday\r\nthe fridge is on channel 2\r\n");
+
+    const ProgramRun added =
+        run({"archive", "add", QString::fromStdString(copy), name(only), "rows.csv", "notes.txt"});
+    EXPECT_EQ(added.exitStatus, 5);
+    EXPECT_EQ(added.out, only.name + ": 4095 records, 4095 new, 0 already there, 0 newly dated\n");
+    // One line each, in the batch's own order.
+    for (const std::string& refused : {copy, std::string("rows.csv"), std::string("notes.txt")}) {
+        EXPECT_NE(added.err.find("tessaran: " + refused + ": not a data file\n"), std::string::npos)
+            << added.err;
+    }
+    EXPECT_EQ(std::count(added.err.begin(), added.err.end(), '\n'), 3) << added.err;
+    const ProgramRun listed = run({"archive", "list"});
+    EXPECT_NE(listed.out.find("4095 records"), std::string::npos) << listed.out;
+
+    // The readers of one file say the same of a spreadsheet copy.
+    for (const char* subcommand : {"csv", "summary"}) {
+        const ProgramRun read = run({subcommand, QString::fromStdString(copy)});
+        EXPECT_EQ(read.exitStatus, 5) << subcommand;
+        EXPECT_EQ(read.err, "tessaran: " + copy + ": not a data file\n") << subcommand;
+        EXPECT_EQ(read.out, "") << subcommand;
     }
 }
 

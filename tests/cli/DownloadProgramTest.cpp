@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -158,6 +159,11 @@ TEST_F(DownloadProgram, FailuresExitWithTheirStatusAndTheWindowsWordsAndWriteNoD
         EXPECT_TRUE(run.err.ends_with("\n" + tail)) << c.name << ": " << run.err;
         EXPECT_TRUE(dataFilesIn(folder()).isEmpty()) << c.name;
         EXPECT_EQ(readFile(folder(kSettings)), kEarlierSettings) << c.name;
+        // The image file as the window leaves it: empty when the logger gave no block, else
+        // what arrived and its line end.
+        const QFileInfo store(folder("store.txt"));
+        EXPECT_TRUE(store.exists()) << c.name;
+        EXPECT_EQ(store.size() == 0, c.exitStatus == 3) << c.name << ": " << store.size();
     }
 }
 
@@ -182,6 +188,20 @@ TEST_F(DownloadProgram, AMissingDeviceIsLoggerNotFound) {
     EXPECT_EQ(failure.find("/dev/no-such-tty"), failure.rfind("/dev/no-such-tty")) << failure;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;  // waiting, failure
     EXPECT_TRUE(dataFilesIn(folder()).isEmpty());
+    // No port, no download: nothing is left that looks like the image of one.
+    EXPECT_EQ(QDir(working).entryList(QDir::Files), QStringList{kSettings});
+}
+
+TEST_F(DownloadProgram, AFifoAtTheSettingsIsOneLineNamingItBeforeTheLoggerIsAsked) {
+    QFile::remove(folder(kSettings));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder(kSettings)).constData(), 0600), 0);
+    SimulatedLogger logger(oneChip(), false);
+    const ProgramRun run = download(logger);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_EQ(run.err, "tessaran: " + folder(kSettings).toStdString() +
+                           ": is not a plain file; the program reads only plain files\n");
+    EXPECT_EQ(logger.blocksServed(), 0);
+    EXPECT_EQ(QDir(working).entryList(QDir::Files | QDir::System), QStringList{kSettings});
 }
 
 // Ctrl+C (or another signal) once `shown` is on standard error; gives what the program printed

@@ -22,5 +22,27 @@ TEST(JsonString, EscapesQuotesBackslashesAndControlsAndKeepsUtf8) {
     EXPECT_EQ(jsonString("£"), "\"£\"");
 }
 
+TEST(SummaryJson, AnArchivesUndatedDayIsAStringAsItsDatedOnesAre) {
+    display::Summary summary;
+    display::DayFigures dated;
+    dated.number = 5;
+    dated.date = QDate(2026, 10, 24);
+    display::DayFigures undated;
+    undated.number = 6;
+    summary.days = {dated, undated};
+    const struct {
+        const char* undatedDay;
+        const char* undatedJson;
+    } cases[] = {
+        {"undated", "{\"day\": \"undated 6\","},  // the archive's summary
+        {"", "{\"day\": 6,"},                     // a file's summary, as it always was
+    };
+    for (const auto& c : cases) {
+        const std::string json = summaryJson(summary, {"f", "\xC2\xA3", c.undatedDay});
+        EXPECT_NE(json.find("{\"day\": \"2026-10-24\","), std::string::npos) << json;
+        EXPECT_NE(json.find(c.undatedJson), std::string::npos) << json;
+    }
+}
+
 }  // namespace
 }  // namespace tessaran::cli

@@ -115,5 +115,30 @@ TEST(DataFileWrite, ReplacesTheFileWholeOrNotAtAll) {
     EXPECT_EQ(work.read(name), fileText(1, 750, data));
 }
 
+TEST(DataFileLine, OnlyWholeFixedWidthRecordsAreADataLineAndAnEditedOneReadsToo) {
+    const std::string two = recordText({1, 240, 435, 0}) + recordText({0, 239, 9999, 5});
+    const struct {
+        const char* what;
+        std::string line;
+        bool written;  // the archive takes it
+        bool edited;   // a reader of one file takes it
+    } cases[] = {
+        {"two records as a download writes them", two, true, true},
+        {"nothing", "", false, false},
+        {"the last comma missing", two.substr(0, 39), false, true},
+        {"a fraction and a sign in fields", "   0,99.5, 968,-435,", false, true},
+        {"a field of blanks", "   0,    ,   1,   2,", false, true},
+        {"a record cut short", two.substr(0, 30), false, false},
+        {"a spreadsheet copy's row", "   1, 240, 4.35, 0.00", false, false},
+        {"its header", "Start Flag,Volts AC,Amps C1,Amps C2", false, false},
+        {"a CSV row", "2026-10-24T10:00:00+01:00,Logger 1,1,231,0.38,0.00", false, false},
+        {"a text", "the fridge is on channel 2 since May", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isDataLine(c.line), c.written) << c.what;
+        EXPECT_EQ(isDataLine(c.line, LineForm::Edited), c.edited) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace tessaran::datafile

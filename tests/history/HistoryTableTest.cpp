@@ -101,5 +101,21 @@ TEST(HistoryTable, TheChartHasABarADayUpTo62ThenAWeekThenAMonth) {
     EXPECT_TRUE(chartOf({}).bars.empty());
 }
 
+TEST(HistoryTable, TheCountSaysOneDayAndOneMonthInTheSingular) {
+    const struct {
+        std::size_t days;
+        std::size_t months;
+        const char* text;
+    } cases[] = {
+        {1, 1, "1 day in 1 month"},
+        {2, 1, "2 days in 1 month"},
+        {31, 2, "31 days in 2 months"},
+        {0, 0, "0 days in 0 months"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(countText(c.days, c.months), c.text);
+    }
+}
+
 }  // namespace
 }  // namespace tessaran::history

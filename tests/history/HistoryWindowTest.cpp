@@ -115,6 +115,27 @@ TEST_F(HistoryWindowTest, TheTableIsEveryDayOfTheTruthNewestFirstUnderItsMonth) 
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+TEST_F(HistoryWindowTest, EscapeAndCtrlWCloseItFromTheTableAsTheReportCloses) {
+    const ArchivedWeeks weeks(folder.path(), location, 2);
+    window->refresh();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool closes;
+    } keys[] = {
+        {Qt::Key_Escape, Qt::NoModifier, true},
+        {Qt::Key_W, Qt::ControlModifier, true},
+        {Qt::Key_W, Qt::NoModifier, false},
+        {Qt::Key_Escape, Qt::ShiftModifier, false},
+    };
+    for (const auto& k : keys) {
+        window->show();
+        window->Days->setFocus();
+        QTest::keyClick(window->Days, k.key, k.modifiers);
+        EXPECT_EQ(window->isVisible(), !k.closes) << k.key << " " << k.modifiers;
+    }
+}
+
 TEST_F(HistoryWindowTest, TheChartFollowsTheSelectionAndAChoiceGoesToTheGraphs) {
     const ArchivedWeeks weeks(folder.path(), location, 14);
     window->refresh();

@@ -38,11 +38,16 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Description | wc -l)" -ge 2 ] || fail "the Description has no long description"
 depends="$(field Depends)"
 # The libraries the program loads at their first use count as much as the program itself.
-for needed in libqt6core6 libqt6widgets6 libqt6serialport6 libqt6charts6 libqt6printsupport6 libqt6sql6 libc6; do
+for needed in libqt6core6 libqt6widgets6 libqt6serialport6 libqt6charts6 libqt6printsupport6 libqt6sql6 libqt6sql6-sqlite libc6; do
     [[ "$depends" =~ (^|, )$needed( |,|$) ]] || fail "Depends lacks $needed: $depends"
 done
-[[ "$(field Recommends)" =~ (^|, )xdg-utils( |,|$) ]] ||
-    fail "Recommends lacks xdg-utils, the opener of the text viewer: $(field Recommends)"
+recommends="$(field Recommends)"
+[[ "$recommends" =~ (^|, )xdg-utils( |,|$) ]] ||
+    fail "Recommends lacks xdg-utils, the opener of the text viewer: $recommends"
+[[ "$recommends" =~ (^|, )libqt6sql6-psql( |,|$) ]] ||
+    fail "Recommends lacks libqt6sql6-psql, the driver of an archive on a server: $recommends"
+[[ "$depends" =~ (^|, )libqt6sql6-psql( |,|$) ]] &&
+    fail "Depends holds libqt6sql6-psql, which only a server archive needs: $depends"
 # Debian's own check of a package against its policy. Informational tags and overridden ones pass.
 if ! command -v lintian >/dev/null; then
     fail "lintian is not installed (scripts/install-deps.sh installs it)"

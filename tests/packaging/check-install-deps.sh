@@ -17,7 +17,6 @@ fail() {
 make_machine() {
     local bin="$1" with_sudo="$2"
     mkdir -p "$bin"
-    ln -s "$(command -v grep)" "$bin/grep"
     printf '#!/bin/sh\nexit 1\n' >"$bin/dpkg-query"
     printf '#!/bin/sh\necho 1000\n' >"$bin/id"
     printf '#!/bin/sh\necho "apt-get $*" >>"%s/ran"\n' "$work" >"$bin/apt-get"
@@ -25,6 +24,8 @@ make_machine() {
         printf '#!/bin/sh\necho "sudo $*" >>"%s/ran"\n' "$work" >"$bin/sudo"
     fi
     chmod +x "$bin"/*
+    # Linked after the chmod: through the link it would reach the system's own grep.
+    ln -s "$(command -v grep)" "$bin/grep"
 }
 
 bash_path="$(command -v bash)"

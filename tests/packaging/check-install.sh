@@ -55,7 +55,10 @@ check_validators() {
     out="$(appstreamcli validate --no-net "$metainfo" 2>&1)" || fail "metainfo: $out"
     grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo's release is not $version"
     out="$(zcat "$man" | groff -ww -man -z 2>&1)" && [ -z "$out" ] || fail "man page (groff): $out"
-    out="$(MANWIDTH=80 man -l "$man" 2>&1 >/dev/null)" && [ -z "$out" ] || fail "man page (man -l): $out"
+    # In the C locale man renders for plain ASCII, where a character the page names without an
+    # ASCII form warns: the page must read alike whatever locale its reader has.
+    out="$(LC_ALL=C MANWIDTH=80 man -l "$man" 2>&1 >/dev/null)" && [ -z "$out" ] ||
+        fail "man page (man -l): $out"
 }
 
 case "$mode" in

@@ -415,6 +415,40 @@ TEST(Files, TheProgramsOwnFilesAreNeverReplacedThroughALinkOrOverASpecialFile) {
                            "TessaranSettings.txt", "victim.txt"}));
 }
 
+TEST(Files, OnlyAPlainFileIsReadAndAFifoOrADeviceAtTheNameNeverWaits) {
+    // Opened the usual way, a FIFO waits for a writer that never comes.
+    testing::WorkFolder work;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(work.pathOf("TessaranSettings.txt")).constData(), 0600),
+              0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), work.pathOf("TessaranHistory.txt")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(work.pathOf("fifo.txt")).constData(), 0600), 0);
+    constexpr const char* kNotRead = " is not a plain file; the program reads only plain files";
+
+    const struct {
+        const char* how;
+        QString file;
+        std::function<void()> read;
+    } refused[] = {
+        {"probe", "TessaranSettings.txt", [] { files::probe("TessaranSettings.txt"); }},
+        {"line by line", "TessaranSettings.txt",
+         [] { files::LineReader reader("tessaransettings.txt"); }},
+        {"whole, a device behind a link", "TessaranHistory.txt",
+         [] { files::readAll("TessaranHistory.txt"); }},
+        {"its length", "TessaranHistory.txt", [] { files::length("TessaranHistory.txt"); }},
+        {"a path the command line names", "fifo.txt",
+         [&] { files::LineReader reader(LocalPath{work.pathOf("fifo.txt")}); }},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.how);
+        const RunTimeError error = errorOf(r.read);
+        EXPECT_EQ(error.number(), 75);
+        EXPECT_EQ(error.description(), (work.pathOf(r.file) + kNotRead).toStdString());
+    }
+    EXPECT_FALSE(files::canRead("TessaranSettings.txt"));
+    work.write("ClearTessaran.txt", "Tessaran first loaded \r\n");
+    EXPECT_TRUE(files::canRead("ClearTessaran.txt"));
+}
+
 TEST(Files, AnOutputTheUserNamesThatIsADeviceOrAFifoIsWrittenInPlace) {
     testing::WorkFolder work;
     const auto userNamed = files::AtomicWriter::Target::UserNamed;

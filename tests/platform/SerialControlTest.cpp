@@ -49,6 +49,9 @@ TEST(SerialDevice, PortsAreTheNamedDeviceElseTheUsbAdaptersElseTheFixedPorts) {
 
 TEST(SerialDevice, AFailedOpenNamesTheDeviceAndTheWayOut) {
     // A file stands for the device node: its owner, group and mode are what count.
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving the stand-in node another owner and the dialout group needs root";
+    }
     QTemporaryDir folder;
     const std::string node = folder.filePath("ttyUSB0").toStdString();
     ASSERT_EQ(::close(::open(node.c_str(), O_CREAT | O_WRONLY, 0600)), 0);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,6 +50,9 @@ QStringList asServerUser(const QString& program) {
 bool run(QStringList command, QString& output, int timeoutMs = 120000) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // The server's programs start by entering their working folder, which the postgres user may
+    // not reach from ours (a build inside /root); the root folder everyone may enter.
+    process.setWorkingDirectory(QStringLiteral("/"));
     const QString program = command.takeFirst();
     process.start(program, command);
     if (!process.waitForStarted(timeoutMs)) {
@@ -134,9 +138,31 @@ bool makeTemplate(const QString& templateFolder, QString& reason) {
     return QFileInfo::exists(templateFolder + "/PG_VERSION");
 }
 
+// Whether the server's user may reach a folder: every folder above it must let that user pass.
+bool serverUserReaches(const QString& folder) {
+    if (!runningAsRoot()) {
+        return true;
+    }
+    QString output;
+    return run({QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"),
+                QStringLiteral("--"), QStringLiteral("test"), QStringLiteral("-x"), folder},
+               output);
+}
+
+// The template beside the build, unless the server's user cannot reach the build (a build in
+// /root): then one in /tmp named after the build's folder, so that two builds never share one.
 QString templateFolder() {
     const QString built = QStringLiteral(TESSARAN_POSTGRES_TEMPLATE);
-    return built.isEmpty() ? QDir::tempPath() + "/tessaran-postgres-15-template" : built;
+    if (built.isEmpty()) {
+        return QStringLiteral("/tmp/tessaran-postgres-15-template");
+    }
+    const QString parent = QFileInfo(built).absolutePath();
+    if (serverUserReaches(parent)) {
+        return built;
+    }
+    const QByteArray key =
+        QCryptographicHash::hash(QFile::encodeName(built), QCryptographicHash::Sha256).toHex();
+    return "/tmp/tessaran-postgres-15-template-" + QString::fromLatin1(key.left(16));
 }
 
 QString& unavailable() {
@@ -183,7 +209,8 @@ bool PostgresServer::setUp(QString& reason) {
         reason = QStringLiteral("Qt's QPSQL driver is missing (Debian's libqt6sql6-psql)");
         return false;
     }
-    if (!makeTemplate(templateFolder(), reason)) {
+    const QString cluster = templateFolder();
+    if (!makeTemplate(cluster, reason)) {
         return false;
     }
     // The socket's path must stay short (about 100 bytes) and reachable by the server's user:
@@ -212,8 +239,7 @@ bool PostgresServer::setUp(QString& reason) {
     }
 
     QString output;
-    if (!run({QStringLiteral("cp"), QStringLiteral("-a"), templateFolder(), folder_ + "/data"},
-             output) ||
+    if (!run({QStringLiteral("cp"), QStringLiteral("-a"), cluster, folder_ + "/data"}, output) ||
         !giveToServerUser(folder_, output)) {
         reason = "cannot copy the cluster: " + output;
         return false;
