@@ -1,7 +1,11 @@
 // The tariff file's reader: any input is refused with one line, or gives a tariff whose bands
-// cover every minute of every day of the week exactly once, by rates of the band's own name.
+// cover every minute of every kind of day it prices (the days of the week, and the holidays it
+// lists) exactly once, by rates of the band's own name; or whose slots rise on whole minutes
+// without overlapping. Input up to the first NUL byte is the tariff, the rest the CSV of any
+// slot file it names.
 
 #include <QByteArray>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -14,8 +18,9 @@ using fuzz::shown;
 
 namespace {
 
-void checkPeriod(const tariff::Period& period) {
-    for (int day = 1; day <= 7; ++day) {
+void checkRates(const tariff::Period& period) {
+    const int kinds = period.holidays.empty() ? 7 : tariff::kDayKinds;
+    for (int day = 1; day <= kinds; ++day) {
         for (int minute = 0; minute < tariff::kMinutesPerDay; ++minute) {
             int covering = 0;
             const tariff::Rate* rate = nullptr;
@@ -25,7 +30,7 @@ void checkPeriod(const tariff::Period& period) {
                     rate = &r;
                 }
             }
-            require(covering == 1, "every minute of every day has exactly one rate",
+            require(covering == 1, "every minute of every kind of day has exactly one rate",
                     "day " + std::to_string(day) + " minute " + std::to_string(minute) + ": " +
                         std::to_string(covering));
             const int band = period.bandAt(day, minute);
@@ -37,17 +42,44 @@ void checkPeriod(const tariff::Period& period) {
     }
 }
 
+void checkSlots(const tariff::Period& period) {
+    for (std::size_t s = 0; s < period.timeSlots.size(); ++s) {
+        const tariff::Slot& slot = period.timeSlots[s];
+        require(slot.start < slot.end && slot.start % 60'000 == 0 && slot.end % 60'000 == 0,
+                "a slot runs forward on whole minutes");
+        require(s == 0 || period.timeSlots[s - 1].end <= slot.start, "slots do not overlap");
+        require(slot.perKwh >= -tariff::kMoneyMax && slot.perKwh <= tariff::kMoneyMax,
+                "a slot's price is within bounds");
+        require(period.slotAt(slot.start) == static_cast<std::ptrdiff_t>(s) &&
+                    period.slotAt(slot.end - 1) == static_cast<std::ptrdiff_t>(s),
+                "a slot holds its own minutes");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray json(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const qsizetype split = input.indexOf('\0');
+    const QByteArray json = split < 0 ? input : input.left(split);
+    const QByteArray csv = split < 0 ? QByteArray() : input.mid(split + 1);
     try {
-        const tariff::Tariff tariff = tariff::parseTariff(json);
+        const tariff::Tariff tariff =
+            tariff::parseTariff(json, [&](const QString&) { return csv; });
         require(!tariff.name.empty() && !tariff.periods.empty(), "a tariff has a name and periods");
         for (std::size_t p = 0; p < tariff.periods.size(); ++p) {
-            require(p == 0 || tariff.periods[p - 1].from < tariff.periods[p].from,
+            const tariff::Period& period = tariff.periods[p];
+            require(p == 0 || tariff.periods[p - 1].from < period.from,
                     "periods follow in date order");
-            checkPeriod(tariff.periods[p]);
+            require(std::adjacent_find(period.holidays.begin(), period.holidays.end(),
+                                       [](const QDate& a, const QDate& b) { return !(a < b); }) ==
+                        period.holidays.end(),
+                    "holidays rise, each once");
+            if (period.bySlots()) {
+                checkSlots(period);
+            } else {
+                checkRates(period);
+            }
         }
     } catch (const tariff::Refusal& refusal) {
         const std::string line = refusal.what();

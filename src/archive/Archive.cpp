@@ -128,12 +128,12 @@ Archive::Archive(const QString& location, Access access) : impl_(std::make_uniqu
     // A reader reads one state of the archive, whatever others import meanwhile: from here to
     // its closing, every query sees the archive as it was at the first.
     beginSnapshot(impl_->database);
-    int version = schemaVersion(impl_->database);
-    if (version == 0) {
+    SchemaVersions versions = schemaVersions(impl_->database);
+    if (versions.version == 0) {
         throw ArchiveError(ArchiveError::Kind::Open,
                            "no archive at " + displayLocation(location).toStdString());
     }
-    if (version < kSchemaVersion) {
+    if (versions.version < kSchemaVersion) {
         // An earlier version's archive is brought up to date once, by a writer, then read.
         closeConnection(impl_->database);
         try {
@@ -154,12 +154,16 @@ Archive::Archive(const QString& location, Access access) : impl_(std::make_uniqu
         }
         impl_->connection = openConnection(location, access);
         beginSnapshot(impl_->database);
-        version = schemaVersion(impl_->database);
+        versions = schemaVersions(impl_->database);
     }
-    checkSchema(impl_->database, version);
+    checkSchema(impl_->database, versions);
 }
 
 Archive::~Archive() = default;
+
+void Archive::setLockNotice(std::function<void(const std::string&)> notice) {
+    impl_->lockNotice = std::move(notice);
+}
 
 const QString& Archive::location() const {
     return impl_->location;
@@ -209,10 +213,10 @@ std::vector<LoggerInfo> Archive::loggers() {
 }
 
 void Archive::renameLogger(const std::string& from, const std::string& to) {
+    checkLoggerName(to);
     Transaction transaction(impl_->database);
-    // In one order, so two renames never wait for each other.
-    lockLogger(impl_->database, text(std::min(from, to)));
-    lockLogger(impl_->database, text(std::max(from, to)));
+    // Every writer of the loggers table waits, so that no import creates `to` meanwhile.
+    lockTable(impl_->database, QStringLiteral("loggers"), impl_->lockNotice);
     const std::int64_t id = impl_->loggerOrFail(from);
     if (from == to) {
         return;

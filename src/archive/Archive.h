@@ -16,6 +16,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -33,15 +34,20 @@ namespace tessaran::archive {
 inline constexpr const char* kDefaultArchiveName = "TessaranArchive.sqlite";
 // The logger a download goes to unless the user names one.
 inline constexpr const char* kDefaultLoggerName = "Logger 1";
+// The longest names the archive takes, in characters, the same on every engine (checked before
+// any engine sees them): a logger's, and a file's name without its folder.
+inline constexpr std::size_t kLoggerNameMax = 100;
+inline constexpr std::size_t kFileNameMax = 255;
 
 class ArchiveError : public std::runtime_error {
   public:
     enum class Kind {
-        Open,      // the archive cannot be opened or created (missing folder, not a database)
-        Version,   // written by a newer program
-        Database,  // a statement failed (full disk, read-only file, a server gone)
-        Refused,   // the merge refused a download; nothing of it was imported
-        Usage,     // no such logger, a name already taken
+        Open,        // the archive cannot be opened or created (missing folder, not a database)
+        Version,     // written by a newer program
+        Database,    // a statement failed (full disk, read-only file, a server gone)
+        Refused,     // the merge refused a download; nothing of it was imported
+        Usage,       // no such logger, a name already taken, a name too long
+        Connection,  // the connection to the server is lost: nothing more can be done on it
     };
     ArchiveError(Kind kind, const std::string& message)
         : std::runtime_error(message), kind_(kind) {}
@@ -172,6 +178,10 @@ class Archive {
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
+    // Where a wait for another program's import is told ("...: waiting for the import from
+    // HOST since 10:20:31"); by default nowhere.
+    void setLockNotice(std::function<void(const std::string&)> notice);
+
     const QString& location() const;
     // The location as messages and printed lines show it (a server without its password).
     QString description() const;
@@ -179,7 +189,7 @@ class Archive {
 
     // Loggers by name.
     std::vector<LoggerInfo> loggers();
-    // Renames a logger; Usage when `from` is missing or `to` is taken.
+    // Renames a logger; Usage when `from` is missing, `to` is taken or too long.
     void renameLogger(const std::string& from, const std::string& to);
     // The downloads kept for a logger, by moment (files without one last, by name).
     std::vector<DownloadInfo> downloads(const std::string& logger);
@@ -188,7 +198,7 @@ class Archive {
     // or nothing. Refused (with a message naming the logger) when its records overlap the
     // logger's history in time but differ in content, when the logger's ring shows it is
     // another logger's, or when another logger holds its records (unless `loggerNamed`: the
-    // user named the logger).
+    // user named the logger). Usage for a name longer than the archive takes.
     ImportResult import(const std::string& logger, const DataFileContent& file,
                         bool loggerNamed = false);
 

@@ -94,6 +94,24 @@ QString quotedOption(const QString& keyword, QString value) {
     return keyword + "='" + value + "'";
 }
 
+// What the program's sessions ask of the server, unless the URI's options say otherwise: no
+// statement or wait for a lock beyond 30 s (the waits for another machine's import have their
+// own, see lockWait()), a transaction left idle for 30 s (a client frozen inside it: a laptop
+// closed) ended by the server, so that its locks go; a peer that vanished found by keepalives;
+// only errors as messages (the server's notices would reach standard error as lines).
+const QString kSessionSettings = QStringLiteral(
+    "-c statement_timeout=30s -c lock_timeout=30s -c idle_in_transaction_session_timeout=30s"
+    " -c tcp_keepalives_idle=10 -c tcp_keepalives_interval=5 -c tcp_keepalives_count=3"
+    " -c client_min_messages=error");
+
+// libpq's keywords the program sets unless the URI does: a server that does not answer is
+// reported in seconds, not after the system's TCP time-out; the server's own lists
+// (pg_stat_activity) show who is connected; a server that vanished is noticed by keepalives.
+const std::pair<const char*, const char*> kConnectDefaults[] = {
+    {"connect_timeout", "10"}, {"application_name", "tessaran"}, {"keepalives", "1"},
+    {"keepalives_idle", "10"}, {"keepalives_interval", "5"},     {"keepalives_count", "3"},
+};
+
 }  // namespace
 
 bool ArchiveAddress::isServerAddress(const QString& text) {
@@ -235,21 +253,22 @@ void ArchiveAddress::applyTo(QSqlDatabase& database) const {
     } else if (!port_.isEmpty()) {
         options << quotedOption(QStringLiteral("port"), port_);  // one port a host
     }
-    bool timeoutGiven = false;
-    bool nameGiven = false;
+    QStringList given;
+    QString serverOptions = kSessionSettings;
     for (const auto& [keyword, value] : options_) {
-        options << quotedOption(keyword, value);
-        timeoutGiven = timeoutGiven || keyword == QLatin1String("connect_timeout");
-        nameGiven = nameGiven || keyword == QLatin1String("application_name");
+        given << keyword;
+        if (keyword == QLatin1String("options")) {
+            serverOptions += ' ' + value;  // the URI's own come later, and so win
+        } else {
+            options << quotedOption(keyword, value);
+        }
     }
-    // A server that does not answer is reported in seconds, not after the system's TCP time-out.
-    if (!timeoutGiven) {
-        options << quotedOption(QStringLiteral("connect_timeout"), QStringLiteral("10"));
+    for (const auto& [keyword, value] : kConnectDefaults) {
+        if (!given.contains(QLatin1String(keyword))) {
+            options << quotedOption(QLatin1String(keyword), QLatin1String(value));
+        }
     }
-    // The server's own lists (pg_stat_activity) show who is connected.
-    if (!nameGiven) {
-        options << quotedOption(QStringLiteral("application_name"), QStringLiteral("tessaran"));
-    }
+    options << quotedOption(QStringLiteral("options"), serverOptions);
     database.setConnectOptions(options.join(';'));
 }
 

@@ -1,11 +1,13 @@
 #include "archive/ArchiveConnection.h"
 
-#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QThread>
 #include <QUrl>
 #include <atomic>
@@ -15,6 +17,7 @@
 
 #include "archive/Archive.h"
 #include "archive/ArchiveAddress.h"
+#include "archive/ServerSession.h"
 #include "archive/Sql.h"
 
 namespace tessaran::archive {
@@ -65,8 +68,21 @@ void walMode(QSqlDatabase& database, const QString& location) {
     }
 }
 
-// A database on a PostgreSQL server. Nothing is set for the session: the archive keeps times
-// as numbers, and its SQL is the same on both engines.
+// The statement time-out the server keeps for this session (the program's own, the URI's or
+// the role's), for the deadline on waits for the server.
+Milliseconds statementTimeoutOf(QSqlDatabase& database, const QString& location) {
+    QSqlQuery query(database);
+    if (!query.exec(
+            QStringLiteral("SELECT setting FROM pg_settings WHERE name = 'statement_timeout'")) ||
+        !query.next()) {
+        failOpen(database, location, errorLine(query.lastError()));
+    }
+    return Milliseconds(query.value(0).toLongLong());
+}
+
+// A database on a PostgreSQL server. The session's settings come with the login (see
+// ArchiveAddress::applyTo): the archive keeps times as numbers, and its SQL is the same on both
+// engines.
 QSqlDatabase openServerConnection(const QString& location) {
     ArchiveAddress address;
     try {
@@ -83,9 +99,7 @@ QSqlDatabase openServerConnection(const QString& location) {
     if (!database.open()) {
         failOpen(database, location, errorLine(database.lastError()));
     }
-    // The server's notices and warnings (an IF EXISTS that found nothing, a shutdown's farewell
-    // before the error that reports it) would reach standard error as lines of their own.
-    pragma(database, location, QStringLiteral("SET client_min_messages = error"));
+    watchServerConnection(database, statementTimeoutOf(database, location));
     return database;
 }
 
@@ -261,6 +275,7 @@ QSqlDatabase openConnection(const QString& location, Access access) {
 }
 
 void closeConnection(QSqlDatabase& database) {
+    forgetServerConnection(database);
     const QString name = database.connectionName();
     const bool leftLog =
         readOnlyFile(database) && !database.databaseName().contains(QLatin1String("immutable=1"));
@@ -275,9 +290,9 @@ void closeConnection(QSqlDatabase& database) {
 
 Dialect dialectOf(const QSqlDatabase& database) {
     if (database.driverName() == QLatin1String("QPSQL")) {
-        return {QStringLiteral("BYTEA")};
+        return {QStringLiteral("BYTEA"), true};
     }
-    return {QStringLiteral("BLOB")};
+    return {QStringLiteral("BLOB"), false};
 }
 
 QString displayLocation(const QString& location) {
@@ -314,6 +329,9 @@ QString displayLocation(const QSqlDatabase& database) {
     text += '/' + database.databaseName();
     if (socket && !host.isEmpty()) {
         text += QStringLiteral("?host=") + host;
+        if (database.port() != -1) {
+            text += QStringLiteral("&port=") + QString::number(database.port());
+        }
     }
     return text;
 }
@@ -333,32 +351,191 @@ bool onServer(const QSqlDatabase& database) {
     return database.driverName() == QLatin1String("QPSQL");
 }
 
-// Advisory lock keys: a class of this program's own, and within it 0 for the whole archive
-// and a logger name's hash for a logger (two names that share a hash only take turns).
-constexpr int kLockClass = 0x7E55A2;
+constexpr std::chrono::seconds kDefaultLockWait(120);
+const QString kLockSavepoint = QStringLiteral("tessaran_lock");
+// PostgreSQL's SQLSTATE for a lock that NOWAIT or lock_timeout gave up on.
+const QString kLockNotAvailable = QStringLiteral("55P03");
 
-void advisoryLock(QSqlDatabase& database, int key) {
-    Statement lock(database, QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"));
-    lock.bind(kLockClass).bind(key);
-    lock.run();
+// What an import shows the server's lists while it holds its logger (pg_stat_activity's
+// application_name, which every role may read): what a program waiting for it says.
+QString importName() {
+    return QStringLiteral("tessaran import since %1 on %2")
+        .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate), QSysInfo::machineHostName());
 }
+
+// "the import from HOST since 10:20:31", or the session as the server lists it.
+std::string holderText(const QString& applicationName, qlonglong pid) {
+    static const QRegularExpression ours(QStringLiteral("^tessaran import since (\\S+) on (.*)$"));
+    const QRegularExpressionMatch match = ours.match(applicationName);
+    if (match.hasMatch()) {
+        const QDateTime since = QDateTime::fromString(match.captured(1), Qt::ISODate);
+        return ("the import from " + match.captured(2) + " since " +
+                since.toLocalTime().toString(QStringLiteral("HH:mm:ss")))
+            .toStdString();
+    }
+    const QString process = QStringLiteral("process %1 on the server").arg(pid);
+    return ("another session (" +
+            (applicationName.isEmpty() ? process : applicationName + ", " + process) + ")")
+        .toStdString();
+}
+
+// Who holds the lock, found through pg_locks (readable by every role); "another import" when
+// it has just let go.
+std::string holderOf(QSqlDatabase& database, const QString& holders, const QVariant& value) {
+    QSqlQuery query(database);
+    const QString sql = QStringLiteral(
+                            "SELECT a.application_name, a.pid FROM pg_locks l"
+                            " JOIN pg_stat_activity a ON a.pid = l.pid"
+                            " WHERE l.granted AND l.pid <> pg_backend_pid() AND ") +
+                        holders;
+    ServerDeadline deadline(database);
+    if (query.exec(withValues(database, sql, {value})) && query.next()) {
+        return holderText(query.value(0).toString(), query.value(1).toLongLong());
+    }
+    return "another import";
+}
+
+bool runLock(QSqlDatabase& database, QSqlQuery& query, const QString& sql,
+             const QVariantList& values) {
+    return query.exec(withValues(database, sql, values));
+}
+
+// Runs a lock statement. Another transaction's lock is named through `notice` and waited for up
+// to lockWait(), in a savepoint so that the attempt that found it taken leaves the transaction
+// as it was.
+void takeLock(QSqlDatabase& database, QSqlQuery& query, const QString& sql,
+              const QVariantList& values, const std::function<std::string()>& holder,
+              const LockNotice& notice) {
+    execute(database, "SAVEPOINT " + kLockSavepoint);
+    {
+        ServerDeadline deadline(database);
+        if (runLock(database, query, sql + QStringLiteral(" NOWAIT"), values)) {
+            execute(database, "RELEASE SAVEPOINT " + kLockSavepoint);
+            return;
+        }
+    }
+    if (query.lastError().nativeErrorCode() != kLockNotAvailable) {
+        failDatabase(database, sql, errorLine(query.lastError()));
+    }
+    execute(database, "ROLLBACK TO SAVEPOINT " + kLockSavepoint);
+    const std::string who = holder();
+    const std::string shown = displayLocation(database).toStdString();
+    if (notice) {
+        notice(shown + ": waiting for " + who);
+    }
+    const auto wait = std::chrono::duration_cast<Milliseconds>(lockWait());
+    const auto giveUp = [&] {
+        throw ArchiveError(ArchiveError::Kind::Database,
+                           shown + ": gave up after " + std::to_string(lockWait().count()) +
+                               " s waiting for " + who +
+                               " (TESSARAN_LOCK_WAIT sets how many seconds)");
+    };
+    if (wait.count() == 0) {
+        giveUp();
+    }
+    execute(database, QStringLiteral("SET LOCAL lock_timeout = %1").arg(wait.count()));
+    execute(database, QStringLiteral("SET LOCAL statement_timeout = 0"));
+    bool locked = false;
+    {
+        ServerDeadline deadline(database, wait);
+        locked = runLock(database, query, sql, values);
+    }
+    if (!locked) {
+        if (query.lastError().nativeErrorCode() != kLockNotAvailable) {
+            failDatabase(database, sql, errorLine(query.lastError()));
+        }
+        giveUp();
+    }
+    execute(database, QStringLiteral("SET LOCAL lock_timeout TO DEFAULT"));
+    execute(database, QStringLiteral("SET LOCAL statement_timeout TO DEFAULT"));
+    execute(database, "RELEASE SAVEPOINT " + kLockSavepoint);
+}
+
+// Holders of a table lock that keeps writers out.
+const QString kTableHolders = QStringLiteral(
+    "l.locktype = 'relation' AND l.relation = to_regclass(?)"
+    " AND l.mode NOT IN ('AccessShareLock', 'RowShareLock')");
+// The holder of a row: the transaction in its xmax.
+const QString kLoggerHolders = QStringLiteral(
+    "l.locktype = 'transactionid' AND l.mode = 'ExclusiveLock'"
+    " AND l.transactionid = (SELECT xmax FROM loggers WHERE name = ?)");
 
 }  // namespace
 
-void lockLogger(QSqlDatabase& database, const QString& loggerName) {
-    if (onServer(database)) {
-        const QByteArray hash =
-            QCryptographicHash::hash(loggerName.toUtf8(), QCryptographicHash::Sha256);
-        std::int32_t key = 0;
-        std::memcpy(&key, hash.constData(), sizeof key);
-        advisoryLock(database, key == 0 ? 1 : key);
-    }
+std::chrono::seconds lockWait() {
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("TESSARAN_LOCK_WAIT", &ok);
+    return ok && seconds >= 0 ? std::chrono::seconds(seconds) : kDefaultLockWait;
 }
 
-void lockArchive(QSqlDatabase& database) {
-    if (onServer(database)) {
-        advisoryLock(database, 0);
+QStringList archiveTables(QSqlDatabase& database) {
+    if (!onServer(database)) {
+        return database.tables();
     }
+    Statement query(database, QStringLiteral("SELECT n.nspname, c.relname FROM pg_namespace n"
+                                             " LEFT JOIN pg_class c ON c.relnamespace = n.oid"
+                                             " AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"
+                                             " WHERE n.nspname = current_schema()"));
+    query.run();
+    QStringList tables;
+    bool schema = false;
+    while (query.next()) {
+        schema = true;
+        if (!query.value(1).isNull()) {
+            tables << query.value(1).toString();
+        }
+    }
+    if (!schema) {
+        throw ArchiveError(ArchiveError::Kind::Open,
+                           displayLocation(database).toStdString() +
+                               ": no schema to keep the archive in (none of the search_path"
+                               " exists: create one, or name one with"
+                               " ?options=-csearch_path%3DSCHEMA)");
+    }
+    return tables;
+}
+
+std::optional<std::int64_t> lockLogger(QSqlDatabase& database, const QString& loggerName,
+                                       const LockNotice& notice) {
+    const QString find = QStringLiteral("SELECT id FROM loggers WHERE name = ?");
+    if (!onServer(database)) {
+        Statement query(database, find);
+        query.bind(loggerName);
+        query.run();
+        return query.next() ? std::optional(query.value(0).toLongLong()) : std::nullopt;
+    }
+    const auto holder = [&] { return holderOf(database, kLoggerHolders, loggerName); };
+    // The name goes up with the lock: set_config runs as the row is read, before it is locked.
+    const QString lockRow = QStringLiteral(
+        "SELECT id, set_config('application_name', ?, true) FROM loggers WHERE name = ?"
+        " FOR UPDATE");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QSqlQuery query(database);
+        query.setForwardOnly(true);
+        takeLock(database, query, lockRow, {importName(), loggerName}, holder, notice);
+        if (query.next()) {
+            return query.value(0).toLongLong();
+        }
+        if (attempt == 0) {
+            // No such logger: keep every other writer of the loggers table out, and look again
+            // (another import may have created it and committed meanwhile).
+            lockTable(database, QStringLiteral("loggers"), notice);
+        }
+    }
+    Statement name(database, QStringLiteral("SELECT set_config('application_name', ?, true)"));
+    name.bind(importName());
+    name.run();
+    return std::nullopt;
+}
+
+void lockTable(QSqlDatabase& database, const QString& table, const LockNotice& notice) {
+    if (!onServer(database)) {
+        return;
+    }
+    QSqlQuery query(database);
+    takeLock(
+        database, query, QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table), {},
+        [&] { return holderOf(database, kTableHolders, table); }, notice);
 }
 
 }  // namespace tessaran::archive

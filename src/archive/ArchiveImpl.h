@@ -31,6 +31,21 @@ inline std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A name no longer than the archive takes, in characters: Usage otherwise.
+inline void checkLength(const std::string& name, std::size_t longest, const char* what) {
+    const auto characters = static_cast<std::size_t>(text(name).toUcs4().size());
+    if (characters > longest) {
+        throw ArchiveError(ArchiveError::Kind::Usage,
+                           std::string(what) + " is longer than the archive takes (" +
+                               std::to_string(characters) + " characters; at most " +
+                               std::to_string(longest) + ")");
+    }
+}
+
+inline void checkLoggerName(const std::string& name) {
+    checkLength(name, kLoggerNameMax, "the logger's name");
+}
+
 inline datafile::SampleRecord sampleOf(const Fields& fields) {
     return {fields.values[0], fields.values[1], fields.values[2], fields.values[3]};
 }
@@ -57,6 +72,7 @@ struct LoadedChunk {
 // Each logger's history as stored, over one connection.
 struct HistoryStore {
     QSqlDatabase& database;
+    LockNotice lockNotice;  // where a wait for another program's import is told
 
     std::optional<std::int64_t> findLogger(const std::string& name) {
         Statement query(database, QStringLiteral("SELECT id FROM loggers WHERE name = ?"));
@@ -252,7 +268,7 @@ struct HistoryStore {
 void rederiveEarlierArchive(QSqlDatabase& database);
 
 struct Archive::Impl : HistoryStore {
-    Impl() : HistoryStore{connection} {}
+    Impl() : HistoryStore{connection, {}} {}
     ~Impl() { closeConnection(connection); }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;

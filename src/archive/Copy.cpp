@@ -127,7 +127,7 @@ CopyResult copyArchive(const QString& from, const QString& to) {
         {
             ReadSnapshot snapshot(source);
             Transaction transaction(target);
-            lockArchive(target);
+            lockTable(target, QStringLiteral("loggers"));
             if (count(target, QStringLiteral("SELECT COUNT(*) FROM loggers")) != 0) {
                 refuse(to);  // another program wrote into it a moment ago
             }

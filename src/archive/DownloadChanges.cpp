@@ -150,10 +150,12 @@ std::vector<std::int64_t> loggersOf(const std::vector<KeptRow>& rows) {
 }
 
 // Takes the archive's turn for a change that touches several loggers.
-void lockLoggers(QSqlDatabase& database, std::vector<std::string> names) {
+void lockLoggers(HistoryStore& store, std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        lockLogger(database, text(name));
+        // One that does not exist yet keeps every other writer of the loggers table waiting,
+        // so that it can be created.
+        lockLogger(store.database, text(name), store.lockNotice);
     }
 }
 
@@ -169,7 +171,7 @@ ChangeResult Archive::removeDownloads(const std::vector<std::string>& names,
     for (const std::int64_t id : loggersOf(rows)) {
         loggerNames.push_back(loggerName(store.database, id));
     }
-    lockLoggers(store.database, loggerNames);
+    lockLoggers(store, loggerNames);
     rows = findNamed(store, names, logger);  // as they are now that no import runs on them
     for (const std::int64_t id : loggersOf(rows)) {
         LoggerState state(store, id, loggerName(store.database, id));
@@ -188,6 +190,7 @@ ChangeResult Archive::removeDownloads(const std::vector<std::string>& names,
 
 ChangeResult Archive::moveDownloads(const std::vector<std::string>& names, const std::string& to,
                                     const std::optional<std::string>& logger) {
+    checkLoggerName(to);
     HistoryStore& store = *impl_;
     Transaction transaction(store.database);
     std::vector<KeptRow> rows = findNamed(store, names, logger);
@@ -195,12 +198,11 @@ ChangeResult Archive::moveDownloads(const std::vector<std::string>& names, const
     for (const std::int64_t id : loggersOf(rows)) {
         loggerNames.push_back(loggerName(store.database, id));
     }
-    lockLoggers(store.database, loggerNames);
+    lockLoggers(store, loggerNames);
     rows = findNamed(store, names, logger);
     std::optional<std::int64_t> target = store.findLogger(to);
     if (!target) {
-        lockArchive(store.database);
-        target = store.createLogger(to);
+        target = store.createLogger(to);  // lockLoggers locked the table for it
     }
     ChangeResult result;
     std::vector<std::pair<const KeptRow*, std::vector<Fields>>> arriving;
@@ -285,7 +287,7 @@ ChangeResult Archive::redateDownload(const std::string& name, const QDateTime& l
     HistoryStore& store = *impl_;
     Transaction transaction(store.database);
     std::vector<KeptRow> rows = findNamed(store, {name}, logger);
-    lockLoggers(store.database, {loggerName(store.database, rows.front().logger)});
+    lockLoggers(store, {loggerName(store.database, rows.front().logger)});
     rows = findNamed(store, {name}, logger);
     if (rows.size() != 1) {
         throw ArchiveError(ArchiveError::Kind::Usage,

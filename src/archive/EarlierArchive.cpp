@@ -33,7 +33,7 @@ std::optional<Placement> locate(const LoggerHistory& history, std::int64_t momen
 }  // namespace
 
 void rederiveEarlierArchive(QSqlDatabase& database) {
-    HistoryStore store{database};
+    HistoryStore store{database, {}};
     Statement loggers(database, QStringLiteral("SELECT id, name FROM loggers ORDER BY id"));
     loggers.run();
     std::vector<std::pair<std::int64_t, std::string>> all;

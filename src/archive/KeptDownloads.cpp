@@ -68,7 +68,8 @@ std::int64_t insertedDownload(HistoryStore& store, std::int64_t logger, const Da
                               const Download& download, const RowState& state,
                               const ImportResult& result, const QString& digest,
                               const QString& records) {
-    lockArchive(store.database);  // for the download's id, taken last: held only to the commit
+    // For the download's id, taken last: held only to the commit.
+    lockTable(store.database, QStringLiteral("downloads"), store.lockNotice);
     const std::int64_t id = store.nextId(QStringLiteral("downloads"));
     const std::size_t n = download.records.size();
     std::size_t lastSession = 0;
@@ -199,6 +200,8 @@ std::vector<DownloadInfo> Archive::downloads(const std::string& logger) {
 
 ImportResult Archive::import(const std::string& logger, const DataFileContent& file,
                              bool loggerNamed) {
+    checkLoggerName(logger);
+    checkLength(baseName(file.name), kFileNameMax, "the file's name");
     if (file.price < 0 || file.price > datafile::kPriceMax) {
         throw ArchiveError(ArchiveError::Kind::Usage,
                            "the price " + std::to_string(file.price) + " is out of range (0 to " +
@@ -213,12 +216,10 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
     HistoryStore& store = *impl_;
     Transaction transaction(store.database);
     // Imports into one logger take turns from here to the commit (another program's import
-    // that came first is then part of the history this one merges into).
-    lockLogger(store.database, text(logger));
-    const std::optional<std::int64_t> existing = store.findLogger(logger);
-    if (!existing) {
-        lockArchive(store.database);  // for the new logger's id
-    }
+    // that came first is then part of the history this one merges into). A new logger keeps
+    // every other new one waiting, for its id.
+    const std::optional<std::int64_t> existing =
+        lockLogger(store.database, text(logger), store.lockNotice);
     const std::int64_t id = existing ? *existing : store.createLogger(logger);
     if (existing) {
         Statement seen(store.database, QStringLiteral("SELECT COUNT(*) FROM downloads"

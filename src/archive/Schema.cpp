@@ -1,11 +1,14 @@
 #include "archive/Schema.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QUuid>
 #include <QVariant>
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -20,6 +23,8 @@ namespace tessaran::archive {
 namespace {
 
 const QString kInfoTable = QStringLiteral("archive_info");
+const QString kVersionRow = QStringLiteral("schema_version");
+const QString kOldestRow = QStringLiteral("oldest_compatible");
 
 // Version 1: loggers, the downloads imported into each, and each logger's history in chunks.
 // A chunk is up to 1440 consecutive records of one stretch ("island") of the history, packed
@@ -64,56 +69,125 @@ QStringList versionTwo(const Dialect&) {
     return statements;
 }
 
-struct Step {
+// Version 3: the oldest compatible version beside the version, and names as long as the
+// program allows on either engine (an SQLite file never enforced VARCHAR's length, so a copy
+// of one into a server must not either).
+QStringList versionThree(const Dialect& dialect) {
+    // The row itself is written with the version's (see migrate).
+    QStringList statements;
+    if (dialect.alterColumnType) {
+        statements << QStringLiteral("ALTER TABLE loggers ALTER COLUMN name TYPE TEXT")
+                   << QStringLiteral("ALTER TABLE downloads ALTER COLUMN name TYPE TEXT");
+    }
+    return statements;
+}
+
+// The step from version v to v + 1: its statements, the work on the data that follows them in
+// the same transaction, and whether a program of version v still reads and writes the archive
+// it leaves (a wider type does; a column or table every import must keep up to date does not).
+struct Migration {
     std::function<QStringList(const Dialect&)> statements;
-    std::function<void(QSqlDatabase&)> then;  // work on the data, in the same transaction
+    std::function<void(QSqlDatabase&)> then;
+    bool keepsOlderPrograms = false;
 };
 
-// The steps from each version to the next: step v brings version v to v + 1.
-std::vector<Step> migrationSteps() {
-    return {{versionOne, nullptr}, {versionTwo, rederiveEarlierArchive}};
+const std::vector<Migration>& migrations() {
+    static const std::vector<Migration> steps = {
+        {versionOne, nullptr, false},
+        {versionTwo, rederiveEarlierArchive, false},
+        {versionThree, nullptr, true},
+    };
+    return steps;
 }
 
-}  // namespace
+// The highest version a program writes or reads; anything larger is no version of ours.
+constexpr int kLargestVersion = 9999;
 
-int schemaVersion(QSqlDatabase& database) {
-    // One look at the tables: another program may be creating them at this moment.
-    const QStringList tables = database.tables();
-    if (!tables.contains(kInfoTable)) {
-        if (!tables.isEmpty()) {
-            throw ArchiveError(ArchiveError::Kind::Open,
-                               displayLocation(database).toStdString() +
-                                   ": not an archive (it holds other tables)");
-        }
-        return 0;
+std::string locationOf(QSqlDatabase& database) {
+    return displayLocation(database).toStdString();
+}
+
+[[noreturn]] void notOurs(QSqlDatabase& database, const std::string& why) {
+    throw ArchiveError(ArchiveError::Kind::Open,
+                       locationOf(database) + ": not an archive of this program (" + why + ")");
+}
+
+// A version row's value: a small whole number, or nothing.
+std::optional<int> versionValue(const QString& value) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}$"));
+    if (!digits.match(value).hasMatch()) {
+        return std::nullopt;
     }
+    const int version = value.toInt();
+    return version >= 1 && version <= kLargestVersion ? std::optional(version) : std::nullopt;
+}
+
+std::optional<QString> infoRow(QSqlDatabase& database, const QString& name) {
     Statement query(database, QStringLiteral("SELECT value FROM archive_info WHERE name = ?"));
-    query.bind(QStringLiteral("schema_version"));
+    query.bind(name);
     query.run();
     if (!query.next()) {
-        throw ArchiveError(ArchiveError::Kind::Open,
-                           displayLocation(database).toStdString() +
-                               ": not an archive (it has no schema version)");
+        return std::nullopt;
     }
-    return query.value(0).toInt();
+    return query.value(0).toString();
 }
 
-namespace {
-
-void refuseNewer(QSqlDatabase& database, int found) {
-    if (found > kSchemaVersion) {
-        throw ArchiveError(ArchiveError::Kind::Version,
-                           displayLocation(database).toStdString() +
-                               ": the archive was written by a newer version of the program"
-                               " (schema " +
-                               std::to_string(found) + "; this program reads up to " +
-                               std::to_string(kSchemaVersion) + ")");
-    }
+void setInfoRow(QSqlDatabase& database, const QString& name, int value) {
+    Statement remove(database, QStringLiteral("DELETE FROM archive_info WHERE name = ?"));
+    remove.bind(name);
+    remove.run();
+    Statement insert(database,
+                     QStringLiteral("INSERT INTO archive_info (name, value) VALUES (?, ?)"));
+    insert.bind(name).bind(QString::number(value));
+    insert.run();
 }
 
-}  // namespace
+void refuseNewer(QSqlDatabase& database, const SchemaVersions& found) {
+    if (found.oldestCompatible <= kSchemaVersion) {
+        return;
+    }
+    throw ArchiveError(
+        ArchiveError::Kind::Version,
+        locationOf(database) + ": made by a newer version of the program (the archive's schema is" +
+            " version " + std::to_string(found.version) + " and needs a program of version " +
+            std::to_string(found.oldestCompatible) + " or later; this program has version " +
+            std::to_string(kSchemaVersion) + "): install the newer tessaran on this machine");
+}
 
-namespace {
+void migrate(QSqlDatabase& database, int from) {
+    const Dialect dialect = dialectOf(database);
+    for (int version = from; version < kSchemaVersion; ++version) {
+        const Migration& step = migrations()[static_cast<std::size_t>(version)];
+        for (const QString& statement : step.statements(dialect)) {
+            execute(database, statement);
+        }
+        if (step.then) {
+            step.then(database);
+        }
+    }
+    setInfoRow(database, kVersionRow, kSchemaVersion);
+    setInfoRow(database, kOldestRow, oldestCompatibleWith(kSchemaVersion));
+}
+
+// One attempt to bring the archive up to this program's version: false when another program
+// changed the version meanwhile (look again).
+bool upgrade(QSqlDatabase& database, const SchemaVersions& seen) {
+    Transaction transaction(database);
+    if (seen.version > 0) {
+        // Whoever migrates first does it; a program that came at the same moment waits here
+        // and then finds the work done. An empty database has nothing to lock: two programs
+        // creating its tables at once collide, and the one that fails looks again.
+        lockTable(database, kInfoTable);
+    }
+    const SchemaVersions found = schemaVersions(database);
+    if (found.version != seen.version) {
+        return false;
+    }
+    checkSchema(database, found);
+    migrate(database, found.version);
+    transaction.commit();
+    return true;
+}
 
 // An object of a database's schema: its kind (table, index, view, trigger), name and table.
 using SchemaObject = std::tuple<QString, QString, QString>;
@@ -126,10 +200,9 @@ std::set<SchemaObject> objectsOfVersion(int version) {
         QSqlDatabase memory = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         memory.setDatabaseName(QStringLiteral(":memory:"));
         if (memory.open()) {
-            const auto steps = migrationSteps();
             for (int v = 0; v < version; ++v) {
                 for (const QString& statement :
-                     steps[static_cast<std::size_t>(v)].statements(dialectOf(memory))) {
+                     migrations()[static_cast<std::size_t>(v)].statements(dialectOf(memory))) {
                     execute(memory, statement);
                 }
             }
@@ -154,9 +227,16 @@ std::set<SchemaObject> objectsOfVersion(int version) {
                            .toStdString());
 }
 
+// A table or index of a later version than this program's, which a migration that keeps this
+// program working may have added; a view, a trigger or a rule is never the program's.
+bool laterVersionsOwn(int version, const QString& kind) {
+    return version > kSchemaVersion &&
+           (kind == QLatin1String("table") || kind == QLatin1String("index"));
+}
+
 // SQLite: every object of the file's schema is one this program makes at that version.
 void refuseForeignObjectsInFile(QSqlDatabase& database, int version) {
-    const std::set<SchemaObject> ours = objectsOfVersion(version);
+    const std::set<SchemaObject> ours = objectsOfVersion(std::min(version, kSchemaVersion));
     // ANALYZE's statistics are SQLite's own, and run nothing.
     Statement query(database,
                     QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master"
@@ -165,7 +245,7 @@ void refuseForeignObjectsInFile(QSqlDatabase& database, int version) {
     while (query.next()) {
         const SchemaObject object{query.value(0).toString(), query.value(1).toString(),
                                   query.value(2).toString()};
-        if (!ours.contains(object)) {
+        if (!ours.contains(object) && !laterVersionsOwn(version, std::get<0>(object))) {
             refuseObject(database, std::get<0>(object), std::get<1>(object));
         }
     }
@@ -175,7 +255,7 @@ void refuseForeignObjectsInFile(QSqlDatabase& database, int version) {
 // their indexes alone, and no trigger or rule acts on them. Other schemas are left alone.
 void refuseForeignObjectsOnServer(QSqlDatabase& database, int version) {
     std::set<QString> tables;
-    for (const auto& [kind, name, table] : objectsOfVersion(version)) {
+    for (const auto& [kind, name, table] : objectsOfVersion(std::min(version, kSchemaVersion))) {
         if (kind == QLatin1String("table")) {
             tables.insert(name);
         }
@@ -187,7 +267,8 @@ void refuseForeignObjectsOnServer(QSqlDatabase& database, int version) {
     relations.run();
     while (relations.next()) {
         const QString name = relations.value(0).toString();
-        if (relations.value(1).toString() != QLatin1String("r") || !tables.contains(name)) {
+        const bool table = relations.value(1).toString() == QLatin1String("r");
+        if (!table || (!tables.contains(name) && !laterVersionsOwn(version, "table"))) {
             refuseObject(database,
                          relations.value(1).toString() == QLatin1String("v")
                              ? QStringLiteral("view")
@@ -213,8 +294,6 @@ void refuseForeignObjectsOnServer(QSqlDatabase& database, int version) {
     }
 }
 
-}  // namespace
-
 void refuseForeignObjects(QSqlDatabase& database, int version) {
     if (version == 0) {
         return;  // schemaVersion refuses a database that holds tables but no version
@@ -226,42 +305,93 @@ void refuseForeignObjects(QSqlDatabase& database, int version) {
     }
 }
 
-void checkSchema(QSqlDatabase& database, int version) {
-    refuseNewer(database, version);
-    refuseForeignObjects(database, version);
+}  // namespace
+
+int oldestCompatibleWith(int version) {
+    int oldest = 1;
+    for (int step = 1; step < version; ++step) {
+        if (!migrations()[static_cast<std::size_t>(step)].keepsOlderPrograms) {
+            oldest = step + 1;
+        }
+    }
+    return oldest;
+}
+
+SchemaVersions schemaVersions(QSqlDatabase& database) {
+    // One look at the tables: another program may be creating them at this moment.
+    const QStringList tables = archiveTables(database);
+    if (!tables.contains(kInfoTable)) {
+        if (!tables.isEmpty()) {
+            throw ArchiveError(ArchiveError::Kind::Open,
+                               locationOf(database) + ": not an archive (it holds other tables)");
+        }
+        return {};
+    }
+    const std::optional<QString> versionText = infoRow(database, kVersionRow);
+    if (!versionText) {
+        throw ArchiveError(ArchiveError::Kind::Open,
+                           locationOf(database) + ": not an archive (it has no schema version)");
+    }
+    const std::optional<int> version = versionValue(*versionText);
+    if (!version) {
+        notOurs(database, "its schema version is not a whole number from 1 to " +
+                              std::to_string(kLargestVersion));
+    }
+    // Archives of versions 1 and 2 came before the row.
+    const std::optional<QString> oldestText = infoRow(database, kOldestRow);
+    if (!oldestText) {
+        if (*version > 2) {
+            notOurs(database, "it has no oldest compatible version");
+        }
+        return {*version, *version};
+    }
+    const std::optional<int> oldest = versionValue(*oldestText);
+    if (!oldest || *oldest > *version) {
+        notOurs(database,
+                "its oldest compatible version is not a whole number from 1 to its"
+                " schema version");
+    }
+    return {*version, *oldest};
+}
+
+int schemaVersion(QSqlDatabase& database) {
+    return schemaVersions(database).version;
+}
+
+void checkSchema(QSqlDatabase& database, const SchemaVersions& versions) {
+    refuseNewer(database, versions);
+    refuseForeignObjects(database, versions.version);
 }
 
 void ensureSchema(QSqlDatabase& database) {
-    const int seen = schemaVersion(database);
-    checkSchema(database, seen);
-    if (seen == kSchemaVersion) {
-        return;
-    }
-    // Whoever connects first creates or migrates the schema; a program that connected at the
-    // same moment waits here and then finds the work done.
-    Transaction transaction(database);
-    lockArchive(database);
-    const int found = schemaVersion(database);
-    checkSchema(database, found);
-    if (found == kSchemaVersion) {
-        return;
-    }
-    const Dialect dialect = dialectOf(database);
-    const auto steps = migrationSteps();
-    for (int version = found; version < kSchemaVersion; ++version) {
-        const Step& step = steps[static_cast<std::size_t>(version)];
-        for (const QString& statement : step.statements(dialect)) {
-            execute(database, statement);
+    for (int attempt = 0;; ++attempt) {
+        const SchemaVersions seen = schemaVersions(database);
+        checkSchema(database, seen);
+        if (seen.version >= kSchemaVersion) {
+            return;
         }
-        if (step.then) {
-            step.then(database);
+        try {
+            if (upgrade(database, seen)) {
+                return;
+            }
+        } catch (const ArchiveError& error) {
+            // Another program may have created or migrated the tables at the same moment.
+            if (attempt > 0 || error.kind() == ArchiveError::Kind::Connection ||
+                schemaVersions(database).version == seen.version) {
+                if (seen.version == 0 || error.kind() == ArchiveError::Kind::Connection) {
+                    throw;
+                }
+                throw ArchiveError(error.kind(),
+                                   std::string(error.what()) +
+                                       " (while upgrading the archive from"
+                                       " version " +
+                                       std::to_string(seen.version) + " to " +
+                                       std::to_string(kSchemaVersion) +
+                                       ", which a role that owns its tables does by running this"
+                                       " program once)");
+            }
         }
     }
-    Statement update(database, QStringLiteral("UPDATE archive_info SET value = ? WHERE name = ?"));
-    update.bind(QString::number(kSchemaVersion));
-    update.bind(QStringLiteral("schema_version"));
-    update.run();
-    transaction.commit();
 }
 
 }  // namespace tessaran::archive

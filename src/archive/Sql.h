@@ -1,6 +1,12 @@
 #pragma once
-// Small helpers over Qt Sql that turn every failure into an ArchiveError: a prepared statement
-// and a transaction that rolls back unless committed.
+// Small helpers over Qt Sql that turn every failure into an ArchiveError: a statement with
+// values and a transaction that rolls back unless committed.
+//
+// On SQLite a statement is prepared and its values bound. On a server its values are written
+// into its text as literals by Qt's driver (formatValue, as Qt's own EXECUTE of a prepared
+// statement does) and the text is run as it is: one round trip instead of three (PREPARE,
+// EXECUTE, DEALLOCATE), and no DEALLOCATE that fails, with a warning of Qt's on standard
+// error, after an error has ended the transaction.
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -14,19 +20,27 @@ class Statement {
     Statement(QSqlDatabase& database, const QString& sql);
     template <typename T>
     Statement& bind(const T& value) {
-        query_.addBindValue(QVariant::fromValue(value));
-        return *this;
+        return bindValue(QVariant::fromValue(value));
     }
     Statement& bindNull();
-    // Runs the statement; throws ArchiveError (Database).
+    // Runs the statement; throws ArchiveError (Database, or Connection when the server is gone).
     void run();
-    bool next() { return query_.next(); }
+    // The next row: false after the last; throws ArchiveError when reading it failed.
+    bool next();
     QVariant value(int column) const { return query_.value(column); }
 
   private:
+    Statement& bindValue(const QVariant& value);
+
     QSqlDatabase& database_;
     QSqlQuery query_;
+    bool onServer_ = false;
+    QString sql_;
+    QVariantList values_;  // on a server
 };
+
+// `sql` with each ? (outside quotes) replaced by the next value as a literal of the database.
+QString withValues(const QSqlDatabase& database, const QString& sql, const QVariantList& values);
 
 class Transaction {
   public:
@@ -49,7 +63,8 @@ void beginSnapshot(QSqlDatabase& database);
 // Throws ArchiveError (Database).
 void execute(QSqlDatabase& database, const QString& sql);
 
-// Throws the database's last failure as an ArchiveError (Database), naming what failed.
+// Throws the database's last failure as an ArchiveError (Database; Connection when the
+// connection to the server is lost), naming what failed.
 [[noreturn]] void failDatabase(const QSqlDatabase& database, const QString& what,
                                const QString& cause);
 

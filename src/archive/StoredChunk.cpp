@@ -97,7 +97,8 @@ QString damagedChunkColumns() {
                " AND first_session BETWEEN 1 AND %2"
                " AND last_session BETWEEN first_session AND first_session + record_count - 1"
                " AND ((dated_count = 0 AND first_ms IS NULL AND last_ms IS NULL) OR"
-               " (dated_count > 0 AND first_ms BETWEEN %3 AND %4 AND last_ms BETWEEN first_ms AND %4))), "
+               " (dated_count > 0 AND first_ms BETWEEN %3 AND %4 AND last_ms BETWEEN first_ms AND "
+               "%4))), "
                "FALSE)")
         .arg(kChunkRecords)
         .arg(kMostSessions)

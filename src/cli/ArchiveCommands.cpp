@@ -374,22 +374,52 @@ QString archiveLocation(const Command& command) {
     return QDir(folder.path).filePath(QLatin1String(archive::kDefaultArchiveName));
 }
 
+// "; 12 files were kept, the other 48 were not tried": after the connection to the server is
+// lost, what stayed in the archive and what was never tried.
+static std::string afterLostConnection(std::size_t kept, std::size_t notTried) {
+    std::string text =
+        "; " + std::to_string(kept) + (kept == 1 ? " file was" : " files were") + " kept";
+    if (notTried > 0) {
+        text += ", the other " + std::to_string(notTried) + (notTried == 1 ? " was" : " were") +
+                " not tried";
+    }
+    return text;
+}
+
 int runArchiveAdd(const Command& command, Streams& streams) {
     auto archive = openArchive(command);
+    archive->setLockNotice([&](const std::string& line) {
+        streams.err << "tessaran: " << oneLine(line) << '\n';
+        streams.err.flush();
+    });
     const std::string logger = loggerOf(command);
     int exitStatus = status::Success;
+    std::size_t kept = 0;
+    std::size_t tried = 0;
     for (const std::size_t f : batchOrder(command.files)) {
         const QString& file = command.files[static_cast<qsizetype>(f)];
+        ++tried;
         const std::string shown = oneLine(file.toStdString());
         try {
             const LoadedFile loaded = loadDataFile(file);
             streams.out << importLine(shown, archive->import(logger, contentOf(file, loaded),
                                                              command.loggerNamed))
                         << '\n';
+            ++kept;
         } catch (const Failure& failure) {
             streams.err << "tessaran: " << oneLine(failure.what()) << '\n';
             exitStatus = status::FileFailed;
         } catch (const archive::ArchiveError& error) {
+            if (error.kind() == archive::ArchiveError::Kind::Connection) {
+                // Nothing more can be done on that connection: one line, not one a file.
+                const auto notTried = static_cast<std::size_t>(command.files.size()) - tried;
+                std::string line = oneLine(shown + ": " + error.what());
+                if (line.ends_with('.')) {
+                    line.pop_back();
+                }
+                streams.err << "tessaran: " << line << afterLostConnection(kept, notTried) << '\n';
+                return status::FileFailed;
+            }
             streams.err << "tessaran: " << oneLine(shown + ": " + error.what()) << '\n';
             const bool refused = error.kind() == archive::ArchiveError::Kind::Refused;
             if (!refused || exitStatus == status::Success) {
@@ -487,6 +517,7 @@ int runArchiveCsv(const Command& command, Streams& streams) {
 
 int runArchiveSummary(const Command& command, Streams& streams) {
     const std::vector<tariff::Tariff> tariffs = readTariffFiles(command.tariffs);
+    const std::optional<tariff::Tariff> channel2 = readChannel2Tariff(command.tariffC2);
     return archiveQuery(command, [&](archive::Archive& archive) {
         const std::vector<std::string> loggers = loggersOf(archive, command);
         const std::string currency = utf8(persist::kDefaultCurrencySymbol);
@@ -497,7 +528,8 @@ int runArchiveSummary(const Command& command, Streams& streams) {
             const display::Summary summary = history::summarizeStretch(stretch);
             // Undated minutes at the price the logger last held, as the stretch's summary.
             const std::vector<tariff::TariffCost> costs =
-                costsUnder(tariffs, stretch.fieldRecords(), stretch.clock(), summary.price);
+                costsUnder(tariffs, stretch.fieldRecords(), stretch.clock(), summary.price,
+                           channel2);
             const SummaryLabels labels{
                 oneLine(logger + " (archive " + archive.description().toStdString() + ")"),
                 currency, "undated"};

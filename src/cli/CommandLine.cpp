@@ -74,6 +74,27 @@ const QCommandLineOption kJson(QStringLiteral("json"), QString());
 const QCommandLineOption kPrice(QStringLiteral("price"), QString(), QStringLiteral("HUNDREDTHS"));
 const QCommandLineOption kCurrency(QStringLiteral("currency"), QString(), QStringLiteral("SYMBOL"));
 const QCommandLineOption kTariff(QStringLiteral("tariff"), QString(), QStringLiteral("T.json"));
+const QCommandLineOption kTariffC2(QStringLiteral("tariff-c2"), QString(),
+                                   QStringLiteral("T.json"));
+
+// --tariff, again for each tariff, and --tariff-c2 for channel 2's own meter.
+std::optional<UsageError> takeTariffs(const QCommandLineParser& parser, Action action,
+                                      Command& command) {
+    command.tariffs = parser.values(kTariff);
+    if (command.tariffs.contains(QString())) {
+        return usageError(QStringLiteral("--tariff needs a tariff file"), action);
+    }
+    command.tariffC2 = parser.value(kTariffC2);
+    if (parser.isSet(kTariffC2) && command.tariffC2.isEmpty()) {
+        return usageError(QStringLiteral("--tariff-c2 needs a tariff file"), action);
+    }
+    if (parser.isSet(kTariffC2) && command.tariffs.isEmpty()) {
+        return usageError(QStringLiteral("--tariff-c2 prices channel 2 beside a --tariff for "
+                                         "channel 1"),
+                          action);
+    }
+    return std::nullopt;
+}
 const QCommandLineOption kArchive(QStringLiteral("archive"), QString(), QStringLiteral("PATH"));
 const QCommandLineOption kLogger(QStringLiteral("logger"), QString(), QStringLiteral("NAME"));
 const QCommandLineOption kNoArchive(QStringLiteral("no-archive"), QString());
@@ -273,7 +294,7 @@ QList<QCommandLineOption> archiveOptions(Action action) {
             options << kLogger << kFrom << kTo << kJson << kLimits;
             break;
         default:
-            options << kLogger << kFrom << kTo << kJson << kTariff;
+            options << kLogger << kFrom << kTo << kJson << kTariff << kTariffC2;
             break;
     }
     return options;
@@ -350,9 +371,8 @@ std::optional<UsageError> takeQueryOptions(const QCommandLineParser& parser, Act
         return error;
     }
     if (action == Action::ArchiveSummary) {
-        command.tariffs = parser.values(kTariff);
-        if (command.tariffs.contains(QString())) {
-            return usageError(QStringLiteral("--tariff needs a tariff file"), action);
+        if (const auto error = takeTariffs(parser, action, command)) {
+            return error;
         }
     }
     for (const auto& [option, date] :
@@ -435,7 +455,7 @@ QList<QCommandLineOption> subcommandOptions(Action action) {
         case Action::Csv:
             return {kHelp, kOutput};
         case Action::Summary:
-            return {kHelp, kJson, kPrice, kCurrency, kTariff};
+            return {kHelp, kJson, kPrice, kCurrency, kTariff, kTariffC2};
         case Action::Voltage:
             return {kHelp, kJson, kLimits};
         default:
@@ -523,11 +543,7 @@ std::optional<UsageError> takeSummaryOptions(const QCommandLineParser& parser, C
     if (parser.isSet(kCurrency)) {
         command.currency = parser.value(kCurrency);
     }
-    command.tariffs = parser.values(kTariff);
-    if (command.tariffs.contains(QString())) {
-        return usageError(QStringLiteral("--tariff needs a tariff file"), action);
-    }
-    return std::nullopt;
+    return takeTariffs(parser, action, command);
 }
 
 // The options of a subcommand that works on one data file.

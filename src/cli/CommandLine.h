@@ -57,6 +57,7 @@ struct Command {
     std::optional<long long> price{};  // hundredths of the minor unit a kWh
     std::optional<QString> currency{};
     QStringList tariffs{};  // --tariff, in the order given
+    QString tariffC2{};     // --tariff-c2: channel 2's own tariff beside each --tariff
 
     // voltage, archive voltage: --limits (EN 50160's unless given)
     voltage::Limits limits = voltage::euLimits();

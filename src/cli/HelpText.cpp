@@ -138,7 +138,7 @@ constexpr const char* kCsvHelp =
 
 constexpr const char* kSummaryUsage =
     "Usage: tessaran summary FILE [--json] [--price HUNDREDTHS] [--currency SYMBOL]\n"
-    "                        [--tariff T.json ...]\n";
+    "                        [--tariff T.json ...] [--tariff-c2 T.json]\n";
 
 constexpr const char* kSummaryHelp =
     "\n"
@@ -160,6 +160,8 @@ constexpr const char* kSummaryHelp =
     "                       man page for its format); give it again for each tariff to\n"
     "                       compare. A table for each, and with two or more a line naming\n"
     "                       the cheapest. A broken tariff file stops with exit status 2.\n"
+    "  --tariff-c2 T.json   price channel 2 under T.json instead (its own meter: a heat pump,\n"
+    "                       a car charger), beside each --tariff for channel 1\n"
     "  -h, --help           show this help and exit\n"
     "\n"
     "JSON fields (money in whole hundredths of the minor unit, energy in whole watt-hours,\n"
@@ -237,7 +239,7 @@ constexpr const char* kArchiveUsage =
     "       tessaran archive list [--json] [--downloads]\n"
     "       tessaran archive csv [--logger NAME] [--from DATE] [--to DATE] [--undated] [-o OUT|-]\n"
     "       tessaran archive summary [--logger NAME] [--from DATE] [--to DATE] [--json]\n"
-    "                                [--tariff T.json ...]\n"
+    "                                [--tariff T.json ...] [--tariff-c2 T.json]\n"
     "       tessaran archive copy --to ARCHIVE\n"
     "       tessaran archive remove [--logger NAME] DOWNLOAD...\n"
     "       tessaran archive move [--logger NAME] DOWNLOAD... --to-logger LOGGER\n"

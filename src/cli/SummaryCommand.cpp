@@ -13,6 +13,7 @@ namespace tessaran::cli {
 
 int runSummary(const Command& command, Streams& streams) {
     const std::vector<tariff::Tariff> tariffs = readTariffFiles(command.tariffs);
+    const std::optional<tariff::Tariff> channel2 = readChannel2Tariff(command.tariffC2);
     LoadedFile loaded = loadDataFile(command.file, datafile::LineForm::Edited);
     const datafile::Records records(loaded.dataLine);
     std::string().swap(loaded.dataLine);  // the figures read the records alone
@@ -22,7 +23,8 @@ int runSummary(const Command& command, Streams& streams) {
     const datafile::ClockTime clock = datafile::ClockTime::of(clockNameOf(command.file), records);
     const long long price = command.price.value_or(loaded.price);
     const display::Summary summary = display::summarize(records, price, clock);
-    const std::vector<tariff::TariffCost> costs = costsUnder(tariffs, records, clock, price);
+    const std::vector<tariff::TariffCost> costs =
+        costsUnder(tariffs, records, clock, price, channel2);
     const SummaryLabels labels{
         shownText(command.file),
         command.currency ? command.currency->toStdString() : utf8(persist::kDefaultCurrencySymbol)};

@@ -37,9 +37,13 @@ std::string tariffsText(const SummaryLabels& labels,
 // one is a mistake in what was asked, like a bad option (a Failure with the usage status).
 std::vector<tariff::Tariff> readTariffFiles(const QStringList& paths);
 // The cost of the records under each tariff, the undated minutes at `price`.
+// With `channel2` (--tariff-c2), channel 2 of each is priced under it instead.
 std::vector<tariff::TariffCost> costsUnder(const std::vector<tariff::Tariff>& tariffs,
                                            const datafile::Records& records,
-                                           const datafile::ClockTime& clock, long long price);
+                                           const datafile::ClockTime& clock, long long price,
+                                           const std::optional<tariff::Tariff>& channel2 = {});
+// The tariff file of --tariff-c2, where given.
+std::optional<tariff::Tariff> readChannel2Tariff(const QString& path);
 
 // The "tariffs" member of the JSON object, indented as a member, without the comma after it.
 std::string tariffsJson(const std::vector<tariff::TariffCost>& tariffs);

@@ -93,12 +93,24 @@ std::vector<tariff::Tariff> readTariffFiles(const QStringList& paths) {
     return tariffs;
 }
 
+std::optional<tariff::Tariff> readChannel2Tariff(const QString& path) {
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    return readTariffFiles({path}).front();
+}
+
 std::vector<tariff::TariffCost> costsUnder(const std::vector<tariff::Tariff>& tariffs,
                                            const datafile::Records& records,
-                                           const datafile::ClockTime& clock, long long price) {
+                                           const datafile::ClockTime& clock, long long price,
+                                           const std::optional<tariff::Tariff>& channel2) {
     std::vector<tariff::TariffCost> costs;
+    const std::optional<tariff::TariffCost> second =
+        channel2 ? std::optional(tariff::costUnder(*channel2, records, clock, price))
+                 : std::nullopt;
     for (const tariff::Tariff& tariff : tariffs) {
-        costs.push_back(tariff::costUnder(tariff, records, clock, price));
+        tariff::TariffCost cost = tariff::costUnder(tariff, records, clock, price);
+        costs.push_back(second ? tariff::withChannel2(std::move(cost), *second) : cost);
     }
     return costs;
 }

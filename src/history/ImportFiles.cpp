@@ -74,6 +74,21 @@ std::vector<std::string> importFiles(const QString& location, const std::string&
             const std::string what = failure.what();
             lines.push_back(what.rfind(nameOf(files[f]), 0) == 0 ? what
                                                                  : nameOf(files[f]) + ": " + what);
+            const auto* archiveFailure = dynamic_cast<const archive::ArchiveError*>(&failure);
+            if (archiveFailure != nullptr &&
+                archiveFailure->kind() == archive::ArchiveError::Kind::Connection) {
+                // Nothing more can be done on that connection.
+                const int notTried = static_cast<int>(files.size()) - f - 1;
+                if (notTried > 0) {
+                    lines.push_back(std::to_string(notTried) +
+                                    (notTried == 1 ? " more file was" : " more files were") +
+                                    " not tried: the connection to the archive's server is lost");
+                }
+                if (done) {
+                    done(static_cast<int>(files.size()));
+                }
+                break;
+            }
         }
         if (done) {
             done(f + 1);

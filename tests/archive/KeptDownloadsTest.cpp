@@ -164,6 +164,8 @@ void makeEarlierVersion(const QString& location) {
         }
         ASSERT_TRUE(query.exec(
             QStringLiteral("UPDATE archive_info SET value = '1' WHERE name = 'schema_version'")));
+        ASSERT_TRUE(query.exec(
+            QStringLiteral("DELETE FROM archive_info WHERE name = 'oldest_compatible'")));
     }
     archive::closeConnection(database);
 }

@@ -16,15 +16,49 @@ using archive::ArchiveError;
 
 class SchemaTest : public ArchiveFixture {};
 
-void setVersion(const QString& location, int version) {
+// Writes the version rows as another program (or a hand edit) left them: an empty text
+// removes the row.
+void setVersionRows(const QString& location, const QString& version, const QString& oldest) {
     QSqlDatabase database = archive::openConnection(location);
     {
         QSqlQuery query(database);
-        ASSERT_TRUE(query.exec(
-            QStringLiteral("UPDATE archive_info SET value = '%1' WHERE name = 'schema_version'")
-                .arg(version)));
+        for (const auto& [name, value] : {std::pair{QStringLiteral("schema_version"), version},
+                                          std::pair{QStringLiteral("oldest_compatible"), oldest}}) {
+            ASSERT_TRUE(query.exec("DELETE FROM archive_info WHERE name = '" + name + "'"));
+            if (!value.isEmpty()) {
+                ASSERT_TRUE(query.exec("INSERT INTO archive_info (name, value) VALUES ('" + name +
+                                       "', '" + value + "')"));
+            }
+        }
     }
     archive::closeConnection(database);
+}
+
+void setVersion(const QString& location, int version) {
+    setVersionRows(location, QString::number(version), QString::number(version));
+}
+
+QString versionRow(const QString& location, const QString& name) {
+    QSqlDatabase database = archive::openConnection(location);
+    QString value;
+    {
+        QSqlQuery query(database);
+        if (query.exec("SELECT value FROM archive_info WHERE name = '" + name + "'") &&
+            query.next()) {
+            value = query.value(0).toString();
+        }
+    }
+    archive::closeConnection(database);
+    return value;
+}
+
+std::string openMessage(const QString& location) {
+    try {
+        archive::Archive archive(location);
+    } catch (const ArchiveError& error) {
+        return error.what();
+    }
+    return "opened";
 }
 
 ArchiveError::Kind openFailure(const QString& location) {
@@ -66,6 +100,66 @@ TEST_F(SchemaTest, ANewerSchemaIsRefusedAndLeftAsItIs) {
     QSqlDatabase database = archive::openConnection(location);
     EXPECT_EQ(archive::schemaVersion(database), archive::kSchemaVersion + 1);
     archive::closeConnection(database);
+}
+
+TEST_F(SchemaTest, VersionRowsThatAreNoSmallWholeNumbersMakeItNoArchiveOfThisProgram) {
+    const QString newer = QString::number(archive::kSchemaVersion + 1);
+    const struct {
+        QString version;
+        QString oldest;
+    } cases[] = {
+        {"-1", "1"},  // once an index before the first migration step
+        {"x", "1"},  {"99999999999999999999", "1"},
+        {"0", "0"},  {"2.5", "1"},
+        {" 2", "1"}, {newer, "x"},
+        {newer, ""},  // a version after the first that lost its row
+        {"2", "3"},   // oldest compatible after the version
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.version + " / " + c.oldest).toStdString());
+        const QString location = freshLocation();
+        { archive::Archive created(location); }
+        setVersionRows(location, c.version, c.oldest);
+        const std::string message = openMessage(location);
+        EXPECT_NE(message.find(": not an archive of this program ("), std::string::npos) << message;
+        EXPECT_EQ(versionRow(location, "schema_version"), c.version);  // left as it was
+    }
+}
+
+TEST_F(SchemaTest, ANewerArchiveIsUsedWhenItsOldestCompatibleVersionIsReachedElseBothAreNamed) {
+    const int newer = archive::kSchemaVersion + 1;
+    const QString location = freshLocation();
+    { archive::Archive created(location); }
+
+    // A newer program's migration that keeps this one working.
+    setVersionRows(location, QString::number(newer), QString::number(archive::kSchemaVersion));
+    {
+        archive::Archive archive(location);
+        EXPECT_TRUE(archive.loggers().empty());
+    }
+    EXPECT_EQ(versionRow(location, "schema_version"), QString::number(newer));
+
+    // One that does not.
+    setVersionRows(location, QString::number(newer), QString::number(newer));
+    EXPECT_EQ(openFailure(location), ArchiveError::Kind::Version);
+    const std::string message = openMessage(location);
+    EXPECT_NE(message.find("made by a newer version of the program"), std::string::npos);
+    EXPECT_NE(message.find("version " + std::to_string(newer) + " and needs a program of version " +
+                           std::to_string(newer) + " or later; this program has version " +
+                           std::to_string(archive::kSchemaVersion)),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("install the newer tessaran"), std::string::npos) << message;
+}
+
+TEST_F(SchemaTest, AnArchiveOfAVersionBeforeTheRowIsMigratedAndGainsItsOldestCompatibleVersion) {
+    const QString location = freshLocation();
+    { archive::Archive created(location); }
+    setVersionRows(location, "2", "");
+    { archive::Archive migrated(location); }
+    EXPECT_EQ(versionRow(location, "schema_version"), QString::number(archive::kSchemaVersion));
+    EXPECT_EQ(versionRow(location, "oldest_compatible"),
+              QString::number(archive::oldestCompatibleWith(archive::kSchemaVersion)));
 }
 
 TEST_F(SchemaTest, FilesThatAreNoArchiveAreRefused) {

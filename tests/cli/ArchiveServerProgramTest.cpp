@@ -159,7 +159,7 @@ TEST_F(ArchiveServerProgram, AServerGoneMidImportIsOneLineAndTheEarlierImportsSt
                                            << "BEGIN; LOCK TABLE downloads IN SHARE MODE;"
                                               " SELECT pg_sleep(600);");
     ASSERT_TRUE(holder.waitForStarted());
-    std::unique_ptr<QProcess> importing(start(add + downloads.mid(2, 1), environment));
+    std::unique_ptr<QProcess> importing(start(add + downloads.mid(2), environment));
     QElapsedTimer waiting;
     waiting.start();
     while (server->adminValue("SELECT COUNT(*) FROM pg_locks WHERE NOT granted").toInt() == 0) {
@@ -171,16 +171,27 @@ TEST_F(ArchiveServerProgram, AServerGoneMidImportIsOneLineAndTheEarlierImportsSt
     holder.waitForFinished(30000);
     server->start();
 
+    // At most the wait for the other session, then one line for the four files: none of the
+    // driver's warnings, no line a file on the dead connection.
     EXPECT_EQ(importing->exitCode(), 5);
-    const std::string err = importing->readAllStandardError().toStdString();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(err.rfind("tessaran: " + downloads[2].toStdString() + ": " +
-                            database->uriWithoutPassword().toStdString() +
-                            ": server closed the connection unexpectedly",
-                        0),
+    EXPECT_EQ(importing->readAllStandardOutput().toStdString(), "");
+    const QStringList lines =
+        QString::fromLocal8Bit(importing->readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 1);
+    ASSERT_LE(lines.size(), 2) << lines.join('\n').toStdString();
+    if (lines.size() == 2) {
+        EXPECT_TRUE(lines[0].contains(": waiting for another session (psql"))
+            << lines[0].toStdString();
+    }
+    const std::string last = lines.last().toStdString();
+    EXPECT_EQ(last.rfind("tessaran: " + downloads[2].toStdString() + ": " +
+                             database->uriWithoutPassword().toStdString() +
+                             ": server closed the connection unexpectedly",
+                         0),
               0u)
-        << err;
-    EXPECT_EQ(err.find(server->password().toStdString()), std::string::npos);
+        << last;
+    EXPECT_TRUE(last.ends_with("; 0 files were kept, the other 3 were not tried")) << last;
+    EXPECT_FALSE(lines.join('\n').contains(server->password()));
     EXPECT_EQ(run(csv).out, committed);
 }
 

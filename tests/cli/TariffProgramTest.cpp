@@ -111,6 +111,29 @@ TEST_F(TariffSummary, JsonGivesTheTariffsInTheOrderGivenWithTaxIncluded) {
         "}\n");
 }
 
+// Channel 2 on a meter of its own under Flat: each tariff prices channel 1, Flat channel 2
+// (500 Wh a day, 500), and both meters' standing charges count. Night and day's channel 1 is
+// 4966 as above, Flat's 2000 and its own 12000; each total gains 1000 + 12000 for channel 2's
+// meter: 17966 and 27000.
+TEST_F(TariffSummary, ChannelTwoOnItsOwnTariff) {
+    const ProgramRun got =
+        summary({"--tariff", "nd.json", "--tariff", "flat.json", "--tariff-c2", "flat.json"});
+    ASSERT_EQ(got.exitStatus, 0) << got.err;
+    EXPECT_NE(got.out.find("\nTariff  Night and day + Flat (C2) (prices of"), std::string::npos)
+        << got.out;
+    EXPECT_NE(got.out.find("\nNight and day + Flat (C2) would have cost £1.79:66, Flat + Flat "
+                           "(C2) £2.70:00: Night and day + Flat (C2) is £0.90:34 cheaper over "
+                           "these 2 days\n"),
+              std::string::npos)
+        << got.out;
+
+    const ProgramRun alone = summary({"--tariff-c2", "flat.json"});
+    EXPECT_EQ(alone.exitStatus, 2);
+    EXPECT_NE(alone.err.find("--tariff-c2 prices channel 2 beside a --tariff for channel 1"),
+              std::string::npos)
+        << alone.err;
+}
+
 TEST_F(TariffSummary, ABrokenTariffFileStopsWithStatus2BeforeAnythingIsComputed) {
     work.write("broken.json", R"({"name": "B", "periods": [{"from": "2026-01-01", "rates": [
         {"name": "a", "from": "00:00", "to": "12:00", "per_kwh": 1}]}]})");

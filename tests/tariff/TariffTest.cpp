@@ -291,7 +291,8 @@ namespace tessaran::tariff {
 namespace {
 
 TEST(TariffFile, TheExampleFilesRead) {
-    for (const char* name : {"night-and-day.json", "flat.json", "weekend.json"}) {
+    for (const char* name :
+         {"night-and-day.json", "flat.json", "weekend.json", "economy-7.json", "agile.json"}) {
         EXPECT_NO_THROW(readTariffFile(QStringLiteral(TESSARAN_DOCS "/") + QLatin1String(name)))
             << name;
     }
