@@ -19,6 +19,7 @@
 #include "history/ImportFiles.h"
 #include "platform/InputGate.h"
 #include "platform/Text.h"
+#include "tariff/ChartAxes.h"
 #include "voltage/VoltageWindow.h"
 
 namespace tessaran::history {
@@ -136,8 +137,7 @@ void HistoryWindow::buildControls() {
                        "correct its time"));
     Tools->addWidget(Downloads);
     Tools->addStretch();
-    TariffButton = new tariff::TariffChooser(
-        dialogs_, documents_, [this] { return host_.addFolder ? host_.addFolder() : QString(); });
+    TariffButton = new tariff::TariffChooser(dialogs_, documents_, {});
     connect(TariffButton, &tariff::TariffChooser::changed, this, [this] { refresh(); });
     Tools->addWidget(TariffButton);
 
@@ -430,25 +430,24 @@ void HistoryWindow::showChart() {
                                                                            : std::string()))
                                      : QString());
     chart->addSeries(series);
-    auto* axis = new QBarCategoryAxis;
+    QStringList labels;
     for (const Bar& bar : bars.bars) {
-        axis->append(toQString(bar.label));
+        labels << toQString(bar.label);
         if (!underTariff_) {
             highest = std::max({highest, bar.wattHours[0] / 1000.0, bar.wattHours[1] / 1000.0});
         }
     }
-    if (bars.bars.size() > 10) {
-        axis->setLabelsAngle(-90);
-    }
+    QBarCategoryAxis* axis = tariff::dayAxis(labels);
     chart->addAxis(axis, Qt::AlignBottom);
     series->attachAxis(axis);
     auto* energy = new QValueAxis;
     energy->setTitleText(QStringLiteral("kWh"));
-    energy->setRange(0.0, std::max(highest * 1.05, 0.001));
-    energy->applyNiceNumbers();
-    energy->setLabelFormat(QStringLiteral("%.3g"));
     chart->addAxis(energy, Qt::AlignLeft);
     series->attachAxis(energy);
+    tariff::setEnergyRange(energy, highest);
+    if (underTariff_) {
+        tariff::fitBandLegend(chart, series, underTariff_->bands().size());
+    }
     QChart* old = Chart->chart();
     Chart->setChart(chart);
     delete old;

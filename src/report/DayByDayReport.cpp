@@ -79,8 +79,7 @@ void DayByDayReport::buildControls() {
     Voltage = new PushButton(QStringLiteral("Voltage") + ellipsis);
     Voltage->setToolTip(
         QStringLiteral("The mains voltage of these days against the supply's limits"));
-    TariffButton = new tariff::TariffChooser(dialogs_, documents_,
-                                             [this] { return QFileInfo(pdfSuggestion_).path(); });
+    TariffButton = new tariff::TariffChooser(dialogs_, documents_, {});
     connect(TariffButton, &tariff::TariffChooser::changed, this, [this] { rebuild(); });
     SavePdf->setToolTip(QStringLiteral("Writes the header, the chart and the table to an A4 PDF"));
     CopyTable->setToolTip(

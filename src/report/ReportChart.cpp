@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/Text.h"
+#include "tariff/ChartAxes.h"
 #include "tariff/TariffChooser.h"
 
 namespace tessaran::report {
@@ -105,22 +106,14 @@ QChart* makeChart(const DayReport& report) {
     chart->addSeries(series);
 
     // The labels go in at once: one at a time, the axis works out its range again after each,
-    // which a report of years of days (a hostile file's) makes a wait of seconds.
+    // which a report of years of days (a hostile file's) makes a wait of seconds. A label met
+    // again (a week whose days lie both sides of undated records) keeps a bar of its own.
     QStringList labels;
     labels.reserve(static_cast<qsizetype>(report.chart.size()));
-    // A category axis keeps one category of each text: a label met again (a week whose days
-    // lie both sides of undated records) gets an invisible mark, so that every bar keeps its own.
-    QSet<QString> seen;
     for (const ChartDay& day : report.chart) {
-        QString label = toQString(day.label);
-        while (seen.contains(label)) {
-            label += QChar(0x200B);
-        }
-        seen.insert(label);
-        labels << label;
+        labels << toQString(day.label);
     }
-    auto* days = new QBarCategoryAxis;
-    days->append(labels);
+    QBarCategoryAxis* days = tariff::dayAxis(labels);
     switch (report.chartSpan) {
         case display::BarSpan::Day:
             days->setTitleText(report.allDated ? QStringLiteral("Date") : QStringLiteral("Day"));
@@ -132,20 +125,17 @@ QChart* makeChart(const DayReport& report) {
             days->setTitleText(QStringLiteral("Month"));
             break;
     }
-    if (report.chart.size() > 10) {
-        days->setLabelsAngle(-90);
-    }
     chart->addAxis(days, Qt::AlignBottom);
     series->attachAxis(days);
 
     auto* energy = new QValueAxis;
     energy->setTitleText(QStringLiteral("kWh"));
-    const double highest = report.tariff ? highestStack(report) : highestKWh(report);
-    energy->setRange(0.0, std::max(highest * 1.05, 0.001));
-    energy->applyNiceNumbers();
-    energy->setLabelFormat(QStringLiteral("%.3g"));
     chart->addAxis(energy, Qt::AlignLeft);
     series->attachAxis(energy);
+    tariff::setEnergyRange(energy, report.tariff ? highestStack(report) : highestKWh(report));
+    if (report.tariff) {
+        tariff::fitBandLegend(chart, series, report.tariff->bands.size());
+    }
     return chart;
 }
 

@@ -1,5 +1,6 @@
 #include "tariff/TariffChooser.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "platform/RunTimeError.h"
@@ -49,8 +50,18 @@ void TariffChooser::fillMenu() {
 }
 
 void TariffChooser::openFile() {
-    const QString folder =
-        file_.isEmpty() ? (startFolder_ ? startFolder_() : QString()) : QFileInfo(file_).path();
+    QString last = file_;
+    if (last.isEmpty()) {
+        const QStringList remembered = rememberedTariffs();
+        last = remembered.isEmpty() ? QString() : remembered.front();
+    }
+    QString folder = last.isEmpty() ? QString() : QFileInfo(last).path();
+    if (folder.isEmpty() && startFolder_) {
+        folder = startFolder_();
+    }
+    if (folder.isEmpty()) {
+        folder = QDir::currentPath();
+    }
     const QStringList paths =
         documents_.openFileNames(this, QStringLiteral("Tariff file"), folder,
                                  QStringLiteral("Tariff files (*.json);;All files (*)"));

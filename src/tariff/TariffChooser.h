@@ -18,7 +18,8 @@ namespace tessaran::tariff {
 class TariffChooser : public QPushButton {
     Q_OBJECT
   public:
-    // `startFolder` gives where the file dialog starts when no tariff is chosen yet.
+    // The file dialog starts in the folder of the tariff chosen or last chosen, else in
+    // `startFolder`'s (the working folder where it gives none).
     TariffChooser(Dialogs& dialogs, DocumentDialogs& documents,
                   std::function<QString()> startFolder, QWidget* parent = nullptr);
 

@@ -5,6 +5,8 @@
 #include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QValueAxis>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -95,6 +97,30 @@ TEST(ReportChart, ABarForEachRowOfTheTableWithARestartInsideADay) {
             }
         }
     }
+}
+
+// Forty days of bars label every second one, each bar keeping its own category; the energy
+// axis ends on a tick above the highest bar, so its top has a label.
+TEST(ReportChart, ALongChartLabelsEveryNthBarAndItsAxisEndsOnATick) {
+    const std::string line = testing::steadyLine(40 * 1440);
+    const testing::ReportCase input = testing::reportInput("C:\\LOAD.TXT", line);
+    DayReport report = buildReport(input);
+    fitChart(report);
+    const std::unique_ptr<QChart> chart(makeChart(report));
+    auto* days = static_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).at(0));
+    const QStringList categories = days->categories();
+    ASSERT_EQ(categories.size(), 40);
+    for (qsizetype d = 0; d < categories.size(); ++d) {
+        QString shown = categories[d];
+        shown.remove(QChar(0x200B));
+        EXPECT_EQ(shown, d % 2 == 0 ? QStringLiteral("Day %1").arg(d + 1) : QString()) << d;
+    }
+    auto* energy = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).at(0));
+    EXPECT_EQ(energy->min(), 0.0);
+    EXPECT_GE(energy->max(), 24.012);  // 1000.5 W all day
+    const double step = (energy->max() - energy->min()) / (energy->tickCount() - 1);
+    EXPECT_NEAR(std::remainder(energy->max(), step), 0.0, 1e-9);
+    EXPECT_LE(energy->max(), 2 * 24.012);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
@@ -73,7 +74,8 @@ TEST(TariffReport, AddsEachDaysCostTheBandsAndTheComparison) {
         "price in both";
     EXPECT_EQ(report.tariff->comparison, comparison);
     EXPECT_EQ(report.header.back().value, comparison);
-    EXPECT_EQ(report.header[report.header.size() - 2].value, "Day and night (dn.json), prices of 2004-01-01 used for every later day");
+    EXPECT_EQ(report.header[report.header.size() - 2].value,
+              "Day and night (dn.json), prices of 2004-01-01 used for every later day");
 }
 
 class TariffChooser : public ::testing::Test {
@@ -120,8 +122,18 @@ TEST_F(TariffChooser, AChosenFileIsRememberedAndPutsTheReportUnderItsTariff) {
     const int columns = window.Table->columnCount();
     EXPECT_TRUE(window.TariffTable->isHidden());
 
+    // The dialog opens in the working folder, then in the last tariff's.
+    QDir(work.path()).mkdir("tariffs");
+    work.write("tariffs/flat.json", R"({"name": "Flat", "periods": [{"from": "2004-01-01",
+        "rates": [{"name": "any", "from": "00:00", "to": "00:00", "per_kwh": 1000}]}]})");
+    documents.openAnswer = QStringList{work.pathOf("tariffs/flat.json")};
+    trigger("Open a tariff file" + ellipsis);
+    trigger("The logger's price only");
     documents.openAnswer = QStringList{work.pathOf("dn.json")};
     trigger("Open a tariff file" + ellipsis);
+    ASSERT_EQ(documents.captions.size(), 2);
+    EXPECT_EQ(documents.captions[0], "Tariff file | " + QDir::currentPath());
+    EXPECT_EQ(documents.captions[1], "Tariff file | " + work.pathOf("tariffs"));
     EXPECT_EQ(window.TariffButton->file(), work.pathOf("dn.json"));
     EXPECT_EQ(window.Table->columnCount(), columns);
     EXPECT_FALSE(window.TariffTable->isHidden());
@@ -132,10 +144,12 @@ TEST_F(TariffChooser, AChosenFileIsRememberedAndPutsTheReportUnderItsTariff) {
     auto* bands = qobject_cast<QStackedBarSeries*>(window.Chart->chart()->series().at(0));
     ASSERT_NE(bands, nullptr);
     EXPECT_EQ(bands->count(), 3);  // night, day and the energy of no clock time
-    EXPECT_EQ(work.read("TessaranTariffs.txt"), toCp1252(work.pathOf("dn.json")) + "\r\n");
+    EXPECT_EQ(work.read("TessaranTariffs.txt"), toCp1252(work.pathOf("dn.json")) + "\r\n" +
+                                                    toCp1252(work.pathOf("tariffs/flat.json")) +
+                                                    "\r\n");
     EXPECT_EQ(menuTexts(),
-              QStringList({work.pathOf("dn.json") + " *", "-", "Open a tariff file" + ellipsis,
-                           "The logger's price only"}));
+              QStringList({work.pathOf("dn.json") + " *", work.pathOf("tariffs/flat.json"), "-",
+                           "Open a tariff file" + ellipsis, "The logger's price only"}));
 
     // The PDF carries the comparison and the tariff's column.
     documents.saveAnswer = work.pathOf("under.pdf");
