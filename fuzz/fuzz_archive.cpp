@@ -74,7 +74,9 @@ std::string describe(const archive::LoggerHistory& history) {
     return text;
 }
 
-bool sameTimes(const archive::LoggerHistory& a, const archive::LoggerHistory& b) {
+// The same records, dated alike, at the same prices unless `prices` is false.
+bool sameHistory(const archive::LoggerHistory& a, const archive::LoggerHistory& b,
+                 bool prices = true) {
     if (a.islands.size() != b.islands.size()) {
         return false;
     }
@@ -86,27 +88,8 @@ bool sameTimes(const archive::LoggerHistory& a, const archive::LoggerHistory& b)
         }
         for (std::size_t p = 0; p < x.size(); ++p) {
             if (!(x[p].fields == y[p].fields) || x[p].dated != y[p].dated ||
-                (x[p].dated && x[p].timeMs != y[p].timeMs)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-bool sameHistory(const archive::LoggerHistory& a, const archive::LoggerHistory& b) {
-    if (a.islands.size() != b.islands.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.islands.size(); ++i) {
-        const auto& x = a.islands[i];
-        const auto& y = b.islands[i];
-        if (x.size() != y.size()) {
-            return false;
-        }
-        for (std::size_t p = 0; p < x.size(); ++p) {
-            if (!(x[p].fields == y[p].fields) || x[p].dated != y[p].dated ||
-                (x[p].dated && x[p].timeMs != y[p].timeMs) || x[p].price != y[p].price) {
+                (x[p].dated && x[p].timeMs != y[p].timeMs) ||
+                (prices && x[p].price != y[p].price)) {
                 return false;
             }
         }
@@ -305,8 +288,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         download.kind = archive::Dating::Corrected;
         download.momentMs = last.timeMs + kMinute;
         const archive::Rebuilt back = archive::rebuild(moved);
-        fuzz::require(back.refusal == archive::Refusal::None && sameTimes(back.history, history),
-                      "a download redated to its own time changes nothing");
+        fuzz::require(
+            back.refusal == archive::Refusal::None && sameHistory(back.history, history, false),
+            "a download redated to its own time changes nothing");
     }
     return 0;
 }

@@ -141,6 +141,13 @@ struct DataFileContent {
 // for a name that is no download name.
 std::optional<std::int64_t> nameMomentMs(const std::string& name);
 
+// The order a batch of files is merged in, as indices of `names` (file names without folders):
+// by the moment each download name says, then the files without one by their records
+// (`dataLineOf(i)` reads file i's data line, empty when it cannot), then by name. So the same
+// files give the same history however they are listed.
+std::vector<std::size_t> batchOrder(const std::vector<std::string>& names,
+                                    const std::function<std::string(std::size_t)>& dataLineOf);
+
 // A stretch of one logger's history, in history order.
 struct Stretch {
     std::string logger;

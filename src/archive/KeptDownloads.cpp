@@ -1,5 +1,6 @@
 // The downloads the archive keeps, and the history they make: the import and the listing.
 
+#include <QCryptographicHash>
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -158,6 +159,36 @@ std::optional<std::int64_t> nameMomentMs(const std::string& name) {
         }
     }
     return ms;
+}
+
+std::vector<std::size_t> batchOrder(const std::vector<std::string>& names,
+                                    const std::function<std::string(std::size_t)>& dataLineOf) {
+    struct Key {
+        std::int64_t moment;
+        QByteArray content;
+        const std::string* name;
+        std::size_t index;
+    };
+    std::vector<Key> keys;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Key key{kNoMoment, {}, &names[i], i};
+        if (const auto moment = nameMomentMs(names[i])) {
+            key.moment = *moment;
+        } else {
+            key.content = QCryptographicHash::hash(QByteArray::fromStdString(dataLineOf(i)),
+                                                   QCryptographicHash::Sha256);
+        }
+        keys.push_back(std::move(key));
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return std::tie(a.moment, a.content, *a.name, a.index) <
+               std::tie(b.moment, b.content, *b.name, b.index);
+    });
+    std::vector<std::size_t> order;
+    for (const Key& key : keys) {
+        order.push_back(key.index);
+    }
+    return order;
 }
 
 std::vector<DownloadInfo> Archive::downloads(const std::string& logger) {

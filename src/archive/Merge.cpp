@@ -320,41 +320,38 @@ std::vector<int> sessionNumbers(const LoggerHistory& history) {
     return numbers;
 }
 
-MergeResult merge(LoggerHistory& history, const Download& download) {
-    MergeResult result;
-    const std::size_t n = download.records.size();
-    if (n == 0) {
-        for (std::size_t i = 0; i < history.islands.size(); ++i) {
-            result.moved.push_back({i, 0});
-        }
-        return result;
-    }
-    const TimeLine line(download);
-    const auto runs = alignment::distinctiveRuns(download);
+namespace {
 
-    // The islands the download shares records with, and where.
+// The islands the download shares records with, and where: by content or clock time, else by
+// the reading of most overlap where only repeated values are shared (counted in `assumed`).
+std::vector<std::pair<std::size_t, Alignment>> alignedIslands(const LoggerHistory& history,
+                                                              const Download& download,
+                                                              const TimeLine& line,
+                                                              std::size_t& assumed) {
+    const auto runs = alignment::distinctiveRuns(download);
     std::vector<std::pair<std::size_t, Alignment>> aligned;
     for (std::size_t i = 0; i < history.islands.size(); ++i) {
         if (const auto found = alignment::align(history.islands[i], download, line, runs)) {
             aligned.emplace_back(i, *found);
         }
     }
-    if (aligned.empty()) {
-        for (std::size_t i = 0; i < history.islands.size(); ++i) {
-            const auto found = alignment::assumedAlignment(history.islands[i], download, line);
-            if (found && (aligned.empty() || found->overlap > aligned[0].second.overlap)) {
-                aligned = {{i, *found}};
-            }
-        }
-        if (!aligned.empty()) {
-            result.assumed = aligned[0].second.overlap;
+    if (!aligned.empty()) {
+        return aligned;
+    }
+    for (std::size_t i = 0; i < history.islands.size(); ++i) {
+        const auto found = alignment::assumedAlignment(history.islands[i], download, line);
+        if (found && (aligned.empty() || found->overlap > aligned[0].second.overlap)) {
+            aligned = {{i, *found}};
         }
     }
+    assumed = aligned.empty() ? 0 : aligned[0].second.overlap;
+    return aligned;
+}
 
-    Combined combined = combinedOf(history, aligned, n, result.refusal);
-    if (result.refused()) {
-        return result;
-    }
+// Adds the download's records to the island being made.
+void addRecords(Combined& combined, const Download& download, const TimeLine& line,
+                MergeResult& result) {
+    const std::size_t n = download.records.size();
     const auto end = static_cast<std::size_t>(combined.downloadAt) + n;
     if (combined.tail.size() < end) {
         combined.tail.resize(end);
@@ -375,11 +372,11 @@ MergeResult merge(LoggerHistory& history, const Download& download) {
         }
     }
     retime(combined.tail);
-    if (const Refusal refusal = checkCombined(history, combined); refusal != Refusal::None) {
-        return MergeResult{refusal, 0, 0, 0, {}, {}};
-    }
+}
 
-    // Commit: the islands not joined as they are, then the one made.
+// Commits the island made: the islands not joined as they are, then it, in history order; says
+// where every island and the download now lie.
+void commit(LoggerHistory& history, Combined& combined, MergeResult& result) {
     std::vector<Island> islands;
     std::vector<Placement> moved(history.islands.size());
     islands.reserve(history.islands.size() + 1);
@@ -412,6 +409,29 @@ MergeResult merge(LoggerHistory& history, const Download& download) {
     result.moved = std::move(moved);
     result.placed = {newIndex[made], combined.keep + static_cast<std::size_t>(combined.downloadAt)};
     history.islands = std::move(islands);
+}
+
+}  // namespace
+
+MergeResult merge(LoggerHistory& history, const Download& download) {
+    MergeResult result;
+    if (download.records.empty()) {
+        for (std::size_t i = 0; i < history.islands.size(); ++i) {
+            result.moved.push_back({i, 0});
+        }
+        return result;
+    }
+    const TimeLine line(download);
+    const auto aligned = alignedIslands(history, download, line, result.assumed);
+    Combined combined = combinedOf(history, aligned, download.records.size(), result.refusal);
+    if (result.refused()) {
+        return result;
+    }
+    addRecords(combined, download, line, result);
+    if (const Refusal refusal = checkCombined(history, combined); refusal != Refusal::None) {
+        return MergeResult{refusal, 0, 0, 0, {}, {}};
+    }
+    commit(history, combined, result);
     return result;
 }
 

@@ -1,6 +1,5 @@
 // tessaran archive add|list|csv|summary: the history of every download, over archive_core.
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,40 +78,20 @@ std::string importLine(const std::string& file, const archive::ImportResult& res
     return line;
 }
 
-// The order a batch is merged in: by the moment each download name says, then the files
-// without one, by their records (so the same files give the same history however they are
-// listed), then by name.
+// The order a batch is merged in (archive::batchOrder): the same files give the same history
+// however they are listed.
 std::vector<std::size_t> batchOrder(const QStringList& files) {
-    struct Key {
-        std::int64_t moment;
-        QByteArray content;
-        QString name;
-        std::size_t index;
-    };
-    std::vector<Key> keys;
-    for (qsizetype f = 0; f < files.size(); ++f) {
-        Key key{archive::kNoMoment, {}, fileNameOf(files[f]), static_cast<std::size_t>(f)};
-        if (const auto moment = archive::nameMomentMs(key.name.toStdString())) {
-            key.moment = *moment;
-        } else {
-            try {
-                const LoadedFile loaded = loadDataFile(files[f]);
-                key.content = QCryptographicHash::hash(QByteArray::fromStdString(loaded.dataLine),
-                                                       QCryptographicHash::Sha256);
-            } catch (const Failure&) {
-                // Its failure is reported in its turn.
-            }
+    std::vector<std::string> names;
+    for (const QString& file : files) {
+        names.push_back(fileNameOf(file).toStdString());
+    }
+    return archive::batchOrder(names, [&](std::size_t f) {
+        try {
+            return loadDataFile(files[static_cast<qsizetype>(f)]).dataLine;
+        } catch (const Failure&) {
+            return std::string();  // its failure is reported in its turn
         }
-        keys.push_back(std::move(key));
-    }
-    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        return std::tie(a.moment, a.content, a.name) < std::tie(b.moment, b.content, b.name);
     });
-    std::vector<std::size_t> order;
-    for (const Key& key : keys) {
-        order.push_back(key.index);
-    }
-    return order;
 }
 
 // The file as the archive takes it. The command line names files natively, so only what follows

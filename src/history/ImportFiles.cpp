@@ -62,23 +62,41 @@ archive::DataFileContent readDataFile(const QString& path) {
 std::vector<std::string> importFiles(const QString& location, const std::string& logger,
                                      const QStringList& files,
                                      const std::function<void(int)>& done) {
-    std::vector<std::string> lines;
+    std::vector<std::string> lines(static_cast<std::size_t>(files.size()));
     archive::Archive archive(location);
-    for (int f = 0; f < files.size(); ++f) {
+    std::vector<std::string> names;
+    for (const QString& file : files) {
+        names.push_back(nameOf(file));
+    }
+    // Merged in the order of their moments; each file's line stays in its place.
+    const std::vector<std::size_t> order = archive::batchOrder(names, [&](std::size_t f) {
         try {
-            const archive::ImportResult result = archive.import(logger, readDataFile(files[f]));
-            lines.push_back(nameOf(files[f]) + ": " + std::to_string(result.newRecords) +
-                            " new records, " + std::to_string(result.already) + " already there, " +
-                            std::to_string(result.newlyDated) + " newly dated");
+            return readDataFile(files[static_cast<qsizetype>(f)]).dataLine;
+        } catch (const std::exception&) {
+            return std::string();
+        }
+    });
+    int imported = 0;
+    for (const std::size_t f : order) {
+        const QString& file = files[static_cast<qsizetype>(f)];
+        try {
+            const archive::ImportResult result = archive.import(logger, readDataFile(file));
+            lines[f] = nameOf(file) + ": " + std::to_string(result.newRecords) + " new records, " +
+                       std::to_string(result.already) + " already there, " +
+                       std::to_string(result.newlyDated) + " newly dated";
+            if (result.assumed > 0) {
+                lines[f] += ", " + std::to_string(result.assumed) +
+                            " placed by assumption (their values repeat)";
+            }
         } catch (const std::exception& failure) {
             const std::string what = failure.what();
-            lines.push_back(what.rfind(nameOf(files[f]), 0) == 0 ? what
-                                                                 : nameOf(files[f]) + ": " + what);
+            lines[f] = what.rfind(nameOf(file), 0) == 0 ? what : nameOf(file) + ": " + what;
             const auto* archiveFailure = dynamic_cast<const archive::ArchiveError*>(&failure);
             if (archiveFailure != nullptr &&
                 archiveFailure->kind() == archive::ArchiveError::Kind::Connection) {
                 // Nothing more can be done on that connection.
-                const int notTried = static_cast<int>(files.size()) - f - 1;
+                const int notTried = static_cast<int>(files.size()) - imported - 1;
+                std::erase(lines, std::string());
                 if (notTried > 0) {
                     lines.push_back(std::to_string(notTried) +
                                     (notTried == 1 ? " more file was" : " more files were") +
@@ -87,11 +105,11 @@ std::vector<std::string> importFiles(const QString& location, const std::string&
                 if (done) {
                     done(static_cast<int>(files.size()));
                 }
-                break;
+                return lines;
             }
         }
         if (done) {
-            done(f + 1);
+            done(++imported);
         }
     }
     return lines;
