@@ -92,6 +92,32 @@ std::optional<int> chipsOf(std::size_t records) {
     return static_cast<int>(records / kChipRecords);
 }
 
+namespace {
+
+// Counts and places are whole numbers up to this, whatever a file holds (a data file of 400 MB
+// has 20 million records).
+constexpr std::int64_t kMostKeptRecords = 1'000'000'000;
+
+// A kept download as read from a file: its moments, price, count and place within their ranges
+// before any of them is used.
+void checkKeptRow(const KeptRow& row, std::int64_t storedCount) {
+    const auto moment = [](const std::optional<std::int64_t>& ms) {
+        return !ms || showableTime(*ms);
+    };
+    const auto place = [](std::size_t value) {
+        return value <= static_cast<std::size_t>(kMostKeptRecords);
+    };
+    if (!moment(row.momentMs) || !moment(row.nameMomentMs) || !moment(row.laterReadingMs) ||
+        row.price < 0 || row.price > datafile::kPriceMax || storedCount < 0 ||
+        storedCount > kMostKeptRecords ||
+        (row.placed && (!place(row.placed->island) || !place(row.placed->first)))) {
+        throw ArchiveError(ArchiveError::Kind::Database,
+                           "the archive holds a damaged download entry");
+    }
+}
+
+}  // namespace
+
 std::vector<KeptRow> keptRows(QSqlDatabase& database, const QString& where,
                               const QVariantList& values) {
     Statement query(
@@ -118,6 +144,7 @@ std::vector<KeptRow> keptRows(QSqlDatabase& database, const QString& where,
                                    static_cast<std::size_t>(query.value(10).toLongLong())};
         }
         row.digest = query.value(11).toString();
+        checkKeptRow(row, query.value(8).toLongLong());
         rows.push_back(std::move(row));
     }
     return rows;

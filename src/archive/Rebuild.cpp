@@ -27,7 +27,7 @@ std::vector<Fields> recordsAt(const LoggerHistory& history, const Placement& pla
         return records;
     }
     const Island& island = history.islands[placement.island];
-    records.reserve(count);
+    records.reserve(std::min(count, island.size()));
     for (std::size_t p = placement.first; p < placement.first + count && p < island.size(); ++p) {
         records.push_back(island[p].fields);
     }
