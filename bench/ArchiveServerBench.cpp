@@ -1,13 +1,21 @@
 // The archive on a PostgreSQL server against the same archive in an SQLite file: the import of
 // daily nine-chip downloads (each overlapping the one before by 24.6 days) and a month read
-// back. The server is the tests' own (a cluster in a temporary folder, a unix socket only).
+// back. The server is the tests' own (a cluster in a temporary folder, a unix socket only),
+// durable as the SQLite file is (fsync and full_page_writes on, checked).
 //
-//   archive_server_bench [DAYS]      (120 unless given)
+//   taskset -c CLIENT-CPUS archive_server_bench [DAYS] [SERVER-CPUS]      (120 days unless given)
+//
+// With SERVER-CPUS (a taskset list, "4" or "4-5") every process of the server is moved there
+// once it has started (its later backends inherit it), so the client, pinned by taskset, and
+// the server never share a core.
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimeZone>
 #include <chrono>
 #include <cstdio>
@@ -56,6 +64,32 @@ std::vector<archive::DataFileContent> dailyDownloads(int days, const QDateTime& 
         downloads.push_back({datafile::fileName(moment, months), kPrice, std::move(line)});
     }
     return downloads;
+}
+
+// Moves the server's processes (the postmaster and its children) to `cpus`.
+bool pinServer(const QString& dataFolder, const QString& cpus) {
+    QFile pidFile(dataFolder + "/postmaster.pid");
+    if (!pidFile.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QString postmaster = QString::fromLatin1(pidFile.readLine()).trimmed();
+    QStringList pids{postmaster};
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QString text = QString::fromLatin1(stat.readAll());
+            const QStringList fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1] == postmaster) {
+                pids << entry;
+            }
+        }
+    }
+    for (const QString& pid : pids) {
+        if (QProcess::execute("taskset", {"-a", "-p", "-c", cpus, pid}) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 double secondsSince(Clock::time_point start) {
@@ -113,6 +147,7 @@ Figures measure(const QString& location, const std::vector<archive::DataFileCont
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int days = argc > 1 ? std::atoi(argv[1]) : 120;
+    const QString serverCpus = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const QDateTime first(QDate(2026, 1, 26), QTime(8, 15, 42), QTimeZone::systemTimeZone());
     const auto downloads = dailyDownloads(days, first);
     const QDate monthStart = first.date().addDays(days / 2);
@@ -136,6 +171,24 @@ int main(int argc, char** argv) {
     server->admin("ALTER SYSTEM SET fsync = on");
     server->admin("ALTER SYSTEM SET full_page_writes = on");
     server->admin("SELECT pg_reload_conf()");
+    for (int tries = 0; server->adminValue("SHOW fsync").toString() != "on" ||
+                        server->adminValue("SHOW full_page_writes").toString() != "on";
+         ++tries) {
+        if (tries == 100) {
+            std::fprintf(stderr, "the server did not turn fsync on\n");
+            return 1;
+        }
+        QThread::msleep(50);
+    }
+    if (!serverCpus.isEmpty() && !pinServer(server->socketFolder() + "/data", serverCpus)) {
+        std::fprintf(stderr, "cannot move the server to CPUs %s\n", qPrintable(serverCpus));
+        return 1;
+    }
+    std::printf("server: fsync %s, full_page_writes %s, synchronous_commit %s%s%s\n",
+                qPrintable(server->adminValue("SHOW fsync").toString()),
+                qPrintable(server->adminValue("SHOW full_page_writes").toString()),
+                qPrintable(server->adminValue("SHOW synchronous_commit").toString()),
+                serverCpus.isEmpty() ? "" : ", on CPUs ", qPrintable(serverCpus));
     tessaran::testing::PostgresDatabase database(*server);
     const Figures postgres = measure(database.uri(), downloads, monthStart);
     std::printf(

@@ -20,7 +20,7 @@ test_packages=(
     qt6-base-private-dev
     libgtest-dev libgmock-dev
     xvfb xauth dbus-daemon libxcb1-dev at-spi2-core python3-pyatspi xdotool
-    postgresql-15
+    postgresql-15 openssl
     locales-all lintian
     clang libclang-rt-14-dev llvm
     desktop-file-utils appstream poppler-utils dpkg-dev fakeroot file groff-base man-db

@@ -134,101 +134,114 @@ ArchiveAddress ArchiveAddress::parse(const QString& text) {
         return address;
     }
     address.engine_ = Engine::Postgres;
-    const QString scheme = text.left(text.indexOf(QLatin1String("://")) + 3);
-    QString rest = text.mid(scheme.size());
+    Written written;
+    written.scheme = text.left(text.indexOf(QLatin1String("://")) + 3);
+    QString rest = text.mid(written.scheme.size());
+    address.takeUserInfo(rest, written);
+    address.takeHosts(rest, written);
+    address.takeDatabase(rest, written);
+    address.takeQuery(rest, written);
+    if (!isPortList(address.port_)) {
+        refuse(QStringLiteral("the port is not a number from 1 to 65535"));
+    }
+    address.description_ = written.description();
+    return address;
+}
 
-    // USER[:PASSWORD]@ ends at the last @ before the first / (libpq stops at the first @, but a
-    // password holding an unescaped @ must still never show up as part of a host).
+QString ArchiveAddress::Written::description() const {
+    return scheme + user + (hasUserInfo ? "@" : "") + hosts +
+           (database.isEmpty() ? QString() : '/' + database) +
+           (shownParameters.isEmpty() ? QString() : '?' + shownParameters.join('&'));
+}
+
+// USER[:PASSWORD]@ ends at the last @ before the first / (libpq stops at the first @, but a
+// password holding an unescaped @ must still never show up as part of a host).
+void ArchiveAddress::takeUserInfo(QString& rest, Written& written) {
     const qsizetype slash = rest.indexOf('/');
     const qsizetype at = rest.left(slash < 0 ? rest.size() : slash).lastIndexOf('@');
-    QString rawUser;
-    bool hasUserInfo = false;
-    if (at >= 0) {
-        hasUserInfo = true;
-        const QString userInfo = rest.left(at);
-        const qsizetype colon = userInfo.indexOf(':');
-        rawUser = colon < 0 ? userInfo : userInfo.left(colon);
-        address.user_ = decoded(rawUser, "user name");
-        if (colon >= 0) {
-            address.password_ = decoded(userInfo.mid(colon + 1), "password");
-        }
-        rest = rest.mid(at + 1);
+    if (at < 0) {
+        return;
     }
+    written.hasUserInfo = true;
+    const QString userInfo = rest.left(at);
+    const qsizetype colon = userInfo.indexOf(':');
+    written.user = colon < 0 ? userInfo : userInfo.left(colon);
+    user_ = decoded(written.user, "user name");
+    if (colon >= 0) {
+        password_ = decoded(userInfo.mid(colon + 1), "password");
+    }
+    rest = rest.mid(at + 1);
+}
 
-    const qsizetype hostEnd = [&] {
-        const qsizetype end = rest.indexOf(QRegularExpression(QStringLiteral("[/?]")));
-        return end < 0 ? rest.size() : end;
-    }();
-    const QString rawHosts = rest.left(hostEnd);
+// HOST[:PORT][,HOST[:PORT]...], up to the database or the query.
+void ArchiveAddress::takeHosts(QString& rest, Written& written) {
+    const qsizetype end = rest.indexOf(QRegularExpression(QStringLiteral("[/?]")));
+    written.hosts = rest.left(end < 0 ? rest.size() : end);
     QStringList hosts, ports;
     bool anyPort = false;
-    for (const QString& hostAndPort : rawHosts.split(',')) {
+    for (const QString& hostAndPort : written.hosts.split(',')) {
         QString host, port;
         splitHost(hostAndPort, host, port);
         hosts << host;
         ports << port;
         anyPort = anyPort || !port.isEmpty();
     }
-    address.host_ = hosts.join(',');
-    address.port_ = anyPort ? ports.join(',') : QString();
-    rest = rest.mid(hostEnd);
+    host_ = hosts.join(',');
+    port_ = anyPort ? ports.join(',') : QString();
+    rest = rest.mid(written.hosts.size());
+}
 
-    QString rawDatabase;
-    if (rest.startsWith('/')) {
-        const qsizetype query = rest.indexOf('?');
-        rawDatabase = rest.mid(1, query < 0 ? -1 : query - 1);
-        rest = query < 0 ? QString() : rest.mid(query);
-        if (rawDatabase.contains('@')) {
-            refuse(
-                QStringLiteral("an @ after the host (write an @ or / of a password as %40 or "
-                               "%2F)"));
-        }
-        address.database_ = decoded(rawDatabase, "database name");
+// /DATABASE, up to the query.
+void ArchiveAddress::takeDatabase(QString& rest, Written& written) {
+    if (!rest.startsWith('/')) {
+        return;
     }
+    const qsizetype query = rest.indexOf('?');
+    written.database = rest.mid(1, query < 0 ? -1 : query - 1);
+    rest = query < 0 ? QString() : rest.mid(query);
+    if (written.database.contains('@')) {
+        refuse(QStringLiteral("an @ after the host (write an @ or / of a password as %40 or %2F)"));
+    }
+    database_ = decoded(written.database, "database name");
+}
 
-    QStringList shownParameters;
-    if (rest.startsWith('?')) {
-        for (const QString& parameter : rest.mid(1).split('&', Qt::SkipEmptyParts)) {
-            const qsizetype equals = parameter.indexOf('=');
-            if (equals <= 0) {
-                refuse(QStringLiteral("a query parameter is not KEYWORD=VALUE"));
-            }
-            const QString keyword = decoded(parameter.left(equals), "query");
-            const QString value = decoded(parameter.mid(equals + 1), "query");
-            if (!QRegularExpression(QStringLiteral("^[a-z_]+$")).match(keyword).hasMatch()) {
-                refuse(QStringLiteral("a query parameter's keyword is not a libpq keyword"));
-            }
-            if (!isSecret(keyword)) {
-                shownParameters << parameter;
-            }
-            if (keyword == QLatin1String("host")) {
-                address.host_ = value;
-            } else if (keyword == QLatin1String("port")) {
-                address.port_ = value;
-            } else if (keyword == QLatin1String("dbname")) {
-                address.database_ = value;
-            } else if (keyword == QLatin1String("user")) {
-                address.user_ = value;
-            } else if (keyword == QLatin1String("password")) {
-                address.password_ = value;
-            } else if (value.contains(';')) {
-                refuse("the value of " + keyword + " holds a ';', which Qt's driver cannot pass");
-            } else {
-                address.options_.append({keyword, value});
-            }
-        }
-    } else if (!rest.isEmpty()) {
+// ?KEYWORD=VALUE&...: the connection's parts, a password, or options passed on to libpq.
+void ArchiveAddress::takeQuery(QString& rest, Written& written) {
+    if (rest.isEmpty()) {
+        return;
+    }
+    if (!rest.startsWith('?')) {
         refuse(QStringLiteral("text after the host that is neither /DATABASE nor ?QUERY"));
     }
-    if (!isPortList(address.port_)) {
-        refuse(QStringLiteral("the port is not a number from 1 to 65535"));
+    for (const QString& parameter : rest.mid(1).split('&', Qt::SkipEmptyParts)) {
+        const qsizetype equals = parameter.indexOf('=');
+        if (equals <= 0) {
+            refuse(QStringLiteral("a query parameter is not KEYWORD=VALUE"));
+        }
+        const QString keyword = decoded(parameter.left(equals), "query");
+        const QString value = decoded(parameter.mid(equals + 1), "query");
+        if (!QRegularExpression(QStringLiteral("^[a-z_]+$")).match(keyword).hasMatch()) {
+            refuse(QStringLiteral("a query parameter's keyword is not a libpq keyword"));
+        }
+        if (!isSecret(keyword)) {
+            written.shownParameters << parameter;
+        }
+        if (keyword == QLatin1String("host")) {
+            host_ = value;
+        } else if (keyword == QLatin1String("port")) {
+            port_ = value;
+        } else if (keyword == QLatin1String("dbname")) {
+            database_ = value;
+        } else if (keyword == QLatin1String("user")) {
+            user_ = value;
+        } else if (keyword == QLatin1String("password")) {
+            password_ = value;
+        } else if (value.contains(';')) {
+            refuse("the value of " + keyword + " holds a ';', which Qt's driver cannot pass");
+        } else {
+            options_.append({keyword, value});
+        }
     }
-
-    address.description_ =
-        scheme + rawUser + (hasUserInfo ? "@" : "") + rawHosts +
-        (rawDatabase.isEmpty() ? QString() : '/' + rawDatabase) +
-        (shownParameters.isEmpty() ? QString() : '?' + shownParameters.join('&'));
-    return address;
 }
 
 QString ArchiveAddress::driverName() const {

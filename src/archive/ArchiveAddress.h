@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 class QSqlDatabase;
@@ -53,6 +54,19 @@ class ArchiveAddress {
     const QList<QPair<QString, QString>>& options() const { return options_; }
 
   private:
+    // A server URI's parts as written, for the description: all but the password.
+    struct Written {
+        QString scheme, user, hosts, database;
+        bool hasUserInfo = false;
+        QStringList shownParameters;
+        QString description() const;
+    };
+    // The steps of parse, each taking its part from the front of `rest`.
+    void takeUserInfo(QString& rest, Written& written);
+    void takeHosts(QString& rest, Written& written);
+    void takeDatabase(QString& rest, Written& written);
+    void takeQuery(QString& rest, Written& written);
+
     Engine engine_ = Engine::Sqlite;
     QString path_;
     QString host_, port_, database_, user_, password_;

@@ -357,15 +357,17 @@ const QString kLockSavepoint = QStringLiteral("tessaran_lock");
 const QString kLockNotAvailable = QStringLiteral("55P03");
 
 // What an import shows the server's lists while it holds its logger (pg_stat_activity's
-// application_name, which every role may read): what a program waiting for it says.
-QString importName() {
-    return QStringLiteral("tessaran import since %1 on %2")
+// application_name, which every role may read): "tessaran import 12 since TIME on HOST", the
+// logger's id put in front by the statement that locks it. What a program waiting says.
+QString importSince() {
+    return QStringLiteral("since %1 on %2")
         .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate), QSysInfo::machineHostName());
 }
 
 // "the import from HOST since 10:20:31", or the session as the server lists it.
 std::string holderText(const QString& applicationName, qlonglong pid) {
-    static const QRegularExpression ours(QStringLiteral("^tessaran import since (\\S+) on (.*)$"));
+    static const QRegularExpression ours(
+        QStringLiteral("^tessaran import (?:[0-9]+ )?since (\\S+) on (.*)$"));
     const QRegularExpressionMatch match = ours.match(applicationName);
     if (match.hasMatch()) {
         const QDateTime since = QDateTime::fromString(match.captured(1), Qt::ISODate);
@@ -379,20 +381,19 @@ std::string holderText(const QString& applicationName, qlonglong pid) {
         .toStdString();
 }
 
-// Who holds the lock, found through pg_locks (readable by every role); "another import" when
-// it has just let go.
+// Who holds the lock, found through pg_stat_activity and pg_locks (which every role may read);
+// "another session" when it has just let go, or holds a row without saying so.
 std::string holderOf(QSqlDatabase& database, const QString& holders, const QVariant& value) {
     QSqlQuery query(database);
     const QString sql = QStringLiteral(
-                            "SELECT a.application_name, a.pid FROM pg_locks l"
-                            " JOIN pg_stat_activity a ON a.pid = l.pid"
-                            " WHERE l.granted AND l.pid <> pg_backend_pid() AND ") +
+                            "SELECT a.application_name, a.pid FROM pg_stat_activity a"
+                            " WHERE a.pid <> pg_backend_pid() AND ") +
                         holders;
     ServerDeadline deadline(database);
     if (query.exec(withValues(database, sql, {value})) && query.next()) {
         return holderText(query.value(0).toString(), query.value(1).toLongLong());
     }
-    return "another import";
+    return "another session";
 }
 
 bool runLock(QSqlDatabase& database, QSqlQuery& query, const QString& sql,
@@ -415,7 +416,7 @@ void takeLock(QSqlDatabase& database, QSqlQuery& query, const QString& sql,
         }
     }
     if (query.lastError().nativeErrorCode() != kLockNotAvailable) {
-        failDatabase(database, sql, errorLine(query.lastError()));
+        failDatabase(database, sql, query.lastError());
     }
     execute(database, "ROLLBACK TO SAVEPOINT " + kLockSavepoint);
     const std::string who = holder();
@@ -442,7 +443,7 @@ void takeLock(QSqlDatabase& database, QSqlQuery& query, const QString& sql,
     }
     if (!locked) {
         if (query.lastError().nativeErrorCode() != kLockNotAvailable) {
-            failDatabase(database, sql, errorLine(query.lastError()));
+            failDatabase(database, sql, query.lastError());
         }
         giveUp();
     }
@@ -453,12 +454,13 @@ void takeLock(QSqlDatabase& database, QSqlQuery& query, const QString& sql,
 
 // Holders of a table lock that keeps writers out.
 const QString kTableHolders = QStringLiteral(
-    "l.locktype = 'relation' AND l.relation = to_regclass(?)"
-    " AND l.mode NOT IN ('AccessShareLock', 'RowShareLock')");
-// The holder of a row: the transaction in its xmax.
+    "a.pid IN (SELECT l.pid FROM pg_locks l WHERE l.granted AND l.locktype = 'relation'"
+    " AND l.relation = to_regclass(?) AND l.mode NOT IN ('AccessShareLock', 'RowShareLock'))");
+// The holder of a logger's row: the import that says so (a row's lock, taken in a savepoint,
+// names a subtransaction that pg_locks no longer lists).
 const QString kLoggerHolders = QStringLiteral(
-    "l.locktype = 'transactionid' AND l.mode = 'ExclusiveLock'"
-    " AND l.transactionid = (SELECT xmax FROM loggers WHERE name = ?)");
+    "a.datname = current_database() AND a.application_name LIKE"
+    " 'tessaran import ' || (SELECT id FROM loggers WHERE name = ?) || ' since %'");
 
 }  // namespace
 
@@ -507,12 +509,12 @@ std::optional<std::int64_t> lockLogger(QSqlDatabase& database, const QString& lo
     const auto holder = [&] { return holderOf(database, kLoggerHolders, loggerName); };
     // The name goes up with the lock: set_config runs as the row is read, before it is locked.
     const QString lockRow = QStringLiteral(
-        "SELECT id, set_config('application_name', ?, true) FROM loggers WHERE name = ?"
-        " FOR UPDATE");
+        "SELECT id, set_config('application_name', 'tessaran import ' || id || ' ' || ?, true)"
+        " FROM loggers WHERE name = ? FOR UPDATE");
     for (int attempt = 0; attempt < 2; ++attempt) {
         QSqlQuery query(database);
         query.setForwardOnly(true);
-        takeLock(database, query, lockRow, {importName(), loggerName}, holder, notice);
+        takeLock(database, query, lockRow, {importSince(), loggerName}, holder, notice);
         if (query.next()) {
             return query.value(0).toLongLong();
         }
@@ -523,7 +525,7 @@ std::optional<std::int64_t> lockLogger(QSqlDatabase& database, const QString& lo
         }
     }
     Statement name(database, QStringLiteral("SELECT set_config('application_name', ?, true)"));
-    name.bind(importName());
+    name.bind("tessaran import " + importSince());
     name.run();
     return std::nullopt;
 }

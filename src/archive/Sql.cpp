@@ -26,6 +26,18 @@ void failDatabase(const QSqlDatabase& database, const QString& what, const QStri
         (location + cause).toStdString());
 }
 
+void failDatabase(const QSqlDatabase& database, const QString& what, const QSqlError& error) {
+    const QString state = error.nativeErrorCode();
+    if (database.driverName() == QLatin1String("QPSQL") &&
+        (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")) ||
+         state == QLatin1String("25P03"))) {
+        throw ArchiveError(
+            ArchiveError::Kind::Connection,
+            (displayLocation(database) + QStringLiteral(": ") + errorLine(error)).toStdString());
+    }
+    failDatabase(database, what, errorLine(error));
+}
+
 namespace {
 
 // A connection the server closed: Qt's driver would only warn ("database not open") and fail.
@@ -71,7 +83,7 @@ Statement::Statement(QSqlDatabase& database, const QString& sql)
     refuseClosed(database_);
     query_.setForwardOnly(true);
     if (!onServer_ && !query_.prepare(sql)) {
-        failDatabase(database_, sql, errorLine(query_.lastError()));
+        failDatabase(database_, sql, query_.lastError());
     }
 }
 
@@ -95,12 +107,12 @@ void Statement::run() {
         values_.clear();
         const ServerDeadline deadline(database_);
         if (!query_.exec(text)) {
-            failDatabase(database_, sql_, errorLine(query_.lastError()));
+            failDatabase(database_, sql_, query_.lastError());
         }
         return;
     }
     if (!query_.exec()) {
-        failDatabase(database_, query_.lastQuery(), errorLine(query_.lastError()));
+        failDatabase(database_, query_.lastQuery(), query_.lastError());
     }
 }
 
@@ -114,7 +126,7 @@ bool Statement::next() {
         return true;
     }
     if (query_.lastError().isValid()) {
-        failDatabase(database_, query_.lastQuery(), errorLine(query_.lastError()));
+        failDatabase(database_, query_.lastQuery(), query_.lastError());
     }
     return false;
 }
@@ -124,7 +136,7 @@ void execute(QSqlDatabase& database, const QString& sql) {
     QSqlQuery query(database);
     const ServerDeadline deadline(database);
     if (!query.exec(sql)) {
-        failDatabase(database, sql, errorLine(query.lastError()));
+        failDatabase(database, sql, query.lastError());
     }
 }
 
@@ -147,12 +159,12 @@ Transaction::Transaction(QSqlDatabase& database) : database_(database) {
     if (database_.driverName() == QLatin1String("QSQLITE")) {
         QSqlQuery begin(database_);
         if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            failDatabase(database_, QStringLiteral("BEGIN"), errorLine(begin.lastError()));
+            failDatabase(database_, QStringLiteral("BEGIN"), begin.lastError());
         }
         return;
     }
     if (!database_.transaction()) {
-        failDatabase(database_, QStringLiteral("BEGIN"), errorLine(database_.lastError()));
+        failDatabase(database_, QStringLiteral("BEGIN"), database_.lastError());
     }
 }
 

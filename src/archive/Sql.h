@@ -9,6 +9,7 @@
 // error, after an error has ended the transaction.
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -67,5 +68,10 @@ void execute(QSqlDatabase& database, const QString& sql);
 // connection to the server is lost), naming what failed.
 [[noreturn]] void failDatabase(const QSqlDatabase& database, const QString& what,
                                const QString& cause);
+// The same for a driver's error; one that ended the session (a server shutting down, a session
+// the server ended for its time-out, a broken connection: SQLSTATE 08..., 57P..., 25P03) is
+// Connection.
+[[noreturn]] void failDatabase(const QSqlDatabase& database, const QString& what,
+                               const QSqlError& error);
 
 }  // namespace tessaran::archive

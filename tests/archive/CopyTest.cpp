@@ -6,7 +6,9 @@
 
 #include "ArchiveContents.h"
 #include "ArchiveFixture.h"
+#include "archive/ArchiveConnection.h"
 #include "archive/Copy.h"
+#include "archive/Sql.h"
 #include "support/RingLogger.h"
 #include "support/TimeZone.h"
 
@@ -85,6 +87,56 @@ TEST_F(CopyTest, ATargetHoldingOtherRecordsIsRefusedAndKeptAsItWas) {
         EXPECT_NE(std::string(error.what()).find("already holds other records"), std::string::npos);
     }
     EXPECT_EQ(contentsOf(*reopen(to)), before);
+}
+
+TEST_F(CopyTest, NamesHaveOneLimitOnEitherEngineAndLongerOnesOfOlderArchivesStillCopy) {
+    RingLogger ring(1, 41, QDateTime(QDate(2026, 4, 6), QTime(8, 0), Qt::LocalTime));
+    const RingDownload d = ring.download(folder(), 3);
+    const archive::DataFileContent file{d.path.toStdString(), d.price, d.dataLine};
+    std::string longest;
+    for (std::size_t c = 0; c < archive::kLoggerNameMax; ++c) {
+        longest += "\xc3\xa9";  // é: characters are counted, not bytes
+    }
+    const auto archive = freshArchive();
+    archive->import(longest, file);
+    const struct {
+        std::string logger;
+        std::string fileName;
+    } refused[] = {
+        {longest + "e", d.name},
+        {"Workshop", std::string(archive::kFileNameMax + 1, 'f')},
+    };
+    for (const auto& c : refused) {
+        try {
+            archive->import(c.logger, {c.fileName, d.price, d.dataLine});
+            ADD_FAILURE() << "took a name of " << c.logger.size() << " and " << c.fileName.size();
+        } catch (const ArchiveError& error) {
+            EXPECT_EQ(error.kind(), ArchiveError::Kind::Usage);
+            EXPECT_NE(std::string(error.what()).find("longer than the archive takes"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_THROW(archive->renameLogger(longest, longest + "e"), ArchiveError);
+    EXPECT_EQ(archive->loggers().size(), 1u);
+
+    // An SQLite file an earlier program wrote could hold any length; so may the target.
+    const QString old = folder() + QStringLiteral("/old.sqlite");
+    {
+        Archive earlier(old);
+        earlier.import("Workshop", file);
+    }
+    const std::string unlimited(500, 'w');
+    QSqlDatabase database = archive::openConnection(old);
+    {
+        archive::Statement rename(database, QStringLiteral("UPDATE loggers SET name = ?"));
+        rename.bind(QString::fromStdString(unlimited));
+        rename.run();
+    }
+    archive::closeConnection(database);
+    const QString to = freshLocation();
+    EXPECT_EQ(archive::copyArchive(old, to).loggers, 1u);
+    EXPECT_EQ(reopen(to)->loggers().front().name, unlimited);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "support/PostgresServer.h"
 
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -22,8 +24,6 @@
 namespace tessaran::testing {
 
 namespace {
-
-constexpr int kPort = 5432;  // names the socket file only: nothing listens on TCP
 
 // Debian's PostgreSQL 15, unless TESSARAN_POSTGRES_BIN names another folder of its programs.
 QString binFolder() {
@@ -165,6 +165,24 @@ QString templateFolder() {
     return "/tmp/tessaran-postgres-15-template-" + QString::fromLatin1(key.left(16));
 }
 
+// A TCP port of localhost that nothing listens on at this moment.
+int freePort() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    if (probe >= 0) {
+        ::close(probe);
+    }
+    return port;
+}
+
 QString& unavailable() {
     static QString reason;
     return reason;
@@ -194,6 +212,48 @@ PostgresServer* PostgresServer::shared() {
         }
     }
     return server.get();
+}
+
+std::unique_ptr<PostgresServer> PostgresServer::startWithTls(const QString& certificate,
+                                                             const QString& key, QString& reason) {
+    std::unique_ptr<PostgresServer> server(new PostgresServer);
+    server->certificate_ = certificate;
+    server->key_ = key;
+    server->port_ = freePort();
+    if (server->port_ == 0) {
+        reason = QStringLiteral("no free TCP port on localhost");
+        return nullptr;
+    }
+    if (!server->setUp(reason)) {
+        return nullptr;
+    }
+    return server;
+}
+
+// The certificate and key beside the cluster, the server's user's; TCP on localhost for TLS
+// logins only.
+bool PostgresServer::configureTls(QString& reason) {
+    const QString data = folder_ + "/data";
+    if (!QFile::copy(certificate_, data + "/server.crt") ||
+        !QFile::copy(key_, data + "/server.key") ||
+        !QFile::setPermissions(data + "/server.key", QFile::ReadOwner | QFile::WriteOwner) ||
+        !writeFile(data + "/postgresql.conf",
+                   "\nlisten_addresses = 'localhost'\nssl = on\n"
+                   "ssl_cert_file = 'server.crt'\nssl_key_file = 'server.key'\n",
+                   QIODevice::Append) ||
+        !writeFile(data + "/pg_hba.conf",
+                   "hostssl all all 127.0.0.1/32 scram-sha-256\n"
+                   "hostssl all all ::1/128 scram-sha-256\n",
+                   QIODevice::Append)) {
+        reason = "cannot configure TLS in " + data;
+        return false;
+    }
+    QString output;
+    if (!giveToServerUser(folder_, output)) {
+        reason = "cannot give the certificate to the server's user: " + output;
+        return false;
+    }
+    return true;
 }
 
 bool PostgresServer::setUp(QString& reason) {
@@ -244,6 +304,9 @@ bool PostgresServer::setUp(QString& reason) {
         reason = "cannot copy the cluster: " + output;
         return false;
     }
+    if (!certificate_.isEmpty() && !configureTls(reason)) {
+        return false;
+    }
     try {
         start();
         password_ = QString::number(QRandomGenerator::system()->generate64(), 16) +
@@ -271,7 +334,7 @@ void PostgresServer::start() {
             << "-t"
             << "60"
             << "-o"
-            << "-k '" + folder_ + "' -p " + QString::number(kPort) << "start";
+            << "-k '" + folder_ + "' -p " + QString::number(port_) << "start";
     QString output;
     if (!run(command, output)) {
         QFile log(folder_ + "/server.log");
@@ -307,7 +370,7 @@ QVariant PostgresServer::adminValue(const QString& sql, const QString& database)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
         db.setHostName(folder_);
-        db.setPort(kPort);
+        db.setPort(port_);
         db.setUserName(QStringLiteral("postgres"));
         db.setDatabaseName(database);
         if (!db.open()) {
@@ -331,7 +394,7 @@ QVariant PostgresServer::adminValue(const QString& sql, const QString& database)
 
 QStringList PostgresServer::psql(const QString& database) const {
     return {binFolder() + "/psql",  "-X", "-q",       "-h", folder_, "-p",
-            QString::number(kPort), "-U", "postgres", "-d", database};
+            QString::number(port_), "-U", "postgres", "-d", database};
 }
 
 PostgresDatabase::PostgresDatabase(PostgresServer& server) : server_(server) {

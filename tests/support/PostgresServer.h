@@ -21,6 +21,11 @@ class PostgresServer {
   public:
     // The process's server, started on first use; nullptr when it cannot start.
     static PostgresServer* shared();
+    // A server of one test's own that also listens on TCP, at a free port of localhost, for
+    // TLS connections only (hostssl), with the certificate and key given (copied for the
+    // server). nullptr, with the reason, when it cannot start.
+    static std::unique_ptr<PostgresServer> startWithTls(const QString& certificate,
+                                                        const QString& key, QString& reason);
     // Why shared() gave nullptr.
     static QString unavailableReason();
     // True when the environment asks that a missing server fail the tests instead of skipping.
@@ -31,6 +36,8 @@ class PostgresServer {
     PostgresServer& operator=(const PostgresServer&) = delete;
 
     QString socketFolder() const { return folder_; }
+    // The port: of the socket file, and on TCP where the server listens there.
+    int port() const { return port_; }
     // The role the tests log in as, with a password (the server asks for it).
     static QString role() { return QStringLiteral("tessaran"); }
     QString password() const { return password_; }
@@ -52,9 +59,12 @@ class PostgresServer {
   private:
     PostgresServer() = default;
     bool setUp(QString& reason);
+    bool configureTls(QString& reason);
 
     QString folder_;    // the socket folder; the cluster is in data/ below it
     QString password_;  // of role()
+    int port_ = 5432;   // names the socket file only, unless TLS listens on TCP
+    QString certificate_, key_;
     std::unique_ptr<QProcess> watchdog_;
     bool running_ = false;
 };
