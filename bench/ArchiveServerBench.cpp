@@ -85,7 +85,10 @@ bool pinServer(const QString& dataFolder, const QString& cpus) {
         }
     }
     for (const QString& pid : pids) {
-        if (QProcess::execute("taskset", {"-a", "-p", "-c", cpus, pid}) != 0) {
+        QProcess taskset;
+        taskset.setStandardOutputFile(QProcess::nullDevice());
+        taskset.start("taskset", {"-a", "-p", "-c", cpus, pid});
+        if (!taskset.waitForFinished(10000) || taskset.exitCode() != 0) {
             return false;
         }
     }
