@@ -69,11 +69,13 @@ void walMode(QSqlDatabase& database, const QString& location) {
 }
 
 // The statement time-out the server keeps for this session (the program's own, the URI's or
-// the role's), for the deadline on waits for the server.
+// the role's), for the deadline on waits for the server. In the same round trip, chunks come
+// back in hex: Qt's driver asks for bytea's escape format at its opening, which sends most
+// bytes of a packed chunk as four characters (its decoder reads both).
 Milliseconds statementTimeoutOf(QSqlDatabase& database, const QString& location) {
     QSqlQuery query(database);
-    if (!query.exec(
-            QStringLiteral("SELECT setting FROM pg_settings WHERE name = 'statement_timeout'")) ||
+    if (!query.exec(QStringLiteral("SELECT setting, set_config('bytea_output', 'hex', false)"
+                                   " FROM pg_settings WHERE name = 'statement_timeout'")) ||
         !query.next()) {
         failOpen(database, location, errorLine(query.lastError()));
     }

@@ -65,8 +65,14 @@ std::string AmountText(long long amount) {
     const unsigned long long size =
         amount < 0 ? 0ULL - static_cast<unsigned long long>(amount) : amount;
     const std::string fraction = std::to_string(10000 + size % 10000).substr(1);
-    return (amount < 0 ? "-" : "") + std::to_string(size / 10000) + "." + fraction.substr(0, 2) +
-           ":" + fraction.substr(2);
+    // Piece by piece: GCC 12 at -O3 warns falsely of "-" + std::string.
+    std::string text = amount < 0 ? "-" : "";
+    text += std::to_string(size / 10000);
+    text += '.';
+    text += fraction.substr(0, 2);
+    text += ':';
+    text += fraction.substr(2);
+    return text;
 }
 
 std::string MoneyText(long long amount) {
@@ -87,10 +93,12 @@ std::string MoneyText(long long amount) {
 }
 
 std::string DecimalMoneyText(long long amount) {
-    if (amount < 0) {
-        return "-" + DecimalMoneyText(-std::max(amount, -kMaxAmount));
-    }
-    return std::to_string(amount / 10000) + "." + std::to_string(10000 + amount % 10000).substr(1);
+    std::string text = amount < 0 ? "-" : "";
+    const long long size = amount < 0 ? -std::max(amount, -kMaxAmount) : amount;
+    text += std::to_string(size / 10000);
+    text += '.';
+    text += std::to_string(10000 + size % 10000).substr(1);
+    return text;
 }
 
 std::string EnergyColumnText(long long wattHours) {
