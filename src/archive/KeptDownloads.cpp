@@ -47,6 +47,50 @@ bool mergesLast(const std::vector<KeptRow>& rows, const Download& download) {
     return true;
 }
 
+// Where a new download goes: merged on its own when it comes last in the order (the common
+// case), else the logger re-derived from all its downloads with it.
+struct Placed {
+    LoggerHistory history;
+    std::vector<RowState> states;  // of the logger's rows, in their order
+    RowState added;
+    MergeResult counted;  // the download merged into the history as it was: what it adds, dates
+    std::size_t assumed = 0;
+};
+
+Placed placeNew(const LoggerState& state, const Download& download, const std::string& name) {
+    Placed placed;
+    placed.added = {download.momentMs, download.kind, {}};
+    placed.history = state.history;
+    placed.counted = merge(placed.history, download);
+    const bool placedAll = std::all_of(state.rows.begin(), state.rows.end(),
+                                       [](const KeptRow& row) { return row.placed.has_value(); });
+    if (!placedAll || mergesLast(state.rows, download)) {
+        const MergeResult& merged = placed.counted;
+        if (merged.refused()) {
+            refuse(refusalReason(merged.refusal) + " (logger " + quoted(state.name) +
+                   "); if it comes from another logger, import it under another name"
+                   " (--logger NAME)");
+        }
+        for (const KeptRow& row : state.rows) {
+            placed.states.push_back(
+                {row.momentMs, row.kind,
+                 movedPlacement(row.placed.value_or(Placement{}), merged.moved)});
+        }
+        placed.added.placed = merged.placed;
+        placed.assumed = merged.assumed;
+        return placed;
+    }
+    std::vector<KeptDownload> downloads = state.kept(std::vector<bool>(state.rows.size(), true));
+    downloads.push_back({name, download});
+    Derived derived = derive(downloads, state.name);
+    placed.added = derived.states.back();
+    derived.states.pop_back();
+    placed.states = std::move(derived.states);
+    placed.history = std::move(derived.history);
+    placed.assumed = derived.results.back().assumed;
+    return placed;
+}
+
 // The ring's check over a logger's downloads once the new one is placed.
 void checkRing(const LoggerState& logger, const std::vector<RowState>& states,
                const RowState& added, std::size_t count) {
@@ -271,36 +315,12 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
         }
     }
     LoggerState state(store, id, logger);
-    std::vector<RowState> states;
-    RowState added{download.momentMs, download.kind, {}};
-    bool placedAll = std::all_of(state.rows.begin(), state.rows.end(),
-                                 [](const KeptRow& row) { return row.placed.has_value(); });
-    // What the import adds and dates, counted against the history as it is.
-    LoggerHistory history = state.history;
-    const MergeResult merged = merge(history, download);
-    if (!placedAll || mergesLast(state.rows, download)) {
-        if (merged.refused()) {
-            refuse(refusalReason(merged.refusal) + " (logger " + quoted(logger) +
-                   "); if it comes from another logger, import it under another name"
-                   " (--logger NAME)");
-        }
-        for (const KeptRow& row : state.rows) {
-            states.push_back({row.momentMs, row.kind,
-                              movedPlacement(row.placed.value_or(Placement{}), merged.moved)});
-        }
-        added.placed = merged.placed;
-        result.assumed = merged.assumed;
-    } else {
-        std::vector<KeptDownload> downloads =
-            state.kept(std::vector<bool>(state.rows.size(), true));
-        downloads.push_back({baseName(file.name), download});
-        Derived derived = derive(downloads, logger);
-        added = derived.states.back();
-        derived.states.pop_back();
-        states = derived.states;
-        history = std::move(derived.history);
-        result.assumed = derived.results.back().assumed;
-    }
+    Placed placed = placeNew(state, download, baseName(file.name));
+    std::vector<RowState>& states = placed.states;
+    const RowState& added = placed.added;
+    const LoggerHistory& history = placed.history;
+    const MergeResult& merged = placed.counted;
+    result.assumed = placed.assumed;
     checkRing(state, states, added, download.records.size());
     result.newRecords = recordCount(history) - recordCount(state.history);
     result.already = result.records - std::min(result.records, result.newRecords);
