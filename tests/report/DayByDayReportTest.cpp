@@ -22,6 +22,7 @@
 #include "report/DayByDayReport.h"
 #include "report/ReportFixtures.h"
 #include "support/TimeZone.h"
+#include "support/WorkFolder.h"
 #include "voltage/VoltageWindow.h"
 
 namespace tessaran::report {
@@ -133,6 +134,7 @@ TEST_F(DayByDay, EveryColumnShowsAtItsDefaultSizeOnALaptopScreen) {
     EXPECT_EQ(window.Table->horizontalHeaderItem(5)->text(), "Ch 1\npeak at");
 
     // Under a tariff its table goes below the day table where both do not fit side by side.
+    const testing::WorkFolder work;  // where the chosen tariff is remembered
     QFile tariff(folder.filePath("dn.json"));
     ASSERT_TRUE(tariff.open(QIODevice::WriteOnly));
     tariff.write(R"({"name": "Day and night", "periods": [{"from": "2004-01-01", "rates": [
