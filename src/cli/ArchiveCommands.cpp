@@ -223,10 +223,14 @@ std::string listText(archive::Archive& archive) {
         return text +
                "No loggers yet: tessaran archive add FILE... or tessaran download adds one.\n";
     }
+    const auto counted = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + (n == 1 ? one : many);
+    };
     for (const archive::LoggerInfo& logger : loggers) {
-        text += "\n" + oneLine(logger.name) + ": " + std::to_string(logger.records) + " records, " +
-                std::to_string(logger.sessions) + " sessions, " + std::to_string(logger.undated) +
-                " undated\n";
+        text += "\n" + oneLine(logger.name) + ": " +
+                counted(logger.records, " record, ", " records, ") +
+                counted(logger.sessions, " session, ", " sessions, ") +
+                std::to_string(logger.undated) + " undated\n";
         text +=
             "  dated " +
             (logger.firstDated ? timeText(logger.firstDated) + " to " + timeText(logger.lastDated)
@@ -506,9 +510,8 @@ int runArchiveSummary(const Command& command, Streams& streams) {
             const archive::Stretch stretch = archive.stretch(logger, command.from, command.to);
             const display::Summary summary = history::summarizeStretch(stretch);
             // Undated minutes at the price the logger last held, as the stretch's summary.
-            const std::vector<tariff::TariffCost> costs =
-                costsUnder(tariffs, stretch.fieldRecords(), stretch.clock(), summary.price,
-                           channel2);
+            const std::vector<tariff::TariffCost> costs = costsUnder(
+                tariffs, stretch.fieldRecords(), stretch.clock(), summary.price, channel2);
             const SummaryLabels labels{
                 oneLine(logger + " (archive " + archive.description().toStdString() + ")"),
                 currency, "undated"};

@@ -93,6 +93,9 @@ TEST_F(ArchiveProgram, AFileNameIsTheWholeNameAfterTheLastSlash) {
     const QJsonObject list =
         QJsonDocument::fromJson(QByteArray::fromStdString(listed.out)).object();
     EXPECT_EQ(list["loggers"][0]["undated"].toInt(), 4095) << listed.out;
+    const ProgramRun text = run({"archive", "list"});
+    EXPECT_NE(text.out.find(": 4095 records, 1 session, 4095 undated\n"), std::string::npos)
+        << text.out;  // one session, not "1 sessions"
 
     const QString control = QStringLiteral("log\x01.txt");
     ASSERT_TRUE(QFile::rename(work.path() + "/" + slashed, work.path() + "/" + control));
