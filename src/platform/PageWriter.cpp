@@ -93,6 +93,16 @@ void PageWriter::row(const std::vector<std::string>& cells, const std::vector<in
     y_ += height;
 }
 
+bool PageWriter::fits(const PageTable& table, double points) {
+    painter_.setFont(pageFont(points, true));
+    const QFontMetrics metrics = painter_.fontMetrics();
+    int total = 0;
+    for (const int w : columnWidths(metrics, table, 2 * (metrics.height() / 3))) {
+        total += w;
+    }
+    return total <= width_;
+}
+
 void PageWriter::table(const PageTable& table, double points, double smallestPoints) {
     std::vector<int> widths;
     for (;; points -= 0.25) {

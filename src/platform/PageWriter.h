@@ -42,6 +42,8 @@ class PageWriter {
     void picture(QGraphicsWidget* item, const QSizeF& size);
     // The largest font from `points` down to `smallestPoints` at which every column fits.
     void table(const PageTable& table, double points, double smallestPoints);
+    // Whether every column of `table` fits the page's width at `points`.
+    bool fits(const PageTable& table, double points);
 
   private:
     void row(const std::vector<std::string>& cells, const std::vector<int>& widths, int height,

@@ -15,12 +15,43 @@ namespace {
 
 constexpr double kTitlePoints = 13;
 constexpr double kHeaderPoints = 8.5;
-constexpr double kTablePoints = 7.5;
-constexpr double kSmallestTablePoints = 4.5;
+constexpr double kTablePoints = 9;
+constexpr double kSmallestTablePoints = 8;  // the least that reads well on paper
 
+// The columns first to last - 1 of `table`, after its first column (the day).
+PageTable columnsOf(const PageTable& table, std::size_t first, std::size_t last) {
+    const auto pick = [&](const std::vector<std::string>& cells) {
+        std::vector<std::string> picked{cells.empty() ? std::string() : cells[0]};
+        for (std::size_t c = first; c < last && c < cells.size(); ++c) {
+            picked.push_back(cells[c]);
+        }
+        return picked;
+    };
+    PageTable part{pick(table.columns), {}, table.boldRow};
+    for (const std::vector<std::string>& row : table.rows) {
+        part.rows.push_back(pick(row));
+    }
+    return part;
+}
+
+// A table too wide for the page at the least size goes on in parts, one under the other, each
+// with the day column and as many further columns as fit.
 void dayTable(PageWriter& page, const DayReport& report) {
-    page.table({report.columns, report.rows, report.totalRow()}, kTablePoints,
-               kSmallestTablePoints);
+    const PageTable whole{report.columns, report.rows, report.totalRow()};
+    if (page.fits(whole, kSmallestTablePoints)) {
+        page.table(whole, kTablePoints, kSmallestTablePoints);
+        return;
+    }
+    for (std::size_t first = 1; first < whole.columns.size();) {
+        std::size_t last = first + 1;
+        while (last < whole.columns.size() &&
+               page.fits(columnsOf(whole, first, last + 1), kSmallestTablePoints)) {
+            ++last;
+        }
+        page.table(columnsOf(whole, first, last), kSmallestTablePoints, kSmallestTablePoints);
+        page.gap(page.width() / 100);
+        first = last;
+    }
 }
 
 }  // namespace

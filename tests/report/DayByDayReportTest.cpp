@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -211,8 +212,22 @@ TEST_F(DayByDay, APointerRestingOnABarShowsItsToolTip) {
     EXPECT_TRUE(QToolTip::text().contains("partial: 0h 20m of records"));
 }
 
-TEST_F(DayByDay, SavesAOnePageA4PdfBesideTheDataFile) {
-    // A nine-chip file's 26 days fit on the page with the header and the chart.
+// The height in points of the box of the first word `word` of a PDF, as pdftotext sees it.
+double wordHeight(const QString& path, const QString& word) {
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    text.waitForFinished();
+    const QRegularExpression box(QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" "
+                                                "yMax=\"([0-9.]+)\">") +
+                                 word + QStringLiteral("<"));
+    const QRegularExpressionMatch found =
+        box.match(QString::fromUtf8(text.readAllStandardOutput()));
+    return found.hasMatch() ? found.captured(2).toDouble() - found.captured(1).toDouble() : 0.0;
+}
+
+TEST_F(DayByDay, SavesAnA4PdfBesideTheDataFile) {
+    // A nine-chip file's 26 days: the day table at 8 points at least, in parts that fit the
+    // page's width, each with the day column.
     const std::string long_ = testing::steadyLine(9 * 4095);
     show(testing::kDownloadPath, long_);
     EXPECT_EQ(window.Table->rowCount(), 28);
@@ -224,8 +239,9 @@ TEST_F(DayByDay, SavesAOnePageA4PdfBesideTheDataFile) {
     documents.saveAnswer = folder.filePath("week");
     window.SavePdf_Click();
     const PdfInfo info = pdfInfo(folder.filePath("week.pdf"));
-    EXPECT_EQ(info.pages, "1");
+    EXPECT_EQ(info.pages, "3");
     EXPECT_TRUE(info.pageSize.contains("(A4)")) << info.pageSize.toStdString();
+    EXPECT_GE(wordHeight(folder.filePath("week.pdf"), QStringLiteral("Whole")), 8.0);
     EXPECT_EQ(dialogs.shown.size(), 0u);
 
     // A longer record than the logger holds goes on over further pages.
@@ -233,7 +249,7 @@ TEST_F(DayByDay, SavesAOnePageA4PdfBesideTheDataFile) {
     show("C:\\LONG.TXT", longer);
     documents.saveAnswer = folder.filePath("long.pdf");
     window.SavePdf_Click();
-    EXPECT_EQ(pdfInfo(*documents.saveAnswer).pages, "2");
+    EXPECT_EQ(pdfInfo(*documents.saveAnswer).pages, "6");
 
     documents.saveAnswer = folder.filePath("no such folder/week.pdf");
     window.SavePdf_Click();
