@@ -165,6 +165,8 @@ std::string pointerText(const Plot& plot, int panel, int column) {
     std::string text = energy::TimeText(static_cast<long long>(record)) + "\n";
     if (const auto time = plot.clock.at(record)) {
         text += clockText(*time) + "\n";
+    } else {
+        text += "no clock time\n";  // before a restart, or a file without a download name
     }
     const auto [first, last] = layout.recordsIn(half, column);
     if (first < last) {

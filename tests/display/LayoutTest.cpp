@@ -163,16 +163,18 @@ TEST(PointerText, NamesTheRecordOrTheExtremesOfTheColumn) {
     const RecordLayout layout = plot.layout();
     const int column = layout.columnOf(20000);
     const std::size_t first = layout.recordsIn(1, column).first;
-    const std::string time = std::to_string(first / 60) + "h " + std::to_string(first % 60) + "m";
+    // No download name: no record has clock time, and the tooltip says so.
+    const std::string time =
+        std::to_string(first / 60) + "h " + std::to_string(first % 60) + "m\nno clock time";
     EXPECT_EQ(pointerText(plot, 1, column), time + "\nlowest 230 V, highest 300 V");
     EXPECT_EQ(pointerText(plot, 3, column), time + "\nlowest 2.00 A, highest 9.87 A");
     EXPECT_EQ(pointerText(plot, 5, column), time + "\n0.00 A");
-    EXPECT_EQ(pointerText(plot, 0, 0), "0h 0m\n230 V");
+    EXPECT_EQ(pointerText(plot, 0, 0), "0h 0m\nno clock time\n230 V");
 
     // Zoomed in on it, the spike is a record of its own.
     plot.view = View{19900, 360};
     const int spike = plot.layout().columnOf(20000);
-    EXPECT_EQ(pointerText(plot, 2, spike), "333h 20m\n9.87 A");
+    EXPECT_EQ(pointerText(plot, 2, spike), "333h 20m\nno clock time\n9.87 A");
     EXPECT_EQ(pointerText(Plot{}, 0, 10), "");
 }
 

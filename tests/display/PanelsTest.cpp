@@ -192,7 +192,7 @@ TEST_F(Panels, ASingleMinuteSpikeShowsInTheWholeRecordAndItsColumnNamesIt) {
     // Three notches in about it, and it is a record of its own.
     window.wheel(1, column, 6);
     const int spike = layout().columnOf(20000);
-    EXPECT_EQ(Picture1_ToolTip(window.controls, 3, spike), "333h 20m\n9.87 A");
+    EXPECT_EQ(Picture1_ToolTip(window.controls, 3, spike), "333h 20m\nno clock time\n9.87 A");
 }
 
 TEST_F(Panels, ZoomedInEveryRecordOfTheViewCanBeChosen) {
@@ -295,9 +295,10 @@ TEST_F(Panels, ClockTimesAtTheCursorsAndUnderThePointer) {
     EXPECT_EQ(tip(window.controls.Timing[1]), "Tue 08 Jun 2004 11:46");
     EXPECT_EQ(tip(window.controls.Timing[0]), "Timing at red vertical line\n" + before);
     EXPECT_EQ(Picture1_ToolTip(window.controls, 0, 0).toStdString(),
-              "0h 0m\nlowest 230 V, highest 231 V");
+              "0h 0m\nno clock time\nlowest 230 V, highest 231 V");
     EXPECT_EQ(Picture1_ToolTip(window.controls, 0, 1).toStdString(), "");  // past the trace
-    EXPECT_EQ(Picture1_ToolTip(window.controls, 2, 0).toStdString(), "0h 0m\n1.00 A");
+    EXPECT_EQ(Picture1_ToolTip(window.controls, 2, 0).toStdString(),
+              "0h 0m\nno clock time\n1.00 A");
     window.press(0, 5, Qt::LeftButton);
     EXPECT_EQ(tip(window.controls.Label6), "From Tue 08 Jun 2004 11:46 to Tue 08 Jun 2004 11:46");
 
@@ -309,7 +310,7 @@ TEST_F(Panels, ClockTimesAtTheCursorsAndUnderThePointer) {
     EXPECT_EQ(tip(window.controls.Timing[0]),
               "Timing at red vertical line\nNo clock time: the file's name is not a download name");
     EXPECT_EQ(Picture1_ToolTip(window.controls, 0, 0).toStdString(),
-              "0h 0m\nlowest 200 V, highest 201 V");
+              "0h 0m\nno clock time\nlowest 200 V, highest 201 V");
 }
 
 TEST_F(Panels, AStretchIsDrawnAsItsFileAndReadsItsOwnClockTimes) {
