@@ -132,8 +132,10 @@ class Watch {
                     earliest = w;
                 }
             }
-            if (Clock::now() < earliest->second.deadline) {
-                woken_.wait_until(lock, earliest->second.deadline);
+            // A copy: the wait may be disarmed, and its entry erased, while this one sleeps.
+            const Clock::time_point deadline = earliest->second.deadline;
+            if (Clock::now() < deadline) {
+                woken_.wait_until(lock, deadline);
                 continue;
             }
             cut(earliest->second);
