@@ -283,6 +283,15 @@ TEST(TariffCost, BandsCarryTheirOwnTaxedCost) {
     EXPECT_EQ(day.bands[0].cost[0], 709);
     EXPECT_EQ(day.bands[1].cost[0], 1420);
     EXPECT_EQ(day.cost[0], 2128);
+
+    // A day priced by slots carries each slot's taxed cost in its one band: 11 Mar 00:00-00:30
+    // 500 Wh at 27.03 is 1352, + 5 % = 1419.6; 00:30-02:00 1500 Wh at 13.50 is 2025, 2126.25.
+    const Tariff slotted =
+        parseTariff(kSlotted, [](const QString&) { return QByteArray(kNightAndDaySlots); });
+    const datafile::Records night(steadyLoad(240));
+    const TariffCost bySlots =
+        costUnder(slotted, night, ClockTime::of("Tessaran 11Mar26 02-00-00.txt", night), 750);
+    EXPECT_EQ(bySlots.days.back().bands[0].cost[0], 1420 + 2126);
 }
 
 TEST(TariffCost, UndatedMinutesArePricedApartAtTheLoggersPrice) {
