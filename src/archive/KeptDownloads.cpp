@@ -207,15 +207,9 @@ std::optional<std::int64_t> nameMomentMs(const std::string& name) {
 
 std::vector<std::size_t> batchOrder(const std::vector<std::string>& names,
                                     const std::function<std::string(std::size_t)>& dataLineOf) {
-    struct Key {
-        std::int64_t moment;
-        QByteArray content;
-        const std::string* name;
-        std::size_t index;
-    };
-    std::vector<Key> keys;
+    std::vector<OrderKey<QByteArray>> keys;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        Key key{kNoMoment, {}, &names[i], i};
+        OrderKey<QByteArray> key{kNoMoment, {}, &names[i], i};
         if (const auto moment = nameMomentMs(names[i])) {
             key.moment = *moment;
         } else {
@@ -224,15 +218,7 @@ std::vector<std::size_t> batchOrder(const std::vector<std::string>& names,
         }
         keys.push_back(std::move(key));
     }
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        return std::tie(a.moment, a.content, *a.name, a.index) <
-               std::tie(b.moment, b.content, *b.name, b.index);
-    });
-    std::vector<std::size_t> order;
-    for (const Key& key : keys) {
-        order.push_back(key.index);
-    }
-    return order;
+    return indicesInOrder(std::move(keys));
 }
 
 std::vector<DownloadInfo> Archive::downloads(const std::string& logger) {

@@ -16,12 +16,14 @@
 //     download that ranks first among those dating the session (see timeRank);
 //   - its price: that of the earliest download holding it (closest to when it was taken).
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tessaran::archive {
@@ -143,6 +145,29 @@ struct KeptDownload {
 // The order in which downloads are merged: by moment; those without one after them, by content,
 // then by name.
 std::vector<std::size_t> mergeOrder(const std::vector<KeptDownload>& downloads);
+
+// What puts one download in that order, whatever stands for its content; `index` is its place
+// in the set, which ends a tie, and what the order lists.
+template <typename Content>
+struct OrderKey {
+    std::int64_t moment;
+    Content content;
+    const std::string* name;
+    std::size_t index;
+};
+
+template <typename Content>
+std::vector<std::size_t> indicesInOrder(std::vector<OrderKey<Content>> keys) {
+    std::sort(keys.begin(), keys.end(), [](const OrderKey<Content>& a, const OrderKey<Content>& b) {
+        return std::tie(a.moment, a.content, *a.name, a.index) <
+               std::tie(b.moment, b.content, *b.name, b.index);
+    });
+    std::vector<std::size_t> order;
+    for (const OrderKey<Content>& key : keys) {
+        order.push_back(key.index);
+    }
+    return order;
+}
 
 // Chooses the reading of each name inside the repeated hour: the one the other downloads of
 // its session agree with in clock time; where none decides, the earlier (kind EarlierHour).

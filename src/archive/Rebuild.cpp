@@ -35,28 +35,14 @@ std::vector<Fields> recordsAt(const LoggerHistory& history, const Placement& pla
 }
 
 std::vector<std::size_t> mergeOrder(const std::vector<KeptDownload>& downloads) {
-    struct Key {
-        std::int64_t moment;
-        std::uint64_t content;
-        const std::string* name;
-        std::size_t index;
-    };
-    std::vector<Key> keys;
+    std::vector<OrderKey<std::uint64_t>> keys;
     for (std::size_t i = 0; i < downloads.size(); ++i) {
         const Download& d = downloads[i].download;
         const std::uint64_t content =
             contentHash(d.records.size(), [&](std::size_t j) { return d.records[j]; });
         keys.push_back({d.momentMs.value_or(kNoMoment), content, &downloads[i].name, i});
     }
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        return std::tie(a.moment, a.content, *a.name, a.index) <
-               std::tie(b.moment, b.content, *b.name, b.index);
-    });
-    std::vector<std::size_t> order;
-    for (const Key& key : keys) {
-        order.push_back(key.index);
-    }
-    return order;
+    return indicesInOrder(std::move(keys));
 }
 
 namespace {
