@@ -19,6 +19,7 @@
 #include "history/ImportFiles.h"
 #include "platform/InputGate.h"
 #include "platform/Text.h"
+#include "platform/Widgets.h"
 #include "tariff/ChartAxes.h"
 #include "voltage/VoltageWindow.h"
 
@@ -101,9 +102,7 @@ HistoryWindow::HistoryWindow(Dialogs& dialogs, DocumentDialogs& documents, Host 
 }
 
 void HistoryWindow::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if ((modifiers == Qt::ControlModifier && event->key() == Qt::Key_W) ||
-        (modifiers == Qt::NoModifier && event->key() == Qt::Key_Escape)) {
+    if (documentKeyOf(*event) == DocumentKey::Close) {
         event->accept();
         close();
         return;

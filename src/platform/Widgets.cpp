@@ -304,6 +304,33 @@ void RoundedFrame::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 8, 8);
 }
 
+QSplitter* chartOverTables(QWidget* chart, QWidget* tables, int chartHeight, int tablesHeight) {
+    auto* split = new QSplitter(Qt::Vertical);
+    split->addWidget(chart);
+    split->addWidget(tables);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    split->setSizes({chartHeight, tablesHeight});
+    split->setChildrenCollapsible(false);
+    return split;
+}
+
+DocumentKey documentKeyOf(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = modifiers == Qt::ControlModifier;
+    if (ctrl && event.key() == Qt::Key_S) {
+        return DocumentKey::Save;
+    }
+    if (ctrl && event.key() == Qt::Key_P) {
+        return DocumentKey::Print;
+    }
+    if ((ctrl && event.key() == Qt::Key_W) ||
+        (modifiers == Qt::NoModifier && event.key() == Qt::Key_Escape)) {
+        return DocumentKey::Close;
+    }
+    return DocumentKey::None;
+}
+
 void centreOnScreen(QWidget& window) {
     if (const QScreen* screen =
             window.screen() ? window.screen() : QGuiApplication::primaryScreen()) {

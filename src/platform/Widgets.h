@@ -5,10 +5,12 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QValidator>
 #include <QWidget>
 
@@ -110,6 +112,15 @@ class RoundedFrame : public QWidget {
     QColor border_;
     int width_;
 };
+
+// A report window's chart over its tables, the chart taking three fifths of what the window
+// gains in height; neither can be pushed out of sight.
+QSplitter* chartOverTables(QWidget* chart, QWidget* tables, int chartHeight, int tablesHeight);
+
+// The keys of the program's document windows: Ctrl+S saves, Ctrl+P prints, Escape and Ctrl+W
+// close (keypad keys alike); any other key is none of them.
+enum class DocumentKey { None, Save, Print, Close };
+DocumentKey documentKeyOf(const QKeyEvent& event);
 
 // Centres a window on the screen, frame included.
 void centreOnScreen(QWidget& window);

@@ -85,18 +85,12 @@ void DayByDayReport::buildControls() {
     CopyTable->setToolTip(
         QStringLiteral("Copies the table as tab-separated text, to paste into a spreadsheet"));
 
-    auto* split = new QSplitter(Qt::Vertical);
-    split->addWidget(Chart);
     // Under a tariff its table stands beside the day table.
     Tables = new QSplitter(Qt::Horizontal);
     Tables->addWidget(Table);
     Tables->addWidget(TariffTable);
     Tables->setChildrenCollapsible(false);
-    split->addWidget(Tables);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
-    split->setSizes({440, 300});
-    split->setChildrenCollapsible(false);
+    QSplitter* split = chartOverTables(Chart, Tables, 440, 300);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(TariffButton);
@@ -301,18 +295,19 @@ void DayByDayReport::failed(const std::string& what, const QString& path) {
 // The keys of a document window: Ctrl+S saves, Ctrl+P prints, Escape and Ctrl+W close. The
 // table, the chart and the buttons pass them on to here.
 void DayByDayReport::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool ctrl = modifiers == Qt::ControlModifier;
-    if (ctrl && event->key() == Qt::Key_S) {
-        SavePdf_Click();
-    } else if (ctrl && event->key() == Qt::Key_P) {
-        Print_Click();
-    } else if ((ctrl && event->key() == Qt::Key_W) ||
-               (modifiers == Qt::NoModifier && event->key() == Qt::Key_Escape)) {
-        close();
-    } else {
-        QWidget::keyPressEvent(event);
-        return;
+    switch (documentKeyOf(*event)) {
+        case DocumentKey::Save:
+            SavePdf_Click();
+            break;
+        case DocumentKey::Print:
+            Print_Click();
+            break;
+        case DocumentKey::Close:
+            close();
+            break;
+        case DocumentKey::None:
+            QWidget::keyPressEvent(event);
+            return;
     }
     event->accept();
 }

@@ -158,13 +158,7 @@ void VoltageWindow::buildControls() {
     CopyTable->setToolTip(QStringLiteral(
         "Copies the table shown as tab-separated text, to paste into a spreadsheet"));
 
-    auto* split = new QSplitter(Qt::Vertical);
-    split->addWidget(Chart);
-    split->addWidget(Tabs);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
-    split->setSizes({380, 320});
-    split->setChildrenCollapsible(false);
+    QSplitter* split = chartOverTables(Chart, Tabs, 380, 320);
 
     auto* chooser = new QHBoxLayout;
     chooser->addWidget(limitsLabel);
@@ -314,16 +308,17 @@ void VoltageWindow::CopyTable_Click() {
 
 // The keys of a document window: Ctrl+S saves, Escape and Ctrl+W close.
 void VoltageWindow::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool ctrl = modifiers == Qt::ControlModifier;
-    if (ctrl && event->key() == Qt::Key_S) {
-        SavePdf_Click();
-    } else if ((ctrl && event->key() == Qt::Key_W) ||
-               (modifiers == Qt::NoModifier && event->key() == Qt::Key_Escape)) {
-        close();
-    } else {
-        QWidget::keyPressEvent(event);
-        return;
+    switch (documentKeyOf(*event)) {
+        case DocumentKey::Save:
+            SavePdf_Click();
+            break;
+        case DocumentKey::Close:
+            close();
+            break;
+        case DocumentKey::Print:  // nothing to print here
+        case DocumentKey::None:
+            QWidget::keyPressEvent(event);
+            return;
     }
     event->accept();
 }
