@@ -66,8 +66,8 @@ void timeTheSteps(const QString& location, int runs) {
         clock = stretch->clock();
     });
     voltage::VoltageReport report;
-    const bench::Spread figures = bench::timed(
-        runs, [&] { report = voltage::analyse(records, clock, voltage::euLimits()); });
+    const bench::Spread figures =
+        bench::timed(runs, [&] { report = voltage::analyse(records, clock, voltage::euLimits()); });
     std::printf(
         "the year's steps, medians: archive read %.0f ms, records and clock %.0f ms, the "
         "figures %.0f ms (%zu events)\n",

@@ -67,8 +67,8 @@ void setEnergyOfParts(const datafile::Records& records, RunFigures& run, long lo
     setEnergy(run, {hundredths.S1 / 100.0, hundredths.S2 / 100.0}, price);
 }
 
-void figureDay(const datafile::Records& records, const datafile::ClockTime& clock,
-               long long price, DayFigures& day) {
+void figureDay(const datafile::Records& records, const datafile::ClockTime& clock, long long price,
+               DayFigures& day) {
     day.first = day.parts.front().first;
     day.count = 0;
     for (const RecordSpan& part : day.parts) {
