@@ -97,12 +97,7 @@ TEST_F(ServerFaultTest, AServerGoneMidImportKeepsWhatWasCommittedAndNothingOfTha
     ASSERT_TRUE(importer.waitForReadyRead(30000));
     importer.write("go\n");
     importer.waitForBytesWritten(10000);
-    QElapsedTimer waiting;
-    waiting.start();
-    while (server->adminValue("SELECT COUNT(*) FROM pg_locks WHERE NOT granted").toInt() == 0) {
-        ASSERT_LT(waiting.elapsed(), 30000) << "the import never reached the locked table";
-        QThread::msleep(20);
-    }
+    ASSERT_TRUE(server->awaitLockWaiter()) << "the import never reached the locked table";
 
     server->stopNow();
     ASSERT_TRUE(importer.waitForFinished(30000));

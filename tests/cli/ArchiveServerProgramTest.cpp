@@ -160,12 +160,7 @@ TEST_F(ArchiveServerProgram, AServerGoneMidImportIsOneLineAndTheEarlierImportsSt
                                               " SELECT pg_sleep(600);");
     ASSERT_TRUE(holder.waitForStarted());
     std::unique_ptr<QProcess> importing(start(add + downloads.mid(2), environment));
-    QElapsedTimer waiting;
-    waiting.start();
-    while (server->adminValue("SELECT COUNT(*) FROM pg_locks WHERE NOT granted").toInt() == 0) {
-        ASSERT_LT(waiting.elapsed(), 30000) << "the import never reached the locked table";
-        QThread::msleep(20);
-    }
+    ASSERT_TRUE(server->awaitLockWaiter()) << "the import never reached the locked table";
     server->stopNow();
     ASSERT_TRUE(importing->waitForFinished(30000));
     holder.waitForFinished(30000);

@@ -8,12 +8,14 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <cstdio>
 #include <stdexcept>
 
@@ -361,6 +363,18 @@ void PostgresServer::stopNow() {
 
 void PostgresServer::admin(const QString& sql, const QString& database) const {
     adminValue(sql, database);
+}
+
+bool PostgresServer::awaitLockWaiter() const {
+    QElapsedTimer waiting;
+    waiting.start();
+    while (adminValue("SELECT COUNT(*) FROM pg_locks WHERE NOT granted").toInt() == 0) {
+        if (waiting.elapsed() > 30000) {
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 QVariant PostgresServer::adminValue(const QString& sql, const QString& database) const {

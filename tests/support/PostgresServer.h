@@ -47,6 +47,9 @@ class PostgresServer {
     // The same for a query: the first column of its first row (null when none).
     QVariant adminValue(const QString& sql,
                         const QString& database = QStringLiteral("postgres")) const;
+    // Waits until some session of the server waits for a lock (a test's import reaching a table
+    // another session holds); false when none has after 30 s.
+    bool awaitLockWaiter() const;
     // A command line of psql as the superuser on `database`, for a session a test keeps open.
     QStringList psql(const QString& database) const;
 
