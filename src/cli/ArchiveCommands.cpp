@@ -17,6 +17,7 @@
 #include "cli/WorkingFolder.h"
 #include "datafile/ClockTime.h"
 #include "history/ArchiveFigures.h"
+#include "history/HistoryStretch.h"
 #include "persist/Settings.h"
 #include "platform/Files.h"
 #include "platform/RunTimeError.h"
@@ -509,12 +510,16 @@ int runArchiveSummary(const Command& command, Streams& streams) {
         for (const std::string& logger : loggers) {
             const archive::Stretch stretch = archive.stretch(logger, command.from, command.to);
             const display::Summary summary = history::summarizeStretch(stretch);
-            // Undated minutes at the price the logger last held, as the stretch's summary.
-            const std::vector<tariff::TariffCost> costs = costsUnder(
-                tariffs, stretch.fieldRecords(), stretch.clock(), summary.price, channel2);
-            const SummaryLabels labels{
+            // Undated minutes at each record's own price, as the stretch's summary costs them.
+            const energy::PriceRuns prices = history::recordPrices(stretch);
+            const std::vector<tariff::TariffCost> costs =
+                costsUnder(tariffs, stretch.fieldRecords(), stretch.clock(), prices, channel2);
+            SummaryLabels labels{
                 oneLine(logger + " (archive " + archive.description().toStdString() + ")"),
                 currency, "undated"};
+            if (energy::SeveralPrices(prices)) {
+                labels.priceRange = energy::PriceRange(prices);
+            }
             if (command.json) {
                 std::string one = summaryJson(summary, labels, costs);
                 while (!one.empty() && one.back() == '\n') {

@@ -103,6 +103,19 @@ std::string jsonString(std::string_view text) {
     return quoted + "\"";
 }
 
+namespace {
+std::string priceText(const display::Summary& summary, const SummaryLabels& labels) {
+    if (!labels.priceRange) {
+        return money(summary.price, labels) + " per kWh";
+    }
+    std::string text = money((*labels.priceRange)[0], labels);
+    text += " to ";
+    text += money((*labels.priceRange)[1], labels);
+    text += " per kWh, each record at the price of its download";
+    return text;
+}
+}  // namespace
+
 std::string summaryText(const display::Summary& summary, const SummaryLabels& labels) {
     std::ostringstream text;
     writeSummaryText(text, summary, labels);
@@ -119,7 +132,7 @@ void writeSummaryText(std::ostream& out, const display::Summary& summary,
             {"Duration", energy::DurationText(minutes)},
             {"Downloaded", summary.downloadTimeSkipped ? datafile::kSkippedTimeText
                                                        : timeText(summary.downloadMoment)},
-            {"Price", money(summary.price, labels) + " per kWh"},
+            {"Price", priceText(summary, labels)},
         },
         {});
 

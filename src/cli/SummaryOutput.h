@@ -3,7 +3,9 @@
 // functions of the figures, so that both read the same numbers.
 
 #include <QStringList>
+#include <array>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,6 +21,9 @@ struct SummaryLabels {
     // The JSON "day" of a day without a date: its number, or, when this is given, a string of
     // it and the number ("undated 6"), so that every "day" of an archive's summary is a string.
     std::string undatedDay{};
+    // Where the records hold several prices (a stretch of the archive), their lowest and
+    // highest: the text's price line gives both, the JSON's "price" the summary's one.
+    std::optional<std::array<long long, 2>> priceRange{};
 };
 
 std::string summaryText(const display::Summary& summary, const SummaryLabels& labels);
@@ -36,11 +41,12 @@ std::string tariffsText(const SummaryLabels& labels,
 // The tariff files of --tariff, each read and checked before anything is computed: a refused
 // one is a mistake in what was asked, like a bad option (a Failure with the usage status).
 std::vector<tariff::Tariff> readTariffFiles(const QStringList& paths);
-// The cost of the records under each tariff, the undated minutes at `price`.
+// The cost of the records under each tariff, the undated minutes at their own `prices`.
 // With `channel2` (--tariff-c2), channel 2 of each is priced under it instead.
 std::vector<tariff::TariffCost> costsUnder(const std::vector<tariff::Tariff>& tariffs,
                                            const datafile::Records& records,
-                                           const datafile::ClockTime& clock, long long price,
+                                           const datafile::ClockTime& clock,
+                                           const energy::PriceRuns& prices,
                                            const std::optional<tariff::Tariff>& channel2 = {});
 // The tariff file of --tariff-c2, where given.
 std::optional<tariff::Tariff> readChannel2Tariff(const QString& path);

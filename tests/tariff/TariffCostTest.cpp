@@ -354,6 +354,16 @@ TEST(TariffCost, UndatedMinutesArePricedApartAtTheLoggersPrice) {
     EXPECT_EQ(dated.cost, (std::array<long long, 2>{1125 + 1200, 562 + 600}));
     EXPECT_EQ(dated.standingCharge, 7200);
 
+    // Records of two downloads, at 9.00p and at 13.50p from record 60 on: each undated minute
+    // at its own record's price, 1000 Wh at 9.00p and 500 Wh at 13.50p (900 + 675), 500 Wh
+    // and 250 Wh (450 + 337).
+    const TariffCost twoPrices =
+        costUnder(tariff, records, ClockTime::of("Tessaran 01Apr26 00-00-00.txt", records),
+                  energy::PriceRuns{{0, 900}, {60, 1350}});
+    EXPECT_EQ(twoPrices.undatedWattHours, (std::array<long long, 2>{1500, 750}));
+    EXPECT_EQ(twoPrices.undatedCost, (std::array<long long, 2>{900 + 675, 450 + 337}));
+    EXPECT_EQ(twoPrices.days[0].cost, dated.days[0].cost);
+
     // A file without a download name: every minute undated, no day and no standing charge.
     const TariffCost undated = costUnder(tariff, records, ClockTime::of("load.txt", records), 750);
     EXPECT_EQ(undated.undatedMinutes, 150u);
