@@ -105,12 +105,15 @@ std::string jsonString(std::string_view text) {
 
 namespace {
 std::string priceText(const display::Summary& summary, const SummaryLabels& labels) {
-    if (!labels.priceRange) {
+    // Where the records hold several prices (a stretch of the archive) the text gives both
+    // ends; the JSON's "price" stays the one a data file of them would carry.
+    const auto [lowest, highest] = summary.priceRange;
+    if (lowest == highest) {
         return money(summary.price, labels) + " per kWh";
     }
-    std::string text = money((*labels.priceRange)[0], labels);
+    std::string text = money(lowest, labels);
     text += " to ";
-    text += money((*labels.priceRange)[1], labels);
+    text += money(highest, labels);
     text += " per kWh, each record at the price of its download";
     return text;
 }

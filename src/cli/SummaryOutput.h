@@ -3,9 +3,7 @@
 // functions of the figures, so that both read the same numbers.
 
 #include <QStringList>
-#include <array>
 #include <functional>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,9 +19,6 @@ struct SummaryLabels {
     // The JSON "day" of a day without a date: its number, or, when this is given, a string of
     // it and the number ("undated 6"), so that every "day" of an archive's summary is a string.
     std::string undatedDay{};
-    // Where the records hold several prices (a stretch of the archive), their lowest and
-    // highest: the text's price line gives both, the JSON's "price" the summary's one.
-    std::optional<std::array<long long, 2>> priceRange{};
 };
 
 std::string summaryText(const display::Summary& summary, const SummaryLabels& labels);
