@@ -5,6 +5,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "archive/Alignment.h"
 #include "archive/Archive.h"
 #include "archive/ArchiveImpl.h"
 #include "archive/KeptRows.h"
@@ -28,10 +29,37 @@ std::optional<std::string> heldElsewhere(QSqlDatabase& database, const QString& 
     return query.value(0).toString().toStdString();
 }
 
+// Whether a file without a download moment comes after every other such download of the logger
+// in mergeOrder (by content, then name): the dated ones all come before it.
+bool undatedMergesLast(const LoggerState& state, const Download& download,
+                       const std::string& name) {
+    const auto contentOf = [](const std::vector<Fields>& records) {
+        return alignment::contentHash(records.size(), [&](std::size_t j) { return records[j]; });
+    };
+    const std::uint64_t content = contentOf(download.records);
+    for (const KeptRow& row : state.rows) {
+        if (row.download().momentMs) {
+            continue;
+        }
+        const std::vector<Fields> records = recordsAt(state.history, *row.placed, row.count);
+        // On a tie the newest comes last: it is the last of the set rebuild is given.
+        const std::uint64_t rowContent = contentOf(records);
+        if (std::tie(rowContent, row.name) > std::tie(content, name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether the newest download merged on its own gives what rebuilding from every download gives:
 // it comes last in the order, and no name of the repeated hour nearby waits for it to decide.
-bool mergesLast(const std::vector<KeptRow>& rows, const Download& download) {
-    if (!download.momentMs || download.laterReadingMs) {
+bool mergesLast(const LoggerState& state, const Download& download, const std::string& name) {
+    const std::vector<KeptRow>& rows = state.rows;
+    if (!download.momentMs) {
+        // It dates nothing, so it decides no reading of the repeated hour.
+        return undatedMergesLast(state, download, name);
+    }
+    if (download.laterReadingMs) {
         return false;
     }
     for (const KeptRow& row : rows) {
@@ -64,7 +92,7 @@ Placed placeNew(const LoggerState& state, const Download& download, const std::s
     placed.counted = merge(placed.history, download);
     const bool placedAll = std::all_of(state.rows.begin(), state.rows.end(),
                                        [](const KeptRow& row) { return row.placed.has_value(); });
-    if (!placedAll || mergesLast(state.rows, download)) {
+    if (!placedAll || mergesLast(state, download, name)) {
         const MergeResult& merged = placed.counted;
         if (merged.refused()) {
             refuse(refusalReason(merged.refusal) + " (logger " + quoted(state.name) +
