@@ -329,6 +329,15 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
         }
     }
     LoggerState state(store, id, logger);
+    if (state.rows.empty() && state.history.islands.empty()) {
+        // A logger's first download makes its history alone: stored as it is made.
+        storeAlone(store, id, download);
+        result.newRecords = result.records;
+        insertedDownload(store, id, file, download, {download.momentMs, download.kind, {}}, result,
+                         digest, records);
+        transaction.commit();
+        return result;
+    }
     Placed placed = placeNew(state, download, baseName(file.name));
     std::vector<RowState>& states = placed.states;
     const RowState& added = placed.added;

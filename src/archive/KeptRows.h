@@ -99,6 +99,10 @@ struct Derived {
 };
 Derived derive(const std::vector<KeptDownload>& downloads, const std::string& logger);
 
+// Stores the history `download` makes in a logger that holds nothing yet (no chunk, no download):
+// what merging it into the empty history and storing the rows gives, a chunk at a time.
+void storeAlone(HistoryStore& store, std::int64_t logger, const Download& download);
+
 // Writes a logger's derived history and the states of the downloads that made it (`rows`, in
 // the order derive was given them).
 void storeDerived(HistoryStore& store, LoggerState& logger, const Derived& derived,

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -128,6 +129,12 @@ struct MergeResult {
 
 // Merges `download` into `history`. A refused download leaves the history as it was.
 MergeResult merge(LoggerHistory& history, const Download& download);
+
+// The island `download` makes in a history that holds nothing else (what merge gives there, which
+// never refuses), handed to `each` `size` records at a time and never held whole: a logger's
+// first file may hold millions of records.
+void aloneInPieces(const Download& download, std::size_t size,
+                   const std::function<void(const Island&)>& each);
 
 // A placement as it lies after a merge that moved the islands.
 Placement movedPlacement(const Placement& placement, const std::vector<Placement>& moved);

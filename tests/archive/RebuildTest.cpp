@@ -73,5 +73,54 @@ TEST_F(Rebuild, FilesWithoutADownloadNameGiveOneStoredArchiveInEveryOrder) {
     }
 }
 
+// A logger's first file is stored a chunk at a time as it is made: the same chunks and entry as
+// the history the merge makes of it alone, here reached by taking out the download it came with.
+TEST_F(Rebuild, ALoggersFirstFileIsStoredAsTheMergeMakesItAlone) {
+    RingLogger ring(1, 23, QDateTime(QDate(2026, 10, 20), QTime(8, 0)));
+    ring.switchOff(30);
+    ring.run(3000);  // the ring now holds two sessions, the later one dated
+    const RingDownload first = ring.download(folder(), 40);
+    RingLogger other(1, 24, QDateTime(QDate(2025, 1, 1), QTime(8, 0)));
+    const RingDownload apart = other.download(folder(), 5, QStringLiteral("apart.txt"));
+
+    const QString alone = freshLocation();
+    Archive(alone).import("L", contentOf(first));
+    const QString rederived = freshLocation();
+    {
+        Archive archive(rederived);
+        archive.import("L", contentOf(apart));
+        archive.import("L", contentOf(first));
+        archive.removeDownloads({apart.name}, std::string("L"));
+    }
+    const auto stored = storedForm(alone);
+    EXPECT_EQ(stored.size(), 3u + 1u) << "three chunks and one download";
+    EXPECT_EQ(stored, storedForm(rederived));
+}
+
+TEST(MergeAlone, PiecesOfADownloadAloneAreTheIslandTheMergeMakes) {
+    archive::Download download;
+    for (std::uint16_t i = 0; i < 1000; ++i) {
+        const std::uint16_t starts = i == 0 || i == 400 || i == 401 ? 1 : 0;
+        download.records.push_back({{starts, static_cast<std::uint16_t>(200 + i % 50), i, 7}});
+    }
+    download.price = 1234;
+    for (const auto& moment :
+         {std::optional<std::int64_t>(1'790'000'000'000), std::optional<std::int64_t>()}) {
+        download.momentMs = moment;
+        download.kind = moment ? archive::Dating::Name : archive::Dating::None;
+        archive::LoggerHistory merged;
+        ASSERT_FALSE(archive::merge(merged, download).refused());
+        ASSERT_EQ(merged.islands.size(), 1u);
+        archive::Island pieces;
+        std::vector<std::size_t> sizes;
+        archive::aloneInPieces(download, 300, [&](const archive::Island& piece) {
+            sizes.push_back(piece.size());
+            pieces.insert(pieces.end(), piece.begin(), piece.end());
+        });
+        EXPECT_EQ(sizes, (std::vector<std::size_t>{300, 300, 300, 100}));
+        EXPECT_EQ(pieces, merged.islands.front()) << (moment ? "dated" : "undated");
+    }
+}
+
 }  // namespace
 }  // namespace tessaran::testing
