@@ -333,6 +333,9 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
     if (state.rows.empty() && state.history.islands.empty()) {
         // A logger's first download makes its history alone: stored as it is made.
         storeAlone(store, id, download);
+        if (!download.records.empty()) {
+            refreshDayTotals(store.database, id, 0);
+        }
         result.newRecords = result.records;
         insertedDownload(store, id, file, download, {download.momentMs, download.kind, {}}, result,
                          digest, records);

@@ -93,7 +93,7 @@ TEST_F(Rebuild, ALoggersFirstFileIsStoredAsTheMergeMakesItAlone) {
         archive.removeDownloads({apart.name}, std::string("L"));
     }
     const auto stored = storedForm(alone);
-    EXPECT_EQ(stored.size(), 3u + 1u) << "three chunks and one download";
+    EXPECT_GT(stored.size(), 3u + 1u) << "three chunks, one download and its days";
     EXPECT_EQ(stored, storedForm(rederived));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // An archive as it is stored, as lines of text to compare byte for byte: every chunk row with
-// its body, and every kept download with its moment, dating and place in the history. Left out:
+// its body, every kept download with its moment, dating and place in the history, and the day
+// totals. Left out:
 // row ids and a download's count of new records, which depend on the order of the imports.
 
 #include <QSqlDatabase>
@@ -46,6 +47,11 @@ inline std::vector<std::string> storedForm(const QString& location) {
         " d.later_reading_ms, d.price, d.record_count, d.digest, d.chips, d.records_digest,"
         " d.island, d.first_record, d.dated_records FROM downloads d JOIN loggers l"
         " ON l.id = d.logger_id ORDER BY l.name, d.name, d.digest"));
+    collect(QStringLiteral(
+        "SELECT l.name, t.first_record, t.record_count, t.day, t.block_first, t.first_ms, t.price,"
+        " t.starts_session, t.c1_hundredths, t.c2_hundredths, t.peak_c1, t.peak_c1_at, t.peak_c2,"
+        " t.peak_c2_at, t.low_volts, t.low_volts_at, t.high_volts, t.high_volts_at"
+        " FROM day_totals t JOIN loggers l ON l.id = t.logger_id ORDER BY l.name, t.first_record"));
     archive::closeConnection(database);
     return lines;
 }
