@@ -109,8 +109,8 @@ Placed placeNew(const LoggerState& state, const Download& download, const std::s
         placed.assumed = merged.assumed;
         return placed;
     }
-    std::vector<KeptDownload> downloads = state.kept(std::vector<bool>(state.rows.size(), true));
-    downloads.push_back({name, download});
+    KeptSet downloads = state.kept(std::vector<bool>(state.rows.size(), true));
+    downloads.addGiven({name, download});
     Derived derived = derive(downloads, state.name);
     placed.added = derived.states.back();
     derived.states.pop_back();
@@ -330,8 +330,9 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
         }
     }
     LoggerState state(store, id, logger);
-    if (state.rows.empty() && state.history.islands.empty()) {
-        // A logger's first download makes its history alone: stored as it is made.
+    if (state.rows.empty() && state.history.islands.empty() && !download.laterReadingMs) {
+        // A logger's first download makes its history alone: stored as it is made. (A name in
+        // the repeated hour is read by the rebuild, which says that no other download decided.)
         storeAlone(store, id, download);
         if (!download.records.empty()) {
             refreshDayTotals(store.database, id, 0);

@@ -191,6 +191,17 @@ struct Rebuilt {
 };
 Rebuilt rebuild(const std::vector<KeptDownload>& downloads);
 
+// Where rebuild reads the records of download i of the set, when the set is given without them:
+// they are then held one download at a time, never all at once (ten years of daily downloads
+// hold 130 million records). `count(i)` is the size `records(i)` has.
+struct RecordSource {
+    std::function<std::size_t(std::size_t)> count;
+    std::function<std::vector<Fields>(std::size_t)> records;
+};
+// The same as rebuild(downloads) with each download's records those of `source`; the records
+// `downloads` hold are not read.
+Rebuilt rebuild(const std::vector<KeptDownload>& downloads, const RecordSource& source);
+
 // Two dated downloads of one logger taken less than the later one's length in minutes apart
 // must share records (its oldest record was taken before the earlier download): a download
 // that cannot is another logger's.
