@@ -197,6 +197,9 @@ std::string quoted(const std::string& name) {
 LoggerState::LoggerState(HistoryStore& store, std::int64_t logger, std::string loggerName)
     : id(logger), name(std::move(loggerName)) {
     history = store.loadHistory(id, stored);
+    for (Island& island : history.islands) {
+        island.shrink_to_fit();  // grown a chunk at a time: held beside the history it makes
+    }
     rows = rowsOfLogger(store.database, id);
 }
 
