@@ -133,6 +133,32 @@ struct HistoryStore {
         return history;
     }
 
+    // The row of `count` records of island `island` from its place `first`, the first of them
+    // in session `firstSession`.
+    static ChunkRow chunkRowOf(const HistoryRecord* records, std::size_t count, std::size_t island,
+                               std::size_t first, std::int64_t firstSession) {
+        ChunkRow row;
+        row.island = static_cast<std::int64_t>(island);
+        row.firstSession = firstSession;
+        row.lastSession = firstSession;
+        row.count = count;
+        for (std::size_t r = 0; r < count; ++r) {
+            if (r > 0 && records[r].fields.startsSession()) {
+                ++row.lastSession;
+            }
+            if (records[r].dated) {
+                ++row.dated;
+                if (!row.firstMs) {
+                    row.firstMs = records[r].timeMs;
+                }
+                row.lastMs = records[r].timeMs;
+            }
+        }
+        row.first = first;
+        row.packed = packChunk(records, count);
+        return row;
+    }
+
     // The rows a history is stored in, by seq.
     static std::map<std::int64_t, ChunkRow> rowsOf(const LoggerHistory& history) {
         std::map<std::int64_t, ChunkRow> rows;
@@ -143,23 +169,8 @@ struct HistoryStore {
             const Island& island = history.islands[i];
             for (std::size_t first = 0; first < island.size(); first += kChunkRecords) {
                 const std::size_t count = std::min(kChunkRecords, island.size() - first);
-                ChunkRow row;
-                row.island = static_cast<std::int64_t>(i);
-                row.firstSession = sessions[at + first];
-                row.lastSession = sessions[at + first + count - 1];
-                row.count = count;
-                for (std::size_t r = first; r < first + count; ++r) {
-                    if (island[r].dated) {
-                        ++row.dated;
-                        if (!row.firstMs) {
-                            row.firstMs = island[r].timeMs;
-                        }
-                        row.lastMs = island[r].timeMs;
-                    }
-                }
-                row.first = first;
-                row.packed = packChunk(island.data() + first, count);
-                rows.emplace(seq++, std::move(row));
+                rows.emplace(seq++, chunkRowOf(island.data() + first, count, i, first,
+                                               sessions[at + first]));
             }
             at += island.size();
         }
@@ -274,6 +285,8 @@ struct Archive::Impl : HistoryStore {
     Impl& operator=(const Impl&) = delete;
     QString location;
     QSqlDatabase connection;
+    bool wholeHistoryImports = false;
+    std::size_t importsWithinReach = 0;
 };
 
 }  // namespace tessaran::archive

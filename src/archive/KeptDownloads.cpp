@@ -8,6 +8,7 @@
 #include "archive/Archive.h"
 #include "archive/ArchiveImpl.h"
 #include "archive/KeptRows.h"
+#include "archive/Reach.h"
 #include "datafile/ClockTime.h"
 
 namespace tessaran::archive {
@@ -47,63 +48,108 @@ bool mergesLast(const std::vector<KeptRow>& rows, const Download& download) {
     return true;
 }
 
-// Where a new download goes: merged on its own when it comes last in the order (the common
-// case), else the logger re-derived from all its downloads with it.
+// Where a new download goes, and the chunk rows it changes: merged on its own when it comes
+// last in the order (the common case), into the part of the history it can reach where that
+// gives the answer, else into the whole history; or the logger re-derived from all its
+// downloads with it.
 struct Placed {
-    LoggerHistory history;
     std::vector<RowState> states;  // of the logger's rows, in their order
     RowState added;
-    MergeResult counted;  // the download merged into the history as it was: what it adds, dates
+    std::size_t newRecords = 0;  // against the history as it was
+    std::size_t newlyDated = 0;
     std::size_t assumed = 0;
+    std::map<std::int64_t, ChunkRow> stored;  // the rows replaced
+    std::map<std::int64_t, ChunkRow> wanted;  // and those that replace them
+    bool withinReach = false;                 // merged into what the download can reach
 };
 
-Placed placeNew(const LoggerState& state, const Download& download, const std::string& name) {
+std::optional<Placed> placeWithinReach(HistoryStore& store, std::int64_t logger,
+                                       const std::vector<KeptRow>& rows, const Download& download) {
+    auto reached = mergeWithinReach(store, logger, download);
+    if (!reached) {
+        return std::nullopt;
+    }
+    Placed placed;
+    for (const KeptRow& row : rows) {
+        placed.states.push_back(
+            {row.momentMs, row.kind, movedPlacement(*row.placed, reached->result.moved)});
+    }
+    placed.added = {download.momentMs, download.kind, reached->result.placed};
+    placed.newRecords = reached->newRecords;
+    placed.newlyDated = reached->result.newlyDated;
+    placed.stored = std::move(reached->stored);
+    placed.wanted = std::move(reached->wanted);
+    placed.withinReach = true;
+    return placed;
+}
+
+Placed placeInWhole(const LoggerState& state, const Download& download, const std::string& name) {
     Placed placed;
     placed.added = {download.momentMs, download.kind, {}};
-    placed.history = state.history;
-    placed.counted = merge(placed.history, download);
+    LoggerHistory history = state.history;
+    const MergeResult counted = merge(history, download);
     const bool placedAll = std::all_of(state.rows.begin(), state.rows.end(),
                                        [](const KeptRow& row) { return row.placed.has_value(); });
+    placed.newlyDated = counted.refused() ? 0 : counted.newlyDated;
     if (!placedAll || mergesLast(state.rows, download)) {
-        const MergeResult& merged = placed.counted;
-        if (merged.refused()) {
-            refuse(refusalReason(merged.refusal) + " (logger " + quoted(state.name) +
+        if (counted.refused()) {
+            refuse(refusalReason(counted.refusal) + " (logger " + quoted(state.name) +
                    "); if it comes from another logger, import it under another name"
                    " (--logger NAME)");
         }
         for (const KeptRow& row : state.rows) {
             placed.states.push_back(
                 {row.momentMs, row.kind,
-                 movedPlacement(row.placed.value_or(Placement{}), merged.moved)});
+                 movedPlacement(row.placed.value_or(Placement{}), counted.moved)});
         }
-        placed.added.placed = merged.placed;
-        placed.assumed = merged.assumed;
-        return placed;
+        placed.added.placed = counted.placed;
+        placed.assumed = counted.assumed;
+    } else {
+        std::vector<KeptDownload> downloads =
+            state.kept(std::vector<bool>(state.rows.size(), true));
+        downloads.push_back({name, download});
+        Derived derived = derive(downloads, state.name);
+        placed.added = derived.states.back();
+        derived.states.pop_back();
+        placed.states = std::move(derived.states);
+        history = std::move(derived.history);
+        placed.assumed = derived.results.back().assumed;
     }
-    std::vector<KeptDownload> downloads = state.kept(std::vector<bool>(state.rows.size(), true));
-    downloads.push_back({name, download});
-    Derived derived = derive(downloads, state.name);
-    placed.added = derived.states.back();
-    derived.states.pop_back();
-    placed.states = std::move(derived.states);
-    placed.history = std::move(derived.history);
-    placed.assumed = derived.results.back().assumed;
+    placed.newRecords = recordCount(history) - recordCount(state.history);
+    placed.stored = state.stored;
+    placed.wanted = HistoryStore::rowsOf(history);
     return placed;
 }
 
+Placed placeNew(HistoryStore& store, std::int64_t logger, const std::string& loggerName,
+                const Download& download, const std::string& name, bool reaching,
+                std::vector<KeptRow>& rows) {
+    rows = rowsOfLogger(store.database, logger);
+    const bool placedAll = std::all_of(rows.begin(), rows.end(),
+                                       [](const KeptRow& row) { return row.placed.has_value(); });
+    if (reaching && !rows.empty() && placedAll && mergesLast(rows, download)) {
+        if (auto placed = placeWithinReach(store, logger, rows, download)) {
+            return std::move(*placed);
+        }
+    }
+    const LoggerState state(store, logger, loggerName);
+    rows = state.rows;
+    return placeInWhole(state, download, name);
+}
+
 // The ring's check over a logger's downloads once the new one is placed.
-void checkRing(const LoggerState& logger, const std::vector<RowState>& states,
-               const RowState& added, std::size_t count) {
+void checkRing(const std::string& logger, const std::vector<KeptRow>& rows,
+               const std::vector<RowState>& states, const RowState& added, std::size_t count) {
     std::vector<Reach> others;
-    for (std::size_t i = 0; i < logger.rows.size(); ++i) {
-        others.push_back({states[i].momentMs, logger.rows[i].count, states[i].placed});
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        others.push_back({states[i].momentMs, rows[i].count, states[i].placed});
     }
     const Reach one{added.momentMs, count, added.placed};
     if (const auto other = mustShareButDoesNot(one, others)) {
         const std::int64_t apart = std::llabs(*others[*other].momentMs - *added.momentMs);
-        refuse("it cannot be logger " + quoted(logger.name) + "'s: taken " +
+        refuse("it cannot be logger " + quoted(logger) + "'s: taken " +
                std::to_string(apart / kMinuteMs) + " minutes from its download " +
-               logger.rows[*other].name +
+               rows[*other].name +
                ", it shares no record with it, which that logger's ring would hold; if it"
                " comes from another logger, import it under that one's name (--logger NAME)");
     }
@@ -300,24 +346,22 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
                    "; to keep them under " + quoted(logger) + " as well, name it (--logger NAME)");
         }
     }
-    LoggerState state(store, id, logger);
-    Placed placed = placeNew(state, download, baseName(file.name));
-    std::vector<RowState>& states = placed.states;
-    const RowState& added = placed.added;
-    const LoggerHistory& history = placed.history;
-    const MergeResult& merged = placed.counted;
+    std::vector<KeptRow> rows;
+    const Placed placed = placeNew(store, id, logger, download, baseName(file.name),
+                                   !impl_->wholeHistoryImports, rows);
     result.assumed = placed.assumed;
-    checkRing(state, states, added, download.records.size());
-    result.newRecords = recordCount(history) - recordCount(state.history);
+    checkRing(logger, rows, placed.states, placed.added, download.records.size());
+    result.newRecords = placed.newRecords;
     result.already = result.records - std::min(result.records, result.newRecords);
-    result.newlyDated = merged.refused() ? 0 : merged.newlyDated;
-    result.earlierHour = added.kind == Dating::EarlierHour;
-    store.storeRows(id, state.stored, HistoryStore::rowsOf(history));
-    for (std::size_t i = 0; i < state.rows.size(); ++i) {
-        storeState(store.database, state.rows[i], states[i]);
+    result.newlyDated = placed.newlyDated;
+    result.earlierHour = placed.added.kind == Dating::EarlierHour;
+    store.storeRows(id, placed.stored, placed.wanted);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        storeState(store.database, rows[i], placed.states[i]);
     }
-    insertedDownload(store, id, file, download, added, result, digest, records);
+    insertedDownload(store, id, file, download, placed.added, result, digest, records);
     transaction.commit();
+    impl_->importsWithinReach += placed.withinReach ? 1 : 0;
     return result;
 }
 
