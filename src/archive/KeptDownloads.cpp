@@ -7,6 +7,7 @@
 
 #include "archive/Archive.h"
 #include "archive/ArchiveImpl.h"
+#include "archive/DayTotals.h"
 #include "archive/KeptRows.h"
 #include "archive/Reach.h"
 #include "datafile/ClockTime.h"
@@ -60,7 +61,9 @@ struct Placed {
     std::size_t assumed = 0;
     std::map<std::int64_t, ChunkRow> stored;  // the rows replaced
     std::map<std::int64_t, ChunkRow> wanted;  // and those that replace them
-    bool withinReach = false;                 // merged into what the download can reach
+    // The first record of the history (counted from its start) whose chunk changed.
+    std::optional<std::size_t> firstChanged;
+    bool withinReach = false;  // merged into what the download can reach
 };
 
 std::optional<Placed> placeWithinReach(HistoryStore& store, std::int64_t logger,
@@ -79,6 +82,7 @@ std::optional<Placed> placeWithinReach(HistoryStore& store, std::int64_t logger,
     placed.newlyDated = reached->result.newlyDated;
     placed.stored = std::move(reached->stored);
     placed.wanted = std::move(reached->wanted);
+    placed.firstChanged = reached->firstChanged;
     placed.withinReach = true;
     return placed;
 }
@@ -118,6 +122,7 @@ Placed placeInWhole(const LoggerState& state, const Download& download, const st
     placed.newRecords = recordCount(history) - recordCount(state.history);
     placed.stored = state.stored;
     placed.wanted = HistoryStore::rowsOf(history);
+    placed.firstChanged = firstChangedRecord(placed.stored, placed.wanted);
     return placed;
 }
 
@@ -356,6 +361,9 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
     result.newlyDated = placed.newlyDated;
     result.earlierHour = placed.added.kind == Dating::EarlierHour;
     store.storeRows(id, placed.stored, placed.wanted);
+    if (placed.firstChanged) {
+        refreshDayTotals(store.database, id, *placed.firstChanged);
+    }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         storeState(store.database, rows[i], placed.states[i]);
     }

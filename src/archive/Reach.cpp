@@ -334,6 +334,13 @@ std::optional<ReachedMerge> mergeWithinReach(HistoryStore& store, std::int64_t l
     }
     reached.newRecords = made.size() - window.records.size();
     rewrittenRows(window, made, shift, reached);
+    if (!reached.wanted.empty()) {
+        std::size_t before = 0;  // records of the islands before
+        for (std::size_t i = 0; i < window.island; ++i) {
+            before += (*islands)[i].records;
+        }
+        reached.firstChanged = before + reached.wanted.begin()->second.first;
+    }
     return reached;
 }
 

@@ -30,6 +30,8 @@ struct ReachedMerge {
     std::size_t newRecords = 0;
     std::map<std::int64_t, ChunkRow> stored;  // the rows read that the import may replace
     std::map<std::int64_t, ChunkRow> wanted;  // what replaces them, by seq
+    // The first record of the history (counted from its start) whose chunk changed.
+    std::optional<std::size_t> firstChanged;
 };
 
 // The merge of `download` into the part of logger `logger`'s history it can reach, or none

@@ -16,6 +16,7 @@
 #include "archive/Archive.h"
 #include "archive/ArchiveConnection.h"
 #include "archive/ArchiveImpl.h"
+#include "archive/DayTotals.h"
 #include "archive/Sql.h"
 
 namespace tessaran::archive {
@@ -82,6 +83,12 @@ QStringList versionThree(const Dialect& dialect) {
     return statements;
 }
 
+// Version 4: each logger's day totals (DayTotals.h), made for the history there is in the same
+// step. Every change of a history must keep them, so a program of version 3 cannot write it.
+QStringList versionFour(const Dialect&) {
+    return {QString::fromLatin1(dayTotalsTable())};
+}
+
 // The step from version v to v + 1: its statements, the work on the data that follows them in
 // the same transaction, and whether a program of version v still reads and writes the archive
 // it leaves (a wider type does; a column or table every import must keep up to date does not).
@@ -96,6 +103,7 @@ const std::vector<Migration>& migrations() {
         {versionOne, nullptr, false},
         {versionTwo, rederiveEarlierArchive, false},
         {versionThree, nullptr, true},
+        {versionFour, fillDayTotals, false},
     };
     return steps;
 }

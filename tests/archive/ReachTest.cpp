@@ -1,6 +1,7 @@
 // An import reads only the part of the history its download can reach, and gives the archive
-// that the merge into the whole history gives: the same chunks, byte for byte, and the same
-// downloads with their places, counts and datings, whatever the sequence of imports.
+// that the merge into the whole history gives: the same chunks, byte for byte, the same
+// downloads with their places, counts and datings, and the same day totals, whatever the
+// sequence of imports.
 
 #include <gtest/gtest.h>
 #include <QSqlQuery>
@@ -52,6 +53,7 @@ std::vector<std::string> tablesOf(const QString& location) {
             " d.digest, d.chips, d.moment_kind, d.name_moment_ms, d.later_reading_ms,"
             " d.records_digest, d.island, d.first_record, d.dated_records FROM downloads d"
             " JOIN loggers l ON l.id = d.logger_id ORDER BY l.name, d.id"));
+        dump(QStringLiteral("SELECT * FROM day_totals ORDER BY logger_id, first_record"));
     }
     archive::closeConnection(database);
     return lines;
@@ -196,7 +198,8 @@ TEST_F(Reach, EverySequenceGivesTheArchiveTheWholeHistoryGives) {
         EXPECT_EQ(got.size(), wanted.size());
         for (std::size_t i = 0; i < got.size() && i < wanted.size(); ++i) {
             if (got[i] != wanted[i]) {
-                ADD_FAILURE() << "row " << i << " differs:\n" << got[i].substr(0, 200) << "\n"
+                ADD_FAILURE() << "row " << i << " differs:\n"
+                              << got[i].substr(0, 200) << "\n"
                               << wanted[i].substr(0, 200);
                 break;
             }
