@@ -225,9 +225,9 @@ TEST_F(Reach, AnImportReadsNoChunkItCannotReach) {
         QSqlDatabase database = archive::openConnection(location);
         {
             QSqlQuery query(database);
-            ASSERT_TRUE(
-                query.exec(QStringLiteral("UPDATE chunks SET body = body || body"
-                                          " WHERE seq = 0")));
+            query.prepare(QStringLiteral("UPDATE chunks SET body = ? WHERE seq = 0"));
+            query.addBindValue(QByteArray("not a chunk"));
+            ASSERT_TRUE(query.exec());
         }
         archive::closeConnection(database);
     }
