@@ -133,32 +133,6 @@ struct HistoryStore {
         return history;
     }
 
-    // The row of `count` records of island `island` from its place `first`, the first of them
-    // in session `firstSession`.
-    static ChunkRow chunkRowOf(const HistoryRecord* records, std::size_t count, std::size_t island,
-                               std::size_t first, std::int64_t firstSession) {
-        ChunkRow row;
-        row.island = static_cast<std::int64_t>(island);
-        row.firstSession = firstSession;
-        row.lastSession = firstSession;
-        row.count = count;
-        for (std::size_t r = 0; r < count; ++r) {
-            if (r > 0 && records[r].fields.startsSession()) {
-                ++row.lastSession;
-            }
-            if (records[r].dated) {
-                ++row.dated;
-                if (!row.firstMs) {
-                    row.firstMs = records[r].timeMs;
-                }
-                row.lastMs = records[r].timeMs;
-            }
-        }
-        row.first = first;
-        row.packed = packChunk(records, count);
-        return row;
-    }
-
     // The rows a history is stored in, by seq.
     static std::map<std::int64_t, ChunkRow> rowsOf(const LoggerHistory& history) {
         std::map<std::int64_t, ChunkRow> rows;
@@ -169,8 +143,10 @@ struct HistoryStore {
             const Island& island = history.islands[i];
             for (std::size_t first = 0; first < island.size(); first += kChunkRecords) {
                 const std::size_t count = std::min(kChunkRecords, island.size() - first);
-                rows.emplace(seq++, chunkRowOf(island.data() + first, count, i, first,
-                                               sessions[at + first]));
+                ChunkRow row = chunkRowOf(island.data() + first, count,
+                                          static_cast<std::int64_t>(i), sessions[at + first]);
+                row.first = first;
+                rows.emplace(seq++, std::move(row));
             }
             at += island.size();
         }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "archive/Alignment.h"
 #include "archive/Archive.h"
 #include "archive/ArchiveImpl.h"
 #include "archive/DayTotals.h"
@@ -30,10 +31,37 @@ std::optional<std::string> heldElsewhere(QSqlDatabase& database, const QString& 
     return query.value(0).toString().toStdString();
 }
 
+// Whether a file without a download moment comes after every other such download of the logger
+// in mergeOrder (by content, then name): the dated ones all come before it.
+bool undatedMergesLast(const LoggerState& state, const Download& download,
+                       const std::string& name) {
+    const auto contentOf = [](const std::vector<Fields>& records) {
+        return alignment::contentHash(records.size(), [&](std::size_t j) { return records[j]; });
+    };
+    const std::uint64_t content = contentOf(download.records);
+    for (const KeptRow& row : state.rows) {
+        if (row.download().momentMs) {
+            continue;
+        }
+        const std::vector<Fields> records = recordsAt(state.history, *row.placed, row.count);
+        // On a tie the newest comes last: it is the last of the set rebuild is given.
+        const std::uint64_t rowContent = contentOf(records);
+        if (std::tie(rowContent, row.name) > std::tie(content, name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether the newest download merged on its own gives what rebuilding from every download gives:
 // it comes last in the order, and no name of the repeated hour nearby waits for it to decide.
-bool mergesLast(const std::vector<KeptRow>& rows, const Download& download) {
-    if (!download.momentMs || download.laterReadingMs) {
+bool mergesLast(const LoggerState& state, const Download& download, const std::string& name) {
+    const std::vector<KeptRow>& rows = state.rows;
+    if (!download.momentMs) {
+        // It dates nothing, so it decides no reading of the repeated hour.
+        return undatedMergesLast(state, download, name);
+    }
+    if (download.laterReadingMs) {
         return false;
     }
     for (const KeptRow& row : rows) {
@@ -54,7 +82,7 @@ bool mergesLast(const std::vector<KeptRow>& rows, const Download& download) {
 // gives the answer, else into the whole history; or the logger re-derived from all its
 // downloads with it.
 struct Placed {
-    std::vector<RowState> states;  // of the logger's rows, in their order
+    std::vector<RowState> states;  // of `rows`, in their order
     RowState added;
     std::size_t newRecords = 0;  // against the history as it was
     std::size_t newlyDated = 0;
@@ -66,16 +94,52 @@ struct Placed {
     bool withinReach = false;  // merged into what the download can reach
 };
 
+// Whether the download may merge into what it reaches: what mergesLast says of every kept
+// download of the logger, and each of them placed, asked of the table so that a long history's
+// downloads are not read. A row out of its range takes the whole history, which checks it.
+bool comesLastOfPlaced(QSqlDatabase& database, std::int64_t logger, const Download& download) {
+    if (!download.momentMs || download.laterReadingMs) {
+        return false;
+    }
+    Statement query(database,
+                    QStringLiteral("SELECT COUNT(*) FROM downloads WHERE logger_id = ? AND"
+                                   " (moment_ms IS NULL OR moment_ms > ? OR island IS NULL OR"
+                                   " first_record IS NULL OR (later_reading_ms IS NOT NULL AND"
+                                   " CASE WHEN record_count BETWEEN 0 AND 1000000000"
+                                   " THEN moment_ms > ? - (record_count + ?) * 60000"
+                                   " ELSE 1 = 1 END))"));
+    query.bind(static_cast<qlonglong>(logger))
+        .bind(static_cast<qlonglong>(*download.momentMs))
+        .bind(static_cast<qlonglong>(*download.momentMs))
+        .bind(static_cast<qlonglong>(download.records.size() + 120));
+    query.run();
+    return query.next() && query.value(0).toLongLong() == 0;
+}
+
+// Merged into what the download reaches. `rows` are the kept downloads the ring's check needs
+// (taken less than its length before it) and those whose place moved.
 std::optional<Placed> placeWithinReach(HistoryStore& store, std::int64_t logger,
-                                       const std::vector<KeptRow>& rows, const Download& download) {
+                                       const Download& download, std::vector<KeptRow>& rows) {
     auto reached = mergeWithinReach(store, logger, download);
     if (!reached) {
         return std::nullopt;
     }
+    const std::size_t island = reached->result.placed.island;
+    const auto since = static_cast<qlonglong>(
+        *download.momentMs - static_cast<std::int64_t>(download.records.size() + 1) * kMinuteMs);
+    if (reached->result.moved[island].first == 0) {
+        rows = keptRows(store.database, QStringLiteral("logger_id = ? AND moment_ms >= ?"),
+                        {static_cast<qlonglong>(logger), since});
+    } else {
+        rows = keptRows(store.database,
+                        QStringLiteral("logger_id = ? AND (moment_ms >= ? OR island = ?)"),
+                        {static_cast<qlonglong>(logger), since, static_cast<qlonglong>(island)});
+    }
     Placed placed;
     for (const KeptRow& row : rows) {
         placed.states.push_back(
-            {row.momentMs, row.kind, movedPlacement(*row.placed, reached->result.moved)});
+            {row.momentMs, row.kind,
+             movedPlacement(row.placed.value_or(Placement{}), reached->result.moved)});
     }
     placed.added = {download.momentMs, download.kind, reached->result.placed};
     placed.newRecords = reached->newRecords;
@@ -92,10 +156,10 @@ Placed placeInWhole(const LoggerState& state, const Download& download, const st
     placed.added = {download.momentMs, download.kind, {}};
     LoggerHistory history = state.history;
     const MergeResult counted = merge(history, download);
+    placed.newlyDated = counted.refused() ? 0 : counted.newlyDated;
     const bool placedAll = std::all_of(state.rows.begin(), state.rows.end(),
                                        [](const KeptRow& row) { return row.placed.has_value(); });
-    placed.newlyDated = counted.refused() ? 0 : counted.newlyDated;
-    if (!placedAll || mergesLast(state.rows, download)) {
+    if (!placedAll || mergesLast(state, download, name)) {
         if (counted.refused()) {
             refuse(refusalReason(counted.refusal) + " (logger " + quoted(state.name) +
                    "); if it comes from another logger, import it under another name"
@@ -109,9 +173,8 @@ Placed placeInWhole(const LoggerState& state, const Download& download, const st
         placed.added.placed = counted.placed;
         placed.assumed = counted.assumed;
     } else {
-        std::vector<KeptDownload> downloads =
-            state.kept(std::vector<bool>(state.rows.size(), true));
-        downloads.push_back({name, download});
+        KeptSet downloads = state.kept(std::vector<bool>(state.rows.size(), true));
+        downloads.addGiven({name, download});
         Derived derived = derive(downloads, state.name);
         placed.added = derived.states.back();
         derived.states.pop_back();
@@ -124,22 +187,6 @@ Placed placeInWhole(const LoggerState& state, const Download& download, const st
     placed.wanted = HistoryStore::rowsOf(history);
     placed.firstChanged = firstChangedRecord(placed.stored, placed.wanted);
     return placed;
-}
-
-Placed placeNew(HistoryStore& store, std::int64_t logger, const std::string& loggerName,
-                const Download& download, const std::string& name, bool reaching,
-                std::vector<KeptRow>& rows) {
-    rows = rowsOfLogger(store.database, logger);
-    const bool placedAll = std::all_of(rows.begin(), rows.end(),
-                                       [](const KeptRow& row) { return row.placed.has_value(); });
-    if (reaching && !rows.empty() && placedAll && mergesLast(rows, download)) {
-        if (auto placed = placeWithinReach(store, logger, rows, download)) {
-            return std::move(*placed);
-        }
-    }
-    const LoggerState state(store, logger, loggerName);
-    rows = state.rows;
-    return placeInWhole(state, download, name);
 }
 
 // The ring's check over a logger's downloads once the new one is placed.
@@ -351,25 +398,47 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
                    "; to keep them under " + quoted(logger) + " as well, name it (--logger NAME)");
         }
     }
+    std::optional<Placed> placed;
     std::vector<KeptRow> rows;
-    const Placed placed = placeNew(store, id, logger, download, baseName(file.name),
-                                   !impl_->wholeHistoryImports, rows);
-    result.assumed = placed.assumed;
-    checkRing(logger, rows, placed.states, placed.added, download.records.size());
-    result.newRecords = placed.newRecords;
+    if (!impl_->wholeHistoryImports && existing &&
+        comesLastOfPlaced(store.database, id, download)) {
+        placed = placeWithinReach(store, id, download, rows);
+    }
+    if (!placed) {
+        LoggerState state(store, id, logger);
+        if (state.rows.empty() && state.history.islands.empty() && !download.laterReadingMs) {
+            // A logger's first download makes its history alone: stored as it is made. (A name
+            // in the repeated hour is read by the rebuild, which says that no other download
+            // decided.)
+            storeAlone(store, id, download);
+            if (!download.records.empty()) {
+                refreshDayTotals(store.database, id, 0);
+            }
+            result.newRecords = result.records;
+            insertedDownload(store, id, file, download, {download.momentMs, download.kind, {}},
+                             result, digest, records);
+            transaction.commit();
+            return result;
+        }
+        placed = placeInWhole(state, download, baseName(file.name));
+        rows = std::move(state.rows);
+    }
+    result.assumed = placed->assumed;
+    checkRing(logger, rows, placed->states, placed->added, download.records.size());
+    result.newRecords = placed->newRecords;
     result.already = result.records - std::min(result.records, result.newRecords);
-    result.newlyDated = placed.newlyDated;
-    result.earlierHour = placed.added.kind == Dating::EarlierHour;
-    store.storeRows(id, placed.stored, placed.wanted);
-    if (placed.firstChanged) {
-        refreshDayTotals(store.database, id, *placed.firstChanged);
+    result.newlyDated = placed->newlyDated;
+    result.earlierHour = placed->added.kind == Dating::EarlierHour;
+    store.storeRows(id, placed->stored, placed->wanted);
+    if (placed->firstChanged) {
+        refreshDayTotals(store.database, id, *placed->firstChanged);
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        storeState(store.database, rows[i], placed.states[i]);
+        storeState(store.database, rows[i], placed->states[i]);
     }
-    insertedDownload(store, id, file, download, placed.added, result, digest, records);
+    insertedDownload(store, id, file, download, placed->added, result, digest, records);
     transaction.commit();
-    impl_->importsWithinReach += placed.withinReach ? 1 : 0;
+    impl_->importsWithinReach += placed->withinReach ? 1 : 0;
     return result;
 }
 

@@ -255,9 +255,10 @@ void rewrittenRows(const Window& window, const Island& merged, std::size_t shift
             ++session;
         }
         if (first + count > changed) {
-            reached.wanted.emplace(
-                seq, HistoryStore::chunkRowOf(merged.data() + first, count, window.island,
-                                              window.start + first, session));
+            ChunkRow row = chunkRowOf(merged.data() + first, count,
+                                      static_cast<std::int64_t>(window.island), session);
+            row.first = window.start + first;
+            reached.wanted.emplace(seq, std::move(row));
             if (const auto old = window.rows.find(seq); old != window.rows.end()) {
                 reached.stored.emplace(seq, old->second);
             }
