@@ -43,7 +43,9 @@ TEST(HistoryTariff, EachDaysCostTheBarsByBandAndTheComparison) {
         history.records.push_back(
             {{k == 0 ? 1 : 0, 250, 400, 200}, start + static_cast<qint64>(k) * 60'000, 1, 1500});
     }
-    const HistoryTariff under(tariff::parseTariff(kFlat), history);
+    const HistoryTariffs tariffs({tariff::parseTariff(kFlat)}, std::nullopt, history);
+    ASSERT_EQ(tariffs.tariffs().size(), 1u);
+    const HistoryTariff& under = tariffs.tariffs()[0];
     EXPECT_EQ(under.name(), "Flat");
     EXPECT_EQ(under.dayCost(QDate(2026, 9, 30)), 7500);
     EXPECT_EQ(under.dayCost(QDate(2026, 10, 1)), 7500);
@@ -55,7 +57,7 @@ TEST(HistoryTariff, EachDaysCostTheBarsByBandAndTheComparison) {
     const std::vector<DayRow> days{months[1].days[0], months[0].days[0]};
     const Chart chart = chartOf(days);
     EXPECT_EQ(under.barBands(chart, days), (std::vector<std::vector<double>>{{1.5}, {1.5}}));
-    EXPECT_EQ(under.comparison(days, testing::kPound),
+    EXPECT_EQ(tariffs.comparison(days, testing::kPound),
               "Flat would have cost \xA3"
               "1.50:00, the logger's price \xA3"
               "0.45:00: the logger's price is \xA3"
@@ -86,7 +88,7 @@ TEST_F(HistoryUnderTariff, TheChosenTariffAddsItsCostsTheBandsAndTheComparison) 
     EXPECT_EQ(window.Days->columnCount(), column);
     EXPECT_TRUE(window.Comparison->isHidden());
 
-    window.TariffButton->choose(work.pathOf("flat.json"));
+    window.TariffButton->add(work.pathOf("flat.json"));
     ASSERT_EQ(window.Days->columnCount(), column + 1);
     EXPECT_EQ(window.Days->headerItem()->text(column), "Under Flat");
     QTreeWidgetItem* october = window.Days->topLevelItem(0);

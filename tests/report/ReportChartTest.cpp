@@ -61,7 +61,8 @@ TEST(ReportChart, ABarForEachRowOfTheTableWithARestartInsideADay) {
         SCOPED_TRACE(underTariff);
         DayReport report = buildReport(input);
         if (underTariff) {
-            addTariff(report, input, tariff::parseTariff(kDayAndNight), "dn.json");
+            addTariffs(report, input,
+                       {{{tariff::parseTariff(kDayAndNight), "dn.json"}}, std::nullopt});
         }
         fitChart(report);
         const std::unique_ptr<QChart> chart(makeChart(report));

@@ -7,8 +7,11 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QToolTip>
+#include <QtCharts/QBarSet>
 #include <QtCharts/QStackedBarSeries>
 
+#include "cli/Program.h"
 #include "platform/Text.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/ScriptedDocumentDialogs.h"
@@ -39,7 +42,7 @@ TEST(TariffReport, AddsEachDaysCostTheBandsAndTheComparison) {
     const testing::ReportCase input = testing::reportInput(testing::kDownloadPath, line);
     DayReport report = buildReport(input);
     const std::vector<std::string> columns = report.columns;
-    addTariff(report, input, tariff::parseTariff(kDayAndNight), "dn.json");
+    addTariffs(report, input, {{{tariff::parseTariff(kDayAndNight), "dn.json"}}, std::nullopt});
     EXPECT_EQ(report.columns, columns);  // the day table stays as it is
 
     ASSERT_TRUE(report.tariff);
@@ -61,10 +64,16 @@ TEST(TariffReport, AddsEachDaysCostTheBandsAndTheComparison) {
         want[4] = testing::kPound + want[4];
         EXPECT_EQ(report.tariff->rows[r], want) << r;
     }
-    EXPECT_EQ(report.tariff->bands, (std::vector<std::string>{"night", "day"}));
-    EXPECT_EQ(report.chart[0].bandKWh, (std::vector<double>{0, 0, 0.268}));
-    EXPECT_EQ(report.chart[1].bandKWh, (std::vector<double>{0, 0.539, 0}));
-    EXPECT_EQ(report.chart[2].bandKWh, (std::vector<double>{19.335, 19.32, 0}));
+    ASSERT_EQ(report.tariff->tariffs.size(), 1u);
+    EXPECT_EQ(report.tariff->tariffs[0].bands, (std::vector<std::string>{"night", "day"}));
+    const struct {
+        std::vector<double> bands;
+        double undated;
+    } bars[] = {{{0, 0}, 0.268}, {{0, 0.539}, 0}, {{19.335, 19.32}, 0}};
+    for (std::size_t d = 0; d < std::size(bars); ++d) {
+        EXPECT_EQ(report.chart[d].tariffKWh, std::vector<std::vector<double>>{bars[d].bands}) << d;
+        EXPECT_EQ(report.chart[d].undatedKWh, bars[d].undated) << d;
+    }
     const std::string comparison =
         "Day and night would have cost \xA3"
         "6.02:65, the logger's price \xA3"
@@ -77,6 +86,11 @@ TEST(TariffReport, AddsEachDaysCostTheBandsAndTheComparison) {
     EXPECT_EQ(report.header[report.header.size() - 2].value,
               "Day and night (dn.json), prices of 2004-01-01 used for every later day");
 }
+
+// 60p a day and 10.00p a kWh.
+constexpr const char* kFlat = R"({"name": "Flat", "periods": [{"from": "2004-01-01",
+    "standing_charge_per_day": 6000,
+    "rates": [{"name": "any", "from": "00:00", "to": "00:00", "per_kwh": 1000}]}]})";
 
 class TariffChooser : public ::testing::Test {
   protected:
@@ -118,7 +132,8 @@ TEST_F(TariffChooser, AChosenFileIsRememberedAndPutsTheReportUnderItsTariff) {
     const QString ellipsis = QString::fromUtf8("\xE2\x80\xA6");
     EXPECT_EQ(window.TariffButton->text(), "Tariff" + ellipsis);
     EXPECT_EQ(menuTexts(),
-              QStringList({"Open a tariff file" + ellipsis, "The logger's price only *"}));
+              QStringList({"Open tariff files" + ellipsis, "Channel 2 on its own tariff", "-",
+                           "The logger's price only *"}));
     const int columns = window.Table->columnCount();
     EXPECT_TRUE(window.TariffTable->isHidden());
 
@@ -127,14 +142,15 @@ TEST_F(TariffChooser, AChosenFileIsRememberedAndPutsTheReportUnderItsTariff) {
     work.write("tariffs/flat.json", R"({"name": "Flat", "periods": [{"from": "2004-01-01",
         "rates": [{"name": "any", "from": "00:00", "to": "00:00", "per_kwh": 1000}]}]})");
     documents.openAnswer = QStringList{work.pathOf("tariffs/flat.json")};
-    trigger("Open a tariff file" + ellipsis);
+    trigger("Open tariff files" + ellipsis);
     trigger("The logger's price only");
     documents.openAnswer = QStringList{work.pathOf("dn.json")};
-    trigger("Open a tariff file" + ellipsis);
+    trigger("Open tariff files" + ellipsis);
     ASSERT_EQ(documents.captions.size(), 2);
     EXPECT_EQ(documents.captions[0], "Tariff file | " + QDir::currentPath());
     EXPECT_EQ(documents.captions[1], "Tariff file | " + work.pathOf("tariffs"));
-    EXPECT_EQ(window.TariffButton->file(), work.pathOf("dn.json"));
+    ASSERT_EQ(window.TariffButton->chosen().size(), 1u);
+    EXPECT_EQ(window.TariffButton->chosen()[0].file, work.pathOf("dn.json"));
     EXPECT_EQ(window.Table->columnCount(), columns);
     EXPECT_FALSE(window.TariffTable->isHidden());
     EXPECT_EQ(window.TariffTable->columnCount(), 5);
@@ -149,7 +165,8 @@ TEST_F(TariffChooser, AChosenFileIsRememberedAndPutsTheReportUnderItsTariff) {
                                                     "\r\n");
     EXPECT_EQ(menuTexts(),
               QStringList({work.pathOf("dn.json") + " *", work.pathOf("tariffs/flat.json"), "-",
-                           "Open a tariff file" + ellipsis, "The logger's price only"}));
+                           "Open tariff files" + ellipsis, "Channel 2 on its own tariff", "-",
+                           "The logger's price only"}));
 
     // The PDF carries the comparison and the tariff's column.
     documents.saveAnswer = work.pathOf("under.pdf");
@@ -168,18 +185,145 @@ TEST_F(TariffChooser, AChosenFileIsRememberedAndPutsTheReportUnderItsTariff) {
     EXPECT_FALSE(window.TariffTable->isHidden());
     trigger("The logger's price only");
     EXPECT_TRUE(window.TariffTable->isHidden());
-    EXPECT_EQ(window.TariffButton->file(), "");
+    EXPECT_TRUE(window.TariffButton->chosen().empty());
     EXPECT_EQ(dialogs.shown.size(), 0u);
 }
 
 TEST_F(TariffChooser, ARefusedFileIsExplainedAndChangesNothing) {
-    window.TariffButton->choose(work.pathOf("dn.json"));
-    window.TariffButton->choose(work.pathOf("broken.json"));
-    EXPECT_EQ(dialogs.beeps, 1);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
+    window.TariffButton->add(work.pathOf("dn.json"));
+    window.TariffButton->add(work.pathOf("broken.json"));
+    window.TariffButton->chooseChannel2(work.pathOf("broken.json"));
+    EXPECT_EQ(dialogs.beeps, 2);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(dialogs.shown[0].text, toCp1252(work.pathOf("broken.json")) + ": periods is missing");
-    EXPECT_EQ(window.TariffButton->file(), work.pathOf("dn.json"));
+    ASSERT_EQ(window.TariffButton->chosen().size(), 1u);
+    EXPECT_EQ(window.TariffButton->chosen()[0].file, work.pathOf("dn.json"));
+    EXPECT_FALSE(window.TariffButton->channel2());
     EXPECT_EQ(work.read("TessaranTariffs.txt"), toCp1252(work.pathOf("dn.json")) + "\r\n");
+}
+
+// Each remembered file in the menu adds its tariff, or takes it out again; channel 2's own
+// tariff goes with the tariffs, never alone.
+TEST_F(TariffChooser, TheMenuAddsAndTakesOutTariffsAndChannel2GoesWithThem) {
+    work.write("flat.json", kFlat);
+    window.TariffButton->add(work.pathOf("flat.json"));
+    window.TariffButton->add(work.pathOf("dn.json"));
+    window.TariffButton->add(work.pathOf("dn.json"));  // once only
+    EXPECT_EQ(menuTexts().mid(0, 2),
+              QStringList({work.pathOf("dn.json") + " *", work.pathOf("flat.json") + " *"}));
+    ASSERT_EQ(window.TariffButton->chosen().size(), 2u);
+    EXPECT_EQ(window.TariffButton->chosen()[0].tariff.name, "Flat");  // in the order chosen
+    ASSERT_TRUE(window.report().tariff);
+    EXPECT_EQ(window.report().tariff->columns.size(), 1u + 3 + 1 + 2);
+
+    documents.openAnswer = QStringList{work.pathOf("flat.json")};
+    window.TariffButton->openChannel2File();
+    ASSERT_TRUE(window.TariffButton->channel2());
+    EXPECT_TRUE(window.Header->text().contains("Channel 2: Flat (flat.json)"));
+    EXPECT_EQ(window.report().tariff->columns.back(), "Day and night + Flat (C2)");
+    window.TariffButton->channel2AsChannel1();
+    EXPECT_EQ(window.report().tariff->columns.back(), "Day and night");
+
+    trigger(work.pathOf("flat.json"));
+    ASSERT_EQ(window.TariffButton->chosen().size(), 1u);
+    EXPECT_EQ(window.TariffButton->chosen()[0].tariff.name, "Day and night");
+    window.TariffButton->chooseChannel2(work.pathOf("flat.json"));
+    trigger(work.pathOf("dn.json"));
+    EXPECT_TRUE(window.TariffButton->chosen().empty());
+    EXPECT_FALSE(window.TariffButton->channel2());
+    EXPECT_TRUE(window.TariffTable->isHidden());
+    window.TariffButton->chooseChannel2(work.pathOf("flat.json"));  // no tariff to go beside
+    EXPECT_FALSE(window.TariffButton->channel2());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// The last line of the summary that starts with `start`, or empty.
+std::string lastLineStarting(const std::string& text, const std::string& start) {
+    std::string found;
+    for (const QString& line : QString::fromStdString(text).split('\n')) {
+        if (line.startsWith(QString::fromStdString(start))) {
+            found = line.toStdString();
+        }
+    }
+    return found;
+}
+
+// Several tariffs in the window cost what the command line's summary says of the same file,
+// with channel 2 on its own tariff and without: each total and the comparison line, which
+// counts the undated minutes apart. Each day has a bar a tariff, stacked by its bands.
+TEST_F(TariffChooser, SeveralTariffsCostWhatTheCommandLineSays) {
+    const std::string name = "Tessaran 09Jun04 00-30-00.txt";
+    work.write(QString::fromStdString(name), "Rate = 1m   Chips = 1\r\n 1500 \r\n" + line + "\r\n");
+    work.write("flat.json", kFlat);
+    const testing::ReportCase file = testing::reportInput(name, line);
+    window.refresh(file, work.pathOf(QString::fromStdString(name)));
+    window.TariffButton->add(work.pathOf("dn.json"));
+    window.TariffButton->add(work.pathOf("flat.json"));
+
+    for (const bool ownMeter : {false, true}) {
+        SCOPED_TRACE(ownMeter);
+        QStringList options{"summary",  QString::fromStdString(name),
+                            "--tariff", "dn.json",
+                            "--tariff", "flat.json"};
+        if (ownMeter) {
+            options << "--tariff-c2"
+                    << "flat.json";
+            window.TariffButton->chooseChannel2(work.pathOf("flat.json"));
+        }
+        QProcessEnvironment environment = testing::noDisplayEnvironment();
+        environment.insert("TZ", testing::kLondon);
+        const testing::ProgramRun cli = testing::runProgram(options, work.path(), environment);
+        ASSERT_EQ(cli.exitStatus, 0) << cli.err;
+        const std::string comparison = lastLineStarting(cli.out, "Day and night");
+        EXPECT_NE(comparison.find(", and 10 minutes without clock time"), std::string::npos)
+            << cli.out;
+        EXPECT_TRUE(window.Header->text().contains(QStringLiteral("\nComparison: ") +
+                                                   QString::fromStdString(comparison)))
+            << window.Header->text().toStdString() << "\n"
+            << cli.out;
+        // The command line's total rows end in each tariff's total; the window's total row has
+        // them last, in the same order.
+        std::vector<QString> totals;
+        for (const QString& row : QString::fromStdString(cli.out).split('\n')) {
+            if (row.startsWith("Total ")) {
+                totals.push_back(row.section(' ', -1));
+            }
+        }
+        const int last = window.TariffTable->rowCount() - 1;
+        const int columns = window.TariffTable->columnCount();
+        ASSERT_EQ(totals.size(), 2u) << cli.out;
+        EXPECT_EQ(window.TariffTable->item(last, columns - 2)->text(), totals[0]);
+        EXPECT_EQ(window.TariffTable->item(last, columns - 1)->text(), totals[1]);
+    }
+
+    // Day d, tariff t is bar 3d + t (the third place is the gap before the next day), and its
+    // stack is the tariff's bands' kWh in that day's row.
+    const TariffLines& lines = *window.report().tariff;
+    ASSERT_EQ(lines.tariffs.size(), 2u);
+    auto* bars = qobject_cast<QStackedBarSeries*>(window.Chart->chart()->series().at(0));
+    ASSERT_NE(bars, nullptr);
+    const auto stack = [&](int bar) {
+        double sum = 0.0;
+        for (const QBarSet* set : bars->barSets()) {
+            sum += set->at(bar);
+        }
+        return sum;
+    };
+    for (std::size_t d = 1; d < 4; ++d) {  // the dated days
+        std::size_t column = 1;
+        for (std::size_t t = 0; t < 2; ++t) {
+            double kWh = 0.0;
+            for (std::size_t b = 0; b < lines.tariffs[t].bands.size(); ++b, ++column) {
+                kWh += QString::fromStdString(lines.rows[d][column]).toDouble();
+            }
+            EXPECT_NEAR(stack(static_cast<int>(3 * d + t)), kWh, 1e-9) << d << " " << t;
+        }
+        EXPECT_EQ(stack(static_cast<int>(3 * d + 2)), 0.0);
+    }
+    EXPECT_NEAR(stack(0), 0.268, 1e-9);  // the undated day, in grey, in both tariffs' bars
+    EXPECT_NEAR(stack(1), 0.268, 1e-9);
+    emit bars->hovered(true, 7, bars->barSets()[0]);  // day 2, the second tariff
+    EXPECT_TRUE(QToolTip::text().contains("Tue 08 Jun 2004")) << QToolTip::text().toStdString();
 }
 
 }  // namespace
