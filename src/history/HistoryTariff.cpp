@@ -100,7 +100,9 @@ std::string HistoryTariffs::comparison(const std::vector<DayRow>& days,
     }
     std::string text =
         fromUtf8(tariff::comparisonText(totals, toQString(symbol).toStdString(), {days.size(), 0}));
-    if (!days.empty() && undatedMinutes_ > 0) {
+    const bool besideUndated =
+        std::any_of(days.begin(), days.end(), [](const DayRow& day) { return day.undatedBeside; });
+    if (besideUndated && undatedMinutes_ > 0) {
         // The window's rows are calendar days; the command line's summary counts these too.
         text += ". The " + tariff::countText(undatedMinutes_) +
                 " minutes without clock time are in no day, so not here";

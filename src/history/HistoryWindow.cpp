@@ -15,6 +15,7 @@
 #include "archive/ArchiveAddress.h"
 #include "energy/Energy.h"
 #include "history/ArchiveFigures.h"
+#include "history/ColumnWidths.h"
 #include "history/DownloadsView.h"
 #include "history/HistoryTariffView.h"
 #include "history/ImportFiles.h"
@@ -327,9 +328,7 @@ void HistoryWindow::showDays() {
     if (!items.isEmpty()) {
         items.front()->setExpanded(true);  // the newest month open, the others folded
     }
-    for (int c = 0; c < Days->columnCount(); ++c) {
-        Days->resizeColumnToContents(c);
-    }
+    fitColumnsToEveryRow(*Days);
     std::size_t days = 0;
     for (const MonthRow& month : months_) {
         days += month.days.size();
@@ -390,8 +389,9 @@ void HistoryWindow::showChart() {
             highest = std::max({highest, bar.wattHours[0] / 1000.0, bar.wattHours[1] / 1000.0});
         }
     }
-    QBarCategoryAxis* axis = tariff::dayAxis(
-        labels, underTariff_ ? tariff::barsPerDay(underTariff_->tariffs().size()) : 1);
+    QAbstractAxis* axis = tariff::dayAxis(
+        labels, underTariff_ ? tariff::barsPerDay(underTariff_->tariffs().size()) : 1,
+        Chart->width());
     chart->addAxis(axis, Qt::AlignBottom);
     series->attachAxis(axis);
     auto* energy = new QValueAxis;

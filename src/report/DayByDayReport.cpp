@@ -171,7 +171,7 @@ void DayByDayReport::showHeader() {
 
 void DayByDayReport::showChart() {
     QChart* previous = Chart->chart();
-    QChart* chart = makeChart(report_);
+    QChart* chart = makeChart(report_, Chart->width());
     Chart->setChart(chart);
     delete previous;
     hoveredDay_ = -1;

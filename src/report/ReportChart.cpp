@@ -69,7 +69,7 @@ std::size_t bandCount(const TariffLines& tariff) {
 
 }  // namespace
 
-QChart* makeChart(const DayReport& report) {
+QChart* makeChart(const DayReport& report, int width) {
     auto* chart = new QChart;
     const QString per =
         QStringLiteral("Energy per ") + QString::fromLatin1(display::spanName(report.chartSpan));
@@ -103,8 +103,8 @@ QChart* makeChart(const DayReport& report) {
     for (const ChartDay& day : report.chart) {
         labels << toQString(day.label);
     }
-    QBarCategoryAxis* days = tariff::dayAxis(
-        labels, report.tariff ? tariff::barsPerDay(report.tariff->tariffs.size()) : 1);
+    QAbstractAxis* days = tariff::dayAxis(
+        labels, report.tariff ? tariff::barsPerDay(report.tariff->tariffs.size()) : 1, width);
     switch (report.chartSpan) {
         case display::BarSpan::Day:
             days->setTitleText(report.allDated ? QStringLiteral("Date") : QStringLiteral("Day"));

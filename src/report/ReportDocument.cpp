@@ -70,7 +70,8 @@ bool paintReport(QPagedPaintDevice& device, const DayReport& report) {
         page.text(toQString(line.label + ": " + line.value), pageFont(kHeaderPoints));
     }
     page.gap(page.width() / 100);
-    page.picture(makeChart(report), QSizeF(1000, 520));
+    const QSizeF chart(1000, 520);
+    page.picture(makeChart(report, static_cast<int>(chart.width())), chart);
     page.gap(page.width() / 100);
     dayTable(page, report);
     if (report.tariff) {

@@ -1,7 +1,9 @@
 #include "tariff/ChartAxes.h"
 
+#include <QFontMetrics>
 #include <QSet>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QLegendMarker>
 #include <algorithm>
 
@@ -17,28 +19,85 @@ int dayOfBar(int bar, std::size_t tariffs) {
     return bar / static_cast<int>(barsPerDay(tariffs));
 }
 
-QBarCategoryAxis* dayAxis(const QStringList& labels, std::size_t perDay) {
-    const qsizetype every =
-        std::max<qsizetype>(1, (labels.size() + kMostDayLabels - 1) / kMostDayLabels);
-    // A day of several bars is labelled under its middle one (of those not left empty).
-    const auto labelled = static_cast<qsizetype>(perDay > 1 ? (perDay - 2) / 2 : 0);
+namespace {
+
+// Whether every label shown fits across the room its bars take in a chart `width` wide.
+bool fitsAcross(const QStringList& labels, qsizetype every, std::size_t perDay, int width,
+                const QFont& font) {
+    // The plot leaves out the energy axis with its labels and title, and the chart's margins.
+    constexpr int kBesidePlot = 110;
+    constexpr int kGap = 8;  // between two labels
+    const double categories = static_cast<double>(labels.size()) * static_cast<double>(perDay);
+    const double room = static_cast<double>(width - kBesidePlot) / categories *
+                        static_cast<double>(perDay) * static_cast<double>(every);
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (qsizetype i = 0; i < labels.size(); i += every) {
+        widest = std::max(widest, metrics.horizontalAdvance(labels[i]));
+    }
+    return widest + kGap <= room;
+}
+
+}  // namespace
+
+namespace {
+
+// A text of its own for each place: zero-width marks make a text met again another one.
+QString unique(QString label, QSet<QString>& seen) {
+    while (seen.contains(label)) {
+        label += QChar(0x200B);  // zero width
+    }
+    seen.insert(label);
+    return label;
+}
+
+// A bar a day: a category a bar.
+QBarCategoryAxis* barAxis(const QStringList& labels, qsizetype every) {
     QStringList shown;
-    shown.reserve(labels.size() * static_cast<qsizetype>(perDay));
+    shown.reserve(labels.size());
     QSet<QString> seen;
     for (qsizetype i = 0; i < labels.size(); ++i) {
-        for (qsizetype b = 0; b < static_cast<qsizetype>(perDay); ++b) {
-            QString label = i % every == 0 && b == labelled ? labels[i] : QString(QChar(0x200B));
-            while (seen.contains(label)) {
-                label += QChar(0x200B);  // zero width
-            }
-            seen.insert(label);
-            shown << label;
-        }
+        shown << unique(i % every == 0 ? labels[i] : QString(QChar(0x200B)), seen);
     }
     auto* axis = new QBarCategoryAxis;
     // All at once: one at a time, the axis works out its range again after each.
     axis->append(shown);
-    if (labels.size() > 10) {
+    return axis;
+}
+
+// Several bars a day: bar k stands at k, and each label has the room of the days up to the
+// next one labelled, centred under its own day (a category axis would cut a label to the
+// width of one bar).
+QCategoryAxis* groupAxis(const QStringList& labels, qsizetype every, std::size_t perDay) {
+    auto* axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    const double group = static_cast<double>(perDay);
+    const double last = static_cast<double>(labels.size()) * group - 0.5;
+    // The middle of day i's bars, leaving out its empty place.
+    const auto middle = [&](qsizetype i) {
+        return static_cast<double>(i) * group + (group - 2.0) / 2.0;
+    };
+    axis->setStartValue(-0.5);
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < labels.size(); i += every) {
+        const double end = i + every < labels.size() ? (middle(i) + middle(i + every)) / 2.0
+                                                      : last;
+        axis->append(unique(labels[i], seen), end);
+    }
+    axis->setRange(-0.5, last);
+    axis->setGridLineVisible(false);
+    return axis;
+}
+
+}  // namespace
+
+QAbstractAxis* dayAxis(const QStringList& labels, std::size_t perDay, int width) {
+    const qsizetype every =
+        std::max<qsizetype>(1, (labels.size() + kMostDayLabels - 1) / kMostDayLabels);
+    QAbstractAxis* axis =
+        perDay > 1 ? static_cast<QAbstractAxis*>(groupAxis(labels, every, perDay))
+                   : static_cast<QAbstractAxis*>(barAxis(labels, every));
+    if (labels.size() > 10 && !fitsAcross(labels, every, perDay, width, axis->labelsFont())) {
         axis->setLabelsAngle(-90);
     }
     return axis;

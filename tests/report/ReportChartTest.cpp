@@ -65,7 +65,7 @@ TEST(ReportChart, ABarForEachRowOfTheTableWithARestartInsideADay) {
                        {{{tariff::parseTariff(kDayAndNight), "dn.json"}}, std::nullopt});
         }
         fitChart(report);
-        const std::unique_ptr<QChart> chart(makeChart(report));
+        const std::unique_ptr<QChart> chart(makeChart(report, 1000));
         auto* days = static_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).at(0));
         EXPECT_EQ(days->categories(), (QStringList{"30 Oct", "Day 2", "31 Oct"}));
         const std::vector<std::string> labels{"2026-10-30 (partial)", "Day 2 (partial)",
@@ -107,7 +107,7 @@ TEST(ReportChart, ALongChartLabelsEveryNthBarAndItsAxisEndsOnATick) {
     const testing::ReportCase input = testing::reportInput("C:\\LOAD.TXT", line);
     DayReport report = buildReport(input);
     fitChart(report);
-    const std::unique_ptr<QChart> chart(makeChart(report));
+    const std::unique_ptr<QChart> chart(makeChart(report, 1000));
     auto* days = static_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).at(0));
     const QStringList categories = days->categories();
     ASSERT_EQ(categories.size(), 40);
