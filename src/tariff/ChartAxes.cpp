@@ -21,21 +21,21 @@ int dayOfBar(int bar, std::size_t tariffs) {
 
 namespace {
 
-// Whether every label shown fits across the room its bars take in a chart `width` wide.
-bool fitsAcross(const QStringList& labels, qsizetype every, std::size_t perDay, int width,
-                const QFont& font) {
+// Every how many days a label goes, so that none is cut: at most kMostDayLabels, each with
+// room for the widest across a chart `width` wide.
+qsizetype labelEvery(const QStringList& labels, int width, const QFont& font) {
     // The plot leaves out the energy axis with its labels and title, and the chart's margins.
     constexpr int kBesidePlot = 110;
-    constexpr int kGap = 8;  // between two labels
-    const double categories = static_cast<double>(labels.size()) * static_cast<double>(perDay);
-    const double room = static_cast<double>(width - kBesidePlot) / categories *
-                        static_cast<double>(perDay) * static_cast<double>(every);
+    constexpr int kGap = 12;  // between two labels, and what the axis keeps beside each
+    const qsizetype most = (labels.size() + kMostDayLabels - 1) / kMostDayLabels;
     const QFontMetrics metrics(font);
     int widest = 0;
-    for (qsizetype i = 0; i < labels.size(); i += every) {
-        widest = std::max(widest, metrics.horizontalAdvance(labels[i]));
+    for (const QString& label : labels) {
+        widest = std::max(widest, metrics.horizontalAdvance(label));
     }
-    return widest + kGap <= room;
+    const qsizetype plot = std::max(width - kBesidePlot, 1);
+    const qsizetype fitting = (labels.size() * (widest + kGap) + plot - 1) / plot;
+    return std::max<qsizetype>({1, most, fitting});
 }
 
 }  // namespace
@@ -51,13 +51,13 @@ QString unique(QString label, QSet<QString>& seen) {
     return label;
 }
 
-// A bar a day: a category a bar.
-QBarCategoryAxis* barAxis(const QStringList& labels, qsizetype every) {
+// A bar a day, each labelled: a category a bar.
+QBarCategoryAxis* barAxis(const QStringList& labels) {
     QStringList shown;
     shown.reserve(labels.size());
     QSet<QString> seen;
-    for (qsizetype i = 0; i < labels.size(); ++i) {
-        shown << unique(i % every == 0 ? labels[i] : QString(QChar(0x200B)), seen);
+    for (const QString& label : labels) {
+        shown << unique(label, seen);
     }
     auto* axis = new QBarCategoryAxis;
     // All at once: one at a time, the axis works out its range again after each.
@@ -65,23 +65,22 @@ QBarCategoryAxis* barAxis(const QStringList& labels, qsizetype every) {
     return axis;
 }
 
-// Several bars a day: bar k stands at k, and each label has the room of the days up to the
-// next one labelled, centred under its own day (a category axis would cut a label to the
-// width of one bar).
+// Several bars a day, or days left unlabelled: bar k stands at k, and each label has the room
+// of the days up to the next one labelled, centred under its own day.
 QCategoryAxis* groupAxis(const QStringList& labels, qsizetype every, std::size_t perDay) {
     auto* axis = new QCategoryAxis;
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
     const double group = static_cast<double>(perDay);
     const double last = static_cast<double>(labels.size()) * group - 0.5;
     // The middle of day i's bars, leaving out its empty place.
+    const double bars = perDay > 1 ? group - 1.0 : 1.0;
     const auto middle = [&](qsizetype i) {
-        return static_cast<double>(i) * group + (group - 2.0) / 2.0;
+        return static_cast<double>(i) * group + (bars - 1.0) / 2.0;
     };
     axis->setStartValue(-0.5);
     QSet<QString> seen;
     for (qsizetype i = 0; i < labels.size(); i += every) {
-        const double end = i + every < labels.size() ? (middle(i) + middle(i + every)) / 2.0
-                                                      : last;
+        const double end = i + every < labels.size() ? (middle(i) + middle(i + every)) / 2.0 : last;
         axis->append(unique(labels[i], seen), end);
     }
     axis->setRange(-0.5, last);
@@ -92,15 +91,12 @@ QCategoryAxis* groupAxis(const QStringList& labels, qsizetype every, std::size_t
 }  // namespace
 
 QAbstractAxis* dayAxis(const QStringList& labels, std::size_t perDay, int width) {
-    const qsizetype every =
-        std::max<qsizetype>(1, (labels.size() + kMostDayLabels - 1) / kMostDayLabels);
-    QAbstractAxis* axis =
-        perDay > 1 ? static_cast<QAbstractAxis*>(groupAxis(labels, every, perDay))
-                   : static_cast<QAbstractAxis*>(barAxis(labels, every));
-    if (labels.size() > 10 && !fitsAcross(labels, every, perDay, width, axis->labelsFont())) {
-        axis->setLabelsAngle(-90);
+    const qsizetype every = labelEvery(labels, width, QBarCategoryAxis().labelsFont());
+    // A category axis cuts each label to the width of its one bar.
+    if (perDay > 1 || every > 1) {
+        return groupAxis(labels, every, perDay);
     }
-    return axis;
+    return barAxis(labels);
 }
 
 namespace {

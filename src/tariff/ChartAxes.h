@@ -27,12 +27,12 @@ std::size_t barsPerDay(std::size_t tariffs);
 int dayOfBar(int bar, std::size_t tariffs);
 
 // The axis of `labels`, one a day, each day `perDay` bars wide, every nth day labelled where
-// there are more than kMostDayLabels. A bar a day: a category axis on which each bar keeps a
-// category of its own (it keeps one of each text, so a text met again, and each place left
-// unlabelled, an empty category being dropped, gets invisible marks). Several: an axis of
-// values on which bar k stands at k and each label is given the room of its days. The labels
-// stand upright only where they do not fit across the chart's `width` (in pixels): upright,
-// a short chart cuts them to "…".
+// there are more than kMostDayLabels or where they would not fit across a chart `width`
+// pixels wide (upright, a short chart would cut them to "…"). A bar a day, each labelled: a
+// category axis on which each bar keeps a category of its own (it keeps one of each text, so a
+// text met again gets invisible marks). Otherwise an axis of values on which bar k stands at
+// k and each label has the room of its days (a category axis cuts a label to the width of one
+// bar).
 QAbstractAxis* dayAxis(const QStringList& labels, std::size_t perDay, int width);
 
 // One tariff's bars: each day's kWh of both channels in each of its bands.

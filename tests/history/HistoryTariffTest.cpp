@@ -20,6 +20,7 @@
 #include "platform/Text.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/ScriptedDocumentDialogs.h"
+#include "report/HalfHourTariff.h"
 #include "support/TimeZone.h"
 #include "support/WorkFolder.h"
 
@@ -206,22 +207,6 @@ TEST_F(DailyHistory, SeveralTariffsCostWhatTheArchiveSummarySays) {
         << window.Comparison->text().toStdString();
 }
 
-// 48 half-hour bands at prices from 5.00p to 28.50p a kWh.
-std::string halfHourTariff() {
-    std::string rates;
-    for (int band = 0; band < 48; ++band) {
-        const QString from = QTime(0, 0).addSecs(band * 1800).toString("hh:mm");
-        const QString to = QTime(0, 0).addSecs((band + 1) * 1800 % 86400).toString("hh:mm");
-        rates += (band == 0 ? "" : ",\n") +
-                 QStringLiteral(R"({"name": "%1", "from": "%1", "to": "%2", "per_kwh": %3})")
-                     .arg(from, to)
-                     .arg(500 + 50 * ((band * 7) % 48))
-                     .toStdString();
-    }
-    return R"({"name": "Half-hourly", "periods": [{"from": "2026-01-01", "rates": [)" + rates +
-           "]}]}";
-}
-
 // At a laptop's 1366 x 768 the window shows every cell and title whole, a month opened later
 // too, under no tariff, one, two and a 48-band one, and the chart's dates stand whole across
 // it. With TESSARAN_SHOTS naming a folder, it saves what it shows there.
@@ -229,7 +214,7 @@ TEST_F(DailyHistory, ReadsAtALaptopsSizeUnderOneTwoAndManyBands) {
     if (testing::onPostgres()) {
         GTEST_SKIP() << "the window is the same on either engine";
     }
-    work.write("half.json", halfHourTariff());
+    work.write("half.json", testing::halfHourTariff("2026-01-01"));
     window.resize(1366 - 16, 768 - 40);  // the frame and a panel
     window.show();
     window.refresh();

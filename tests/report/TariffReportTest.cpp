@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
@@ -16,6 +18,7 @@
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/ScriptedDocumentDialogs.h"
 #include "report/DayByDayReport.h"
+#include "report/HalfHourTariff.h"
 #include "report/ReportFixtures.h"
 #include "report/TariffReport.h"
 #include "support/WorkFolder.h"
@@ -324,6 +327,84 @@ TEST_F(TariffChooser, SeveralTariffsCostWhatTheCommandLineSays) {
     EXPECT_NEAR(stack(1), 0.268, 1e-9);
     emit bars->hovered(true, 7, bars->barSets()[0]);  // day 2, the second tariff
     EXPECT_TRUE(QToolTip::text().contains("Tue 08 Jun 2004")) << QToolTip::text().toStdString();
+}
+
+// The height in points of the first word `word` of a PDF, as pdftotext sees it; 0 if none.
+double wordHeight(const QString& path, const QString& word) {
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    text.waitForFinished();
+    const QRegularExpression box(QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" "
+                                                "yMax=\"([0-9.]+)\">") +
+                                 QRegularExpression::escape(word) + QStringLiteral("<"));
+    const QRegularExpressionMatch found =
+        box.match(QString::fromUtf8(text.readAllStandardOutput()));
+    return found.hasMatch() ? found.captured(2).toDouble() - found.captured(1).toDouble() : 0.0;
+}
+
+// A nine-chip download at a laptop's 1366 x 768: no table scrolls sideways under no tariff,
+// one, two and a 48-band one, which gives each band a row under its day, and the PDF gives
+// the bands down the page at 8 points at least. With TESSARAN_SHOTS naming a folder, it saves
+// what the window shows there.
+TEST_F(TariffChooser, ReadsAtALaptopsSizeUnderOneTwoAndManyBands) {
+    work.write("flat.json", kFlat);
+    work.write("half.json", testing::halfHourTariff("2004-01-01"));
+    const std::string nineChips = testing::steadyLine(9 * 4095);
+    const testing::ReportCase file = testing::reportInput(testing::kDownloadPath, nineChips);
+    window.refresh(file, work.pathOf("Tessaran data.txt"));
+    window.resize(1366 - 16, 768 - 40);  // the frame and a panel
+    const QString shots = qEnvironmentVariable("TESSARAN_SHOTS");
+    const struct {
+        const char* name;
+        QStringList files;
+        bool bandRows;
+    } cases[] = {{"none", {}, false},
+                 {"one", {"dn.json"}, false},
+                 {"two", {"dn.json", "flat.json"}, false},
+                 {"many", {"half.json"}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.TariffButton->chooseNone();
+        for (const QString& tariff : c.files) {
+            window.TariffButton->add(work.pathOf(tariff));
+        }
+        QApplication::processEvents();
+        const QPixmap shown = window.grab();
+        if (!shots.isEmpty()) {
+            shown.save(shots + "/day-by-day-" + c.name + ".png");
+        }
+        EXPECT_EQ(window.bandRows(), c.bandRows);
+        for (const QTableWidget* table : {window.Table, window.TariffTable}) {
+            if (table->isVisible()) {
+                EXPECT_LE(table->horizontalHeader()->length(), table->viewport()->width());
+            }
+        }
+    }
+    // Each day's row, then a row a band: 48 bands a day, and the whole record's.
+    ASSERT_EQ(window.TariffTable->columnCount(), 5);
+    EXPECT_EQ(window.TariffTable->horizontalHeaderItem(1)->text(), "Band");
+    EXPECT_EQ(window.TariffTable->rowCount(), 27 * 49 + 49);  // 14 May to 9 June
+    const QStringList first{window.TariffTable->item(1, 0)->text(),
+                            window.TariffTable->item(1, 1)->text(),
+                            window.TariffTable->item(1, 2)->text()};
+    EXPECT_EQ(first[0], window.TariffTable->item(0, 0)->text());
+    EXPECT_EQ(first[1], "00:00");
+    EXPECT_EQ(first[2], "0.000");  // the record starts at 10:15
+    // 230 V at 4.35 A is 1000.5 W: 500 Wh a half-hour of a whole day.
+    EXPECT_EQ(window.TariffTable->item(49 + 1, 1)->text(), "00:00");
+    EXPECT_EQ(window.TariffTable->item(49 + 1, 2)->text(), "0.500");
+
+    documents.saveAnswer = work.pathOf("bands.pdf");
+    window.SavePdf_Click();
+    QProcess text;
+    text.start("pdftotext", {"-layout", work.pathOf("bands.pdf"), "-"});
+    text.waitForFinished();
+    const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
+    // The days go across, in parts; the bands down, each with its kWh on each day.
+    EXPECT_TRUE(pdf.contains(QRegularExpression("\n *23:30 kWh( +0\\.500)+ *\n")))
+        << pdf.toStdString();
+    EXPECT_GE(wordHeight(work.pathOf("bands.pdf"), "23:30"), 8.0);
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 }  // namespace
