@@ -292,4 +292,8 @@ HistoryOverview Archive::overview(const std::string& logger) {
     return overview;
 }
 
+std::optional<std::vector<DayPiece>> Archive::dayTotals(const std::string& logger) {
+    return readDayTotals(impl_->database, impl_->loggerOrFail(logger));
+}
+
 }  // namespace tessaran::archive

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/DayTotals.h"
 #include "archive/Merge.h"
 #include "datafile/ClockTime.h"
 #include "datafile/DataFile.h"
@@ -234,6 +235,10 @@ class Archive {
     std::vector<DayIndex> days(const std::string& logger);
     // stretch(logger, none, none) and days(logger) from one reading of the logger's chunks.
     HistoryOverview overview(const std::string& logger);
+    // The logger's day totals, its whole history in history order (DayTotals.h); none where
+    // this process's time zone cuts days otherwise than they were made in, where only the
+    // records (stretch) give the days.
+    std::optional<std::vector<DayPiece>> dayTotals(const std::string& logger);
 
   private:
     struct Impl;

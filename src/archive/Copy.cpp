@@ -18,7 +18,7 @@ namespace {
 
 // The tables of an archive, each after those it refers to. archive_info is the target's own.
 const QStringList kTables = {QStringLiteral("loggers"), QStringLiteral("downloads"),
-                             QStringLiteral("chunks")};
+                             QStringLiteral("chunks"), QStringLiteral("day_totals")};
 
 bool sameHistory(const std::vector<ArchivedRecord>& a, const std::vector<ArchivedRecord>& b) {
     const auto key = [](const ArchivedRecord& r) {

@@ -131,7 +131,7 @@ void dropIfEmpty(QSqlDatabase& database, std::int64_t logger) {
     if (count.value(0).toLongLong() > 0) {
         return;
     }
-    for (const QString& table : {QStringLiteral("chunks")}) {
+    for (const QString& table : {QStringLiteral("chunks"), QStringLiteral("day_totals")}) {
         Statement remove(database, QStringLiteral("DELETE FROM %1 WHERE logger_id = ?").arg(table));
         remove.bind(static_cast<qlonglong>(logger));
         remove.run();

@@ -7,6 +7,7 @@
 
 #include "archive/Archive.h"
 #include "archive/ArchiveImpl.h"
+#include "archive/DayTotals.h"
 #include "archive/KeptRows.h"
 #include "datafile/ClockTime.h"
 
@@ -312,7 +313,11 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
     result.already = result.records - std::min(result.records, result.newRecords);
     result.newlyDated = merged.refused() ? 0 : merged.newlyDated;
     result.earlierHour = added.kind == Dating::EarlierHour;
-    store.storeRows(id, state.stored, HistoryStore::rowsOf(history));
+    const auto rows = HistoryStore::rowsOf(history);
+    store.storeRows(id, state.stored, rows);
+    if (const auto changed = firstChangedRecord(state.stored, rows)) {
+        refreshDayTotals(store.database, id, *changed);
+    }
     for (std::size_t i = 0; i < state.rows.size(); ++i) {
         storeState(store.database, state.rows[i], states[i]);
     }

@@ -236,7 +236,11 @@ Derived derive(const std::vector<KeptDownload>& downloads, const std::string& lo
 
 void storeDerived(HistoryStore& store, LoggerState& logger, const Derived& derived,
                   const std::vector<const KeptRow*>& rows) {
-    store.storeRows(logger.id, logger.stored, HistoryStore::rowsOf(derived.history));
+    const auto wanted = HistoryStore::rowsOf(derived.history);
+    store.storeRows(logger.id, logger.stored, wanted);
+    if (const auto changed = firstChangedRecord(logger.stored, wanted)) {
+        refreshDayTotals(store.database, logger.id, *changed);
+    }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i] != nullptr) {
             storeState(store.database, *rows[i], derived.states[i]);

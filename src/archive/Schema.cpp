@@ -16,6 +16,7 @@
 #include "archive/Archive.h"
 #include "archive/ArchiveConnection.h"
 #include "archive/ArchiveImpl.h"
+#include "archive/DayTotals.h"
 #include "archive/Sql.h"
 
 namespace tessaran::archive {
@@ -82,6 +83,20 @@ QStringList versionThree(const Dialect& dialect) {
     return statements;
 }
 
+// Version 4: each logger's day totals (DayTotals.h), made for the history there is in the same
+// step. Every change of a history must keep them, so a program of version 3 cannot write it.
+// And indexes that hold every column of the chunks but their bodies: what checks, sums or
+// chooses chunks by their columns (a stretch by its dates) reads an index alone, not the pages
+// of every body of a long history.
+QStringList versionFour(const Dialect&) {
+    return {QString::fromLatin1(dayTotalsTable()),
+            QStringLiteral("CREATE INDEX chunks_columns ON chunks (logger_id, seq, record_count,"
+                           " dated_count, first_ms, last_ms, island, first_session, last_session)"),
+            QStringLiteral("DROP INDEX chunks_by_time"),
+            QStringLiteral("CREATE INDEX chunks_by_time ON chunks (logger_id, first_ms, last_ms,"
+                           " dated_count, seq)")};
+}
+
 // The step from version v to v + 1: its statements, the work on the data that follows them in
 // the same transaction, and whether a program of version v still reads and writes the archive
 // it leaves (a wider type does; a column or table every import must keep up to date does not).
@@ -96,6 +111,7 @@ const std::vector<Migration>& migrations() {
         {versionOne, nullptr, false},
         {versionTwo, rederiveEarlierArchive, false},
         {versionThree, nullptr, true},
+        {versionFour, fillDayTotals, false},
     };
     return steps;
 }

@@ -9,7 +9,7 @@
 
 namespace tessaran::archive {
 
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 // The version rows of an archive: both 0 for an empty database.
 struct SchemaVersions {

@@ -17,6 +17,7 @@
 #include "cli/WorkingFolder.h"
 #include "datafile/ClockTime.h"
 #include "history/ArchiveFigures.h"
+#include "history/HistoryStretch.h"
 #include "persist/Settings.h"
 #include "platform/Files.h"
 #include "platform/RunTimeError.h"
@@ -507,11 +508,21 @@ int runArchiveSummary(const Command& command, Streams& streams) {
         std::string text;
         std::string json = "[";
         for (const std::string& logger : loggers) {
-            const archive::Stretch stretch = archive.stretch(logger, command.from, command.to);
-            const display::Summary summary = history::summarizeStretch(stretch);
-            // Undated minutes at the price the logger last held, as the stretch's summary.
-            const std::vector<tariff::TariffCost> costs = costsUnder(
-                tariffs, stretch.fieldRecords(), stretch.clock(), summary.price, channel2);
+            // The day totals give the figures; the records are read only where a tariff prices
+            // each minute, or this time zone cuts the days otherwise than the totals.
+            const auto totals = tariffs.empty() ? archive.dayTotals(logger) : std::nullopt;
+            std::optional<archive::Stretch> stretch;
+            if (!totals) {
+                stretch = archive.stretch(logger, command.from, command.to);
+            }
+            const display::Summary summary =
+                totals ? history::summarizeTotals(*totals, command.from, command.to)
+                       : history::summarizeStretch(*stretch);
+            // Undated minutes at each record's own price, as the stretch's summary costs them.
+            const std::vector<tariff::TariffCost> costs =
+                tariffs.empty() ? std::vector<tariff::TariffCost>{}
+                                : costsUnder(tariffs, stretch->fieldRecords(), stretch->clock(),
+                                             history::recordPrices(*stretch), channel2);
             const SummaryLabels labels{
                 oneLine(logger + " (archive " + archive.description().toStdString() + ")"),
                 currency, "undated"};

@@ -12,4 +12,10 @@ namespace tessaran::history {
 // `price` of the result is the newest record's price.
 display::Summary summarizeStretch(const archive::Stretch& stretch);
 
+// The same figures from a logger's day totals (Archive::dayTotals), for the stretch that
+// Archive::stretch(logger, from, to) gives: equal to summarizeStretch of it in every figure the
+// summary's text, its JSON and the history window show, without its records.
+display::Summary summarizeTotals(const std::vector<archive::DayPiece>& pieces,
+                                 std::optional<QDate> from = {}, std::optional<QDate> to = {});
+
 }  // namespace tessaran::history

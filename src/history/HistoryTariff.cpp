@@ -73,9 +73,8 @@ std::vector<std::vector<double>> HistoryTariff::barBands(const Chart& chart,
 HistoryTariffs::HistoryTariffs(const std::vector<tariff::Tariff>& tariffs,
                                const std::optional<tariff::Tariff>& channel2,
                                const archive::Stretch& history) {
-    const long long price = history.records.empty() ? 0 : history.records.back().price;
-    for (const tariff::TariffCost& cost :
-         tariff::costsUnder(tariffs, history.fieldRecords(), history.clock(), price, channel2)) {
+    for (const tariff::TariffCost& cost : tariff::costsUnder(
+             tariffs, history.fieldRecords(), history.clock(), recordPrices(history), channel2)) {
         tariffs_.emplace_back(cost);
         undatedMinutes_ = cost.undatedMinutes;
     }

@@ -268,14 +268,25 @@ void HistoryWindow::readArchive() {
         }
         showNoArchive(false);
         showLoggers(names);
-        // Each chunk is read once a refresh: the days come with the stretch.
-        const archive::HistoryOverview overview = archive.overview(logger_);
-        const archive::Stretch& history = overview.stretch;
-        months_ = monthRows(summarizeStretch(history));
-        markUndated(months_, overview.days);
+        // The days come from the day totals; the records only where a tariff prices each
+        // minute, or where this time zone's days are not those the totals were made in.
+        const std::optional<std::vector<archive::DayPiece>> totals = archive.dayTotals(logger_);
+        std::optional<archive::Stretch> history;
+        if (totals) {
+            months_ = monthRows(summarizeTotals(*totals));
+            markUndated(months_, archive::dayIndexOf(*totals));
+        } else {
+            archive::HistoryOverview overview = archive.overview(logger_);
+            months_ = monthRows(summarizeStretch(overview.stretch));
+            markUndated(months_, overview.days);
+            history = std::move(overview.stretch);
+        }
         underTariff_.reset();
         if (!TariffButton->chosen().empty()) {
-            underTariff_.emplace(TariffButton->tariffs(), TariffButton->channel2Tariff(), history);
+            if (!history) {
+                history = archive.stretch(logger_, std::nullopt, std::nullopt);
+            }
+            underTariff_.emplace(TariffButton->tariffs(), TariffButton->channel2Tariff(), *history);
         }
     } catch (const std::exception& error) {
         failed(error);

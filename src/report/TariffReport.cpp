@@ -190,7 +190,7 @@ void addTariffs(DayReport& report, const ReportInput& input, const TariffChoice&
     const std::optional<tariff::Tariff> channel2 =
         choice.channel2 ? std::optional(choice.channel2->tariff) : std::nullopt;
     const std::vector<tariff::TariffCost> costs =
-        tariff::costsUnder(tariffs, records, clock, input.price, channel2);
+        tariff::costsUnder(tariffs, records, clock, energy::OnePrice(input.price), channel2);
     const std::string& symbol = input.symbol;
 
     TariffLines lines;

@@ -4,13 +4,14 @@ namespace tessaran::tariff {
 
 std::vector<TariffCost> costsUnder(const std::vector<Tariff>& tariffs,
                                    const datafile::Records& records,
-                                   const datafile::ClockTime& clock, long long loggerPrice,
+                                   const datafile::ClockTime& clock,
+                                   const energy::PriceRuns& loggerPrices,
                                    const std::optional<Tariff>& channel2) {
     std::vector<TariffCost> costs;
     const std::optional<TariffCost> second =
-        channel2 ? std::optional(costUnder(*channel2, records, clock, loggerPrice)) : std::nullopt;
+        channel2 ? std::optional(costUnder(*channel2, records, clock, loggerPrices)) : std::nullopt;
     for (const Tariff& tariff : tariffs) {
-        TariffCost cost = costUnder(tariff, records, clock, loggerPrice);
+        TariffCost cost = costUnder(tariff, records, clock, loggerPrices);
         costs.push_back(second ? withChannel2(std::move(cost), *second) : std::move(cost));
     }
     return costs;

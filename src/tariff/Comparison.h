@@ -8,15 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include "energy/OwnPrices.h"
 #include "tariff/TariffCost.h"
 
 namespace tessaran::tariff {
 
-// The cost of `records` under each of `tariffs`, the undated minutes at `loggerPrice`; with
-// `channel2`, channel 2 of each is priced under it instead (withChannel2).
+// The cost of `records` under each of `tariffs`, the undated minutes at each record's price
+// of `loggerPrices`; with `channel2`, channel 2 of each is priced under it instead
+// (withChannel2).
 std::vector<TariffCost> costsUnder(const std::vector<Tariff>& tariffs,
                                    const datafile::Records& records,
-                                   const datafile::ClockTime& clock, long long loggerPrice,
+                                   const datafile::ClockTime& clock,
+                                   const energy::PriceRuns& loggerPrices,
                                    const std::optional<Tariff>& channel2 = {});
 
 // The line comparing the totals of `costs` (of the same records), the cheapest named; empty

@@ -155,6 +155,11 @@ TEST_F(SchemaTest, ANewerArchiveIsUsedWhenItsOldestCompatibleVersionIsReachedEls
 TEST_F(SchemaTest, AnArchiveOfAVersionBeforeTheRowIsMigratedAndGainsItsOldestCompatibleVersion) {
     const QString location = freshLocation();
     { archive::Archive created(location); }
+    QSqlDatabase database = archive::openConnection(location);
+    for (const QString& statement : backToVersionThree()) {
+        EXPECT_TRUE(QSqlQuery(database).exec(statement)) << statement.toStdString();
+    }
+    archive::closeConnection(database);
     setVersionRows(location, "2", "");
     { archive::Archive migrated(location); }
     EXPECT_EQ(versionRow(location, "schema_version"), QString::number(archive::kSchemaVersion));

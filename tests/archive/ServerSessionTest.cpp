@@ -84,7 +84,7 @@ class ServerSessionTest : public ::testing::Test {
     std::vector<RingDownload> downloads;
 };
 
-const QStringList kArchiveTables = {"archive_info", "chunks", "downloads", "loggers"};
+const QStringList kArchiveTables = {"archive_info", "chunks", "day_totals", "downloads", "loggers"};
 
 TEST_F(ServerSessionTest, TheTablesLiveInTheFirstSchemaOfTheSearchPathAndOthersAreLeftAlone) {
     // Another application's table in public, and the role's own schema (a common set-up):

@@ -292,6 +292,11 @@ TEST(SerialControl, AReplyTooLongAtTheLineRateIsSeenAtItsBlock) {
     serial.SendText("G");
     ASSERT_EQ(serial.ReceiveText().size(), 14u);
     serial.setProperty(dispid::ReplyLength, std::int32_t{258});
+    // The simulator is another process: on a loaded machine it may wake late between two bytes
+    // of one reply, later than the default margin allows for. What is tested here is that the
+    // byte after a whole reply is seen with that reply, so the margin is one a busy machine
+    // keeps (40 ms); the default margin's length is tested against the double above.
+    serial.setProperty(dispid::TrailingGap, std::int32_t{800});
 
     std::vector<std::size_t> lengths;
     for (int block = 1; block <= 3; ++block) {
