@@ -1,6 +1,7 @@
 // tessaran archive add on a PostgreSQL server when something stops answering, run as users run
 // it: a machine frozen inside its import (a laptop closed) while another machine imports the
-// same logger, and the server's machine stopped in the middle of a command.
+// same logger, and the server's machine stopped in the middle of a command (and a command begun
+// while it is stopped).
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -169,19 +171,21 @@ class ArchiveServerFrozen : public ::testing::Test {
         }
         return files;
     }
-    // The server's archive read back as the same files imported one after another into an SQLite
-    // file reads back.
-    void expectTheSameAsImportedInTurn(const QStringList& files) {
-        const QStringList add{"archive", "add", "--archive", "turns.sqlite"};
+    // Whether the server's archive reads back, byte for byte, as the same files imported one
+    // after another into the SQLite file `name` reads back.
+    bool readsAsImportedInTurn(const QStringList& files, const QString& name) {
         for (const QString& file : files) {
-            ASSERT_EQ(run(add + QStringList{file}).exitStatus, 0) << file.toStdString();
+            if (run({"archive", "add", "--archive", name, file}).exitStatus != 0) {
+                ADD_FAILURE() << "not imported into " << name.toStdString() << ": "
+                              << file.toStdString();
+                return false;
+            }
         }
         const QStringList csv{"archive", "csv", "--undated", "--archive"};
         const ProgramRun fromServer = run(csv + QStringList{database->uri()});
-        ASSERT_EQ(fromServer.exitStatus, 0) << fromServer.err;
-        EXPECT_EQ(fromServer.out, run(csv + QStringList{"turns.sqlite"}).out);
-        EXPECT_EQ(testing::storedForm(database->uri()),
-                  testing::storedForm(work.pathOf("turns.sqlite")));
+        EXPECT_EQ(fromServer.exitStatus, 0) << fromServer.err;
+        return fromServer.exitStatus == 0 && fromServer.out == run(csv + QStringList{name}).out &&
+               testing::storedForm(database->uri()) == testing::storedForm(work.pathOf(name));
     }
 
     static constexpr int kDays = 24;
@@ -265,10 +269,11 @@ TEST_F(ArchiveServerFrozen, AMachineFrozenInsideItsImportIsEndedByTheServerAndTh
         << line;
     EXPECT_EQ(line.find(server->password().toStdString()), std::string::npos);
 
-    expectTheSameAsImportedInTurn(QStringList{downloads[0]} + kept + otherFiles);
+    EXPECT_TRUE(
+        readsAsImportedInTurn(QStringList{downloads[0]} + kept + otherFiles, "turns.sqlite"));
 }
 
-TEST_F(ArchiveServerFrozen, AServerStoppedMidImportEndsTheCommandAtItsDeadlineInOneLine) {
+TEST_F(ArchiveServerFrozen, AServerStoppedMidImportEndsEachCommandAtItsDeadlineInOneLine) {
     const QStringList add{"archive", "add", "--archive"};
     ASSERT_EQ(run(add + QStringList{database->uri(), downloads[0]}).exitStatus, 0);
 
@@ -282,14 +287,26 @@ TEST_F(ArchiveServerFrozen, AServerStoppedMidImportEndsTheCommandAtItsDeadlineIn
     ASSERT_EQ(importing->state(), QProcess::Running)
         << "the import ended before the server stopped";
     QElapsedTimer waited;
+    qint64 endedAfter = 0;
+    ProgramRun late;
+    qint64 lateEndedAfter = 0;
     {
         Stopped stopped;
         ASSERT_NO_FATAL_FAILURE(stopServer(stopped));
         waited.start();
         ASSERT_TRUE(importing->waitForFinished(60000));
+        endedAfter = waited.elapsed();
+        // A command begun meanwhile gets no answer to its login: libpq's connect_timeout.
+        waited.restart();
+        late = run({"archive", "list", "--archive", database->uri() + "&connect_timeout=2"});
+        lateEndedAfter = waited.elapsed();
     }
-    const qint64 endedAfter = waited.elapsed();
     EXPECT_LT(endedAfter, 2000 + 3000) << "the command ended " << endedAfter << " ms after";
+    EXPECT_LT(lateEndedAfter, 2000 + 3000) << "the login ended " << lateEndedAfter << " ms after";
+    EXPECT_EQ(late.exitStatus, 5);
+    EXPECT_EQ(late.out, "");
+    EXPECT_EQ(std::count(late.err.begin(), late.err.end(), '\n'), 1) << late.err;
+    EXPECT_TRUE(late.err.ends_with(": timeout expired\n")) << late.err;
 
     EXPECT_EQ(importing->exitCode(), 5);
     const QStringList kept = importedFiles(importing->readAllStandardOutput().toStdString());
@@ -308,7 +325,11 @@ TEST_F(ArchiveServerFrozen, AServerStoppedMidImportEndsTheCommandAtItsDeadlineIn
         << line;
 
     // The server, going on, rolls back the import it was in; the archive holds whole imports.
-    expectTheSameAsImportedInTurn(QStringList{downloads[0]} + kept);
+    // (A commit sent just before the server stopped is still carried out when it goes on,
+    // which the program, cut off, cannot know: that file is then there whole.)
+    const QStringList before = QStringList{downloads[0]} + kept;
+    EXPECT_TRUE(readsAsImportedInTurn(before, "kept.sqlite") ||
+                readsAsImportedInTurn(before + QStringList{files[kept.size()]}, "more.sqlite"));
 }
 
 }  // namespace
