@@ -125,6 +125,23 @@ TEST_F(ServerSessionTest, TheTablesLiveInTheFirstSchemaOfTheSearchPathAndOthersA
     }
 }
 
+TEST_F(ServerSessionTest, AReadersSessionReadsOnlyWhateverTheAddressSays) {
+    { Archive created(database->uri()); }
+    for (const QString& location :
+         {database->uri(), withOptions("-cdefault_transaction_read_only%3Doff")}) {
+        SCOPED_TRACE(location.toStdString());
+        QSqlDatabase reader = archive::openConnection(location, archive::Access::ReadOnly);
+        {
+            QSqlQuery query(reader);
+            EXPECT_FALSE(query.exec(QStringLiteral("DELETE FROM archive_info")));
+            EXPECT_NE(query.lastError().databaseText().indexOf("read-only transaction"), -1)
+                << query.lastError().databaseText().toStdString();
+        }
+        archive::closeConnection(reader);
+    }
+    EXPECT_EQ(server->adminValue("SELECT COUNT(*) FROM archive_info", database->name()).toInt(), 2);
+}
+
 TEST_F(ServerSessionTest, ARoleWithoutRightsOnTheArchiveCannotHoldAnImportUp) {
     {
         Archive archive(database->uri());
