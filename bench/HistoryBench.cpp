@@ -2,9 +2,13 @@
 // a month's stretch of it into the main window's panels, through the main window's own commands.
 //
 //   history_bench FOLDER [runs]
+//   history_bench --files FOLDER YEARS
 //
 // FOLDER keeps the archive between runs (its first run imports the year: a few minutes) and
-// gets history.png and stretch.png, the two windows as they were drawn.
+// gets history.png and stretch.png, the two windows as they were drawn. The second form writes
+// the data files of YEARS years of a logger downloaded every 20 days up to the end of 2026 into
+// FOLDER, for `tessaran archive add` to make a longer archive (of any version of the program)
+// that the first form then opens.
 
 #include <QApplication>
 #include <QDir>
@@ -51,12 +55,53 @@ void importAYear(const QString& folder, const QString& location) {
                 bench::msSince(start) / 1000.0);
 }
 
+// Every 20 days at 18:30, a restart every 100 days; the files stay.
+void writeYears(const QString& folder, int years) {
+    const QDate first(2027 - years, 1, 1);
+    testing::RingLogger ring(kChips, 3, QDateTime(first.addDays(-26), QTime(9, 0)), 1500);
+    const std::int64_t toFirstDownload =
+        QDateTime(first, QTime(18, 30)).toMSecsSinceEpoch() - ring.nowMs();
+    ring.run(static_cast<std::size_t>(toFirstDownload / 60'000));
+    int files = 0;
+    for (int day = 20; first.addDays(day) < QDate(2027, 1, 1); day += 20) {
+        if (day % 100 == 0) {
+            ring.switchOff(90);
+            ring.run(20 * 1440 - 90);
+        } else {
+            ring.run(20 * 1440);
+        }
+        ring.download(folder, 30);
+        ++files;
+    }
+    std::printf("wrote %d downloads of %d chips, %d years\n", files, kChips, years);
+}
+
+// The most memory the process has held so far, MB.
+double peakMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--files") {
+        const QString folder = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+        QDir().mkpath(folder);
+        writeYears(folder, std::max(1, std::atoi(argv[3])));
+        return 0;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: history_bench FOLDER [runs]\n");
+        std::fprintf(stderr, "usage: history_bench FOLDER [runs] | --files FOLDER YEARS\n");
         return 2;
     }
     const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
@@ -86,15 +131,17 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "history window of %zu days: first open %.0f ms (CPU %.0f ms), open again median %.0f ms "
-        "(CPU %.0f ms), slowest %.0f ms over %d runs (goal: under 300 ms)\n",
-        days, first.median, first.cpuMedian, again.median, again.cpuMedian, again.max, runs);
+        "(CPU %.0f ms), slowest %.0f ms over %d runs, peak memory %.0f MB (goal: under 200 ms "
+        "and 150 MB)\n",
+        days, first.median, first.cpuMedian, again.median, again.cpuMedian, again.max, runs,
+        peakMegabytes());
 
     const history::StretchChoice month{location, archive::kDefaultLoggerName, QDate(2026, 6, 1),
                                        QDate(2026, 6, 30)};
     const bench::Spread stretch = bench::timed(runs, [&] { window.showStretch(month); });
     std::printf(
         "a month's stretch (%zu records) into the panels: median %.0f ms (CPU %.0f ms), slowest "
-        "%.0f ms over %d runs (goal: under 200 ms)\n",
+        "%.0f ms over %d runs (goal: under 20 ms)\n",
         window.state().LoadedData.size() / 20, stretch.median, stretch.cpuMedian, stretch.max,
         runs);
 

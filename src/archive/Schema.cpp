@@ -87,8 +87,16 @@ QStringList versionThree(const Dialect& dialect) {
 
 // Version 4: each logger's day totals (DayTotals.h), made for the history there is in the same
 // step. Every change of a history must keep them, so a program of version 3 cannot write it.
+// And indexes that hold every column of the chunks but their bodies: what checks, sums or
+// chooses chunks by their columns (a stretch by its dates) reads an index alone, not the pages
+// of every body of a long history.
 QStringList versionFour(const Dialect&) {
-    return {QString::fromLatin1(dayTotalsTable())};
+    return {QString::fromLatin1(dayTotalsTable()),
+            QStringLiteral("CREATE INDEX chunks_columns ON chunks (logger_id, seq, record_count,"
+                           " dated_count, first_ms, last_ms, island, first_session, last_session)"),
+            QStringLiteral("DROP INDEX chunks_by_time"),
+            QStringLiteral("CREATE INDEX chunks_by_time ON chunks (logger_id, first_ms, last_ms,"
+                           " dated_count, seq)")};
 }
 
 // The step from version v to v + 1: its statements, the work on the data that follows them in

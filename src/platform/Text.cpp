@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -10,7 +11,21 @@
 
 namespace tessaran {
 
+namespace {
+
+// The code page agrees with ASCII: such text needs no converter (making one costs far more than
+// converting a short text).
+bool allAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
 QString toQString(std::string_view cp1252) {
+    if (allAscii(cp1252)) {
+        return QString::fromLatin1(cp1252.data(), static_cast<qsizetype>(cp1252.size()));
+    }
     QStringDecoder decode("windows-1252");
     if (!decode.isValid()) {
         return QString::fromLatin1(cp1252.data(), static_cast<qsizetype>(cp1252.size()));
@@ -19,6 +34,10 @@ QString toQString(std::string_view cp1252) {
 }
 
 std::string toCp1252(const QString& text) {
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        const QByteArray ascii = text.toLatin1();
+        return std::string(ascii.constData(), static_cast<std::size_t>(ascii.size()));
+    }
     QStringEncoder encode("windows-1252", QStringConverter::Flag::Default);
     if (!encode.isValid()) {
         const QByteArray latin = text.toLatin1();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 #include <vector>
@@ -64,6 +65,14 @@ class ArchiveFixture : public ::testing::Test {
     PostgresServer* server_ = nullptr;
     std::vector<std::unique_ptr<PostgresDatabase>> databases_;
 };
+
+// The statements that take an archive back to what version 3 made: without the day totals and
+// the indexes of the chunks' columns.
+inline QStringList backToVersionThree() {
+    return {QStringLiteral("DROP TABLE day_totals"), QStringLiteral("DROP INDEX chunks_columns"),
+            QStringLiteral("DROP INDEX chunks_by_time"),
+            QStringLiteral("CREATE INDEX chunks_by_time ON chunks (logger_id, first_ms)")};
+}
 
 // In a test of a file's own behaviour (its pragmas, a kill -9 of its writer): skips on the server.
 #define TESSARAN_SQLITE_ONLY()                                           \

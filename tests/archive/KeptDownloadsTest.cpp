@@ -153,7 +153,9 @@ void makeEarlierVersion(const QString& location) {
     QSqlDatabase database = archive::openConnection(location);
     {
         QSqlQuery query(database);
-        ASSERT_TRUE(query.exec(QStringLiteral("DROP TABLE day_totals")));
+        for (const QString& statement : backToVersionThree()) {
+            ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
+        }
         for (const char* column : {"chips", "moment_kind", "name_moment_ms", "later_reading_ms",
                                    "records_digest", "island", "first_record", "dated_records"}) {
             if (QLatin1String(column) == QLatin1String("records_digest")) {

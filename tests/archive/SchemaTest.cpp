@@ -169,7 +169,9 @@ TEST_F(SchemaTest, AnArchiveOfAVersionBeforeTheRowIsMigratedAndGainsItsOldestCom
     const QString location = freshLocation();
     { archive::Archive created(location); }
     QSqlDatabase database = archive::openConnection(location);
-    EXPECT_TRUE(QSqlQuery(database).exec(QStringLiteral("DROP TABLE day_totals")));
+    for (const QString& statement : backToVersionThree()) {
+        EXPECT_TRUE(QSqlQuery(database).exec(statement)) << statement.toStdString();
+    }
     archive::closeConnection(database);
     setVersionRows(location, "2", "");
     { archive::Archive migrated(location); }

@@ -195,9 +195,10 @@ TEST_F(DayTotals, AreMadeForAnArchiveOfTheEarlierSchemaWhenItIsOpened) {
         made = archive.dayTotals("L");
     }
     // As the earlier version left it: no totals, and a program of that version may use it.
-    runOn(location, {"DROP TABLE day_totals",
-                     "UPDATE archive_info SET value = '3' WHERE name = 'schema_version'",
-                     "UPDATE archive_info SET value = '2' WHERE name = 'oldest_compatible'"});
+    runOn(location,
+          testing::backToVersionThree() +
+              QStringList{"UPDATE archive_info SET value = '3' WHERE name = 'schema_version'",
+                          "UPDATE archive_info SET value = '2' WHERE name = 'oldest_compatible'"});
     Archive archive(location, archive::Access::ReadOnly);
     EXPECT_EQ(archive.dayTotals("L"), made);
     expectTotalsAreTheRecordsFigures(archive, "L", {});
