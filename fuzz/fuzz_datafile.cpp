@@ -279,7 +279,7 @@ void checkClock(const datafile::Records& records, const Choices& choices,
         require(clock.firstTimed() == 0 || !clock.at(clock.firstTimed() - 1),
                 "records before the last restart have no clock time", choices.name);
     }
-    Plot plot{records, choices.name, choices.view, {}, {}, clock};
+    Plot plot{records, choices.name, choices.view, {}, {}, clock, {}};
     const RecordLayout layout = plot.layout();
     for (int panel = 0; panel < 6; ++panel) {
         const std::string text = pointerText(plot, panel, choices.column);

@@ -17,6 +17,7 @@
 #include "cli/WorkingFolder.h"
 #include "datafile/ClockTime.h"
 #include "history/ArchiveFigures.h"
+#include "history/HistoryStretch.h"
 #include "persist/Settings.h"
 #include "platform/Files.h"
 #include "platform/RunTimeError.h"
@@ -517,11 +518,11 @@ int runArchiveSummary(const Command& command, Streams& streams) {
             const display::Summary summary =
                 totals ? history::summarizeTotals(*totals, command.from, command.to)
                        : history::summarizeStretch(*stretch);
-            // Undated minutes at the price the logger last held, as the stretch's summary.
+            // Undated minutes at each record's own price, as the stretch's summary costs them.
             const std::vector<tariff::TariffCost> costs =
                 tariffs.empty() ? std::vector<tariff::TariffCost>{}
                                 : costsUnder(tariffs, stretch->fieldRecords(), stretch->clock(),
-                                             summary.price, channel2);
+                                             history::recordPrices(*stretch), channel2);
             const SummaryLabels labels{
                 oneLine(logger + " (archive " + archive.description().toStdString() + ")"),
                 currency, "undated"};

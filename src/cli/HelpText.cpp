@@ -181,9 +181,10 @@ constexpr const char* kSummaryHelp =
     "                    energy_wh_c1, cost_c1, energy_wh_c2, cost_c2\n"
     "  tariffs[]         with --tariff, in the order given (money with tax included):\n"
     "                    name, cost_c1, cost_c2, standing_charge, undated_minutes (minutes\n"
-    "                    without clock time, priced at the logger's price), days[] (day,\n"
-    "                    cost_c1, cost_c2, standing_charge, bands[] (name, energy_wh_c1,\n"
-    "                    energy_wh_c2, cost_c1, cost_c2))\n";
+    "                    without clock time, priced at the logger's price), unpriced_minutes\n"
+    "                    (dated minutes that no slot holds: in no cost), days[] (day,\n"
+    "                    cost_c1, cost_c2, standing_charge, unpriced_minutes, bands[] (name,\n"
+    "                    energy_wh_c1, energy_wh_c2, cost_c1, cost_c2))\n";
 
 constexpr const char* kVoltageUsage =
     "Usage: tessaran voltage FILE [--limits uk|eu|LOW-HIGH] [--json]\n";
@@ -283,8 +284,8 @@ constexpr const char* kArchiveHelp =
     "  summary       tessaran summary's figures over the archive, each logger apart, each\n"
     "                record costed at the price of the earliest download that holds it;\n"
     "                with --tariff T.json (again for each tariff), also under each tariff\n"
-    "                as tessaran summary --tariff gives it (the undated minutes at the price\n"
-    "                the logger last held)\n"
+    "                as tessaran summary --tariff gives it (the undated minutes too at\n"
+    "                each record's own price)\n"
     "  voltage       tessaran voltage's report over the archive, each logger apart (a JSON\n"
     "                array when there are several); --limits L as tessaran voltage takes it\n"
     "  copy          copy every logger, download and record into another archive (a server's),\n"

@@ -24,7 +24,7 @@ int runSummary(const Command& command, Streams& streams) {
     const long long price = command.price.value_or(loaded.price);
     const display::Summary summary = display::summarize(records, price, clock);
     const std::vector<tariff::TariffCost> costs =
-        costsUnder(tariffs, records, clock, price, channel2);
+        costsUnder(tariffs, records, clock, energy::OnePrice(price), channel2);
     const SummaryLabels labels{
         shownText(command.file),
         command.currency ? command.currency->toStdString() : utf8(persist::kDefaultCurrencySymbol)};

@@ -36,11 +36,12 @@ std::string tariffsText(const SummaryLabels& labels,
 // The tariff files of --tariff, each read and checked before anything is computed: a refused
 // one is a mistake in what was asked, like a bad option (a Failure with the usage status).
 std::vector<tariff::Tariff> readTariffFiles(const QStringList& paths);
-// The cost of the records under each tariff, the undated minutes at `price`.
+// The cost of the records under each tariff, the undated minutes at their own `prices`.
 // With `channel2` (--tariff-c2), channel 2 of each is priced under it instead.
 std::vector<tariff::TariffCost> costsUnder(const std::vector<tariff::Tariff>& tariffs,
                                            const datafile::Records& records,
-                                           const datafile::ClockTime& clock, long long price,
+                                           const datafile::ClockTime& clock,
+                                           const energy::PriceRuns& prices,
                                            const std::optional<tariff::Tariff>& channel2 = {});
 // The tariff file of --tariff-c2, where given.
 std::optional<tariff::Tariff> readChannel2Tariff(const QString& path);

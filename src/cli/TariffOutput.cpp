@@ -102,14 +102,15 @@ std::optional<tariff::Tariff> readChannel2Tariff(const QString& path) {
 
 std::vector<tariff::TariffCost> costsUnder(const std::vector<tariff::Tariff>& tariffs,
                                            const datafile::Records& records,
-                                           const datafile::ClockTime& clock, long long price,
+                                           const datafile::ClockTime& clock,
+                                           const energy::PriceRuns& prices,
                                            const std::optional<tariff::Tariff>& channel2) {
     std::vector<tariff::TariffCost> costs;
     const std::optional<tariff::TariffCost> second =
-        channel2 ? std::optional(tariff::costUnder(*channel2, records, clock, price))
+        channel2 ? std::optional(tariff::costUnder(*channel2, records, clock, prices))
                  : std::nullopt;
     for (const tariff::Tariff& tariff : tariffs) {
-        tariff::TariffCost cost = tariff::costUnder(tariff, records, clock, price);
+        tariff::TariffCost cost = tariff::costUnder(tariff, records, clock, prices);
         costs.push_back(second ? tariff::withChannel2(std::move(cost), *second) : cost);
     }
     return costs;
@@ -142,14 +143,17 @@ std::string tariffsJson(const std::vector<tariff::TariffCost>& tariffs) {
                 ", \"cost_c2\": " + number(cost.cost[1]) +
                 ", \"standing_charge\": " + number(cost.standingCharge) +
                 ", \"undated_minutes\": " + number(static_cast<long long>(cost.undatedMinutes)) +
+                ", \"unpriced_minutes\": " + number(static_cast<long long>(cost.unpricedMinutes)) +
                 ", \"days\": [";
         for (std::size_t d = 0; d < cost.days.size(); ++d) {
             const tariff::DayCost& day = cost.days[d];
-            json += std::string(d == 0 ? "\n" : ",\n") +
-                    "      {\"day\": " + jsonString(day.date.toString(Qt::ISODate).toStdString()) +
-                    ", \"cost_c1\": " + number(day.cost[0]) +
-                    ", \"cost_c2\": " + number(day.cost[1]) +
-                    ", \"standing_charge\": " + number(day.standingCharge) + ", \"bands\": [";
+            json +=
+                std::string(d == 0 ? "\n" : ",\n") +
+                "      {\"day\": " + jsonString(day.date.toString(Qt::ISODate).toStdString()) +
+                ", \"cost_c1\": " + number(day.cost[0]) + ", \"cost_c2\": " + number(day.cost[1]) +
+                ", \"standing_charge\": " + number(day.standingCharge) +
+                ", \"unpriced_minutes\": " + number(static_cast<long long>(day.unpricedMinutes)) +
+                ", \"bands\": [";
             for (std::size_t b = 0; b < day.bands.size(); ++b) {
                 const tariff::BandCost& band = day.bands[b];
                 json += std::string(b == 0 ? "" : ", ") + "{\"name\": " + jsonString(band.name) +

@@ -128,8 +128,8 @@ display::CursorReadouts showCursorReadouts(Shell& shell, DisplayControls& contro
     const display::Plot& plot = controls.plot;
     const std::string symbol = controls.currencySymbol();
     const display::CursorReadouts out = display::cursorReadouts(
-        plot.records, {plot.cursor[0].value_or(0), plot.cursor[1].value_or(0)}, state.KwhPrice,
-        symbol);
+        plot.records, {plot.cursor[0].value_or(0), plot.cursor[1].value_or(0)},
+        plot.pricesWith(state.KwhPrice), symbol);
     for (std::size_t i = 0; i < 2; ++i) {
         setText(controls.Timing.at(i), out.timing[i]);
     }

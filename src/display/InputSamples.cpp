@@ -90,11 +90,12 @@ void drawLoaded(Shell& shell, DisplayControls& controls, datafile::ClockTime clo
     drawPlot(controls);
 
     const std::string symbol = controls.currencySymbol();
-    const energy::ChannelTotals totals = energy::WholeRecordSums(plot.records);
-    show(controls.Label6, display::durationText(state.LoadedData));
-    show(controls.CostChan1, energy::ChannelCaption(totals.S1, state.KwhPrice, symbol));
-    show(controls.CostChan2, energy::ChannelCaption(totals.S2, state.KwhPrice, symbol));
     const std::size_t last = plot.records.empty() ? 0 : plot.records.size() - 1;
+    const std::array<std::string, 2> costs =
+        display::costCaptions(plot.records, 0, last, plot.pricesWith(state.KwhPrice), symbol);
+    show(controls.Label6, display::durationText(state.LoadedData));
+    show(controls.CostChan1, costs[0]);
+    show(controls.CostChan2, costs[1]);
     showClockTimes(controls, 0, 0, 0, last);
     shell.dialogs().setBusyPointer(false);
 }
@@ -130,6 +131,7 @@ void forgetLoaded(AppState& state, DisplayControls& controls) {
     std::string().swap(state.LoadedData);
     controls.plot.records = datafile::Records();
     controls.plot.clock = datafile::ClockTime();
+    controls.plot.prices.clear();  // a file's records hold its one price
     showClockTimes(controls, 0, 0, 0, 0);
 }
 
@@ -237,7 +239,9 @@ void InputStretch(Shell& shell, DisplayControls& controls, const display::Stretc
     std::string().swap(state.LoadedData);
     state.LoadedData = stretch.dataLine;
     state.KwhPrice = stretch.price;
-    show(controls.UnitCost, energy::UnitCostCaption(state.KwhPrice, controls.currencySymbol()));
+    plot.prices = stretch.prices;
+    show(controls.UnitCost,
+         display::unitCostText(plot.pricesWith(state.KwhPrice), controls.currencySymbol()));
     plot.records = stretch.records;
     const bool sameCount = stretch.clock.recordCount() == plot.records.size();
     drawLoaded(shell, controls, sameCount ? stretch.clock : datafile::ClockTime());

@@ -11,6 +11,7 @@
 #include "datafile/ClockTime.h"
 #include "datafile/Records.h"
 #include "display/RecordLayout.h"
+#include "energy/OwnPrices.h"
 
 namespace tessaran::display {
 
@@ -37,8 +38,15 @@ struct Plot {
     std::array<std::optional<std::size_t>, 2> cursor;
     PlotScale scale;
     datafile::ClockTime clock;  // of the records: by the file's name, or the stretch's own
+    // The price of each record where a stretch holds several downloads' records; empty: every
+    // record at the loaded price, as a data file's.
+    energy::PriceRuns prices;
 
     RecordLayout layout() const { return RecordLayout(records.size(), view); }
+    // The price of each record, where `loadedPrice` is the price of the last load.
+    energy::PriceRuns pricesWith(long long loadedPrice) const {
+        return prices.empty() ? energy::OnePrice(loadedPrice) : prices;
+    }
 };
 
 // Records put together from elsewhere than one data file (a stretch of the archive), to be
@@ -48,7 +56,8 @@ struct Stretch {
     std::string name;      // what the loaded-file label shows
     std::string dataLine;  // the records, in the data-file format, for a file written of them
     datafile::Records records;  // the same records, as the panels and figures read them
-    long long price = 0;        // per kWh, hundredths of the minor unit
+    long long price = 0;        // per kWh, hundredths of the minor unit: a data file's line 2
+    energy::PriceRuns prices;   // each record's own price, which its figures are costed at
     datafile::ClockTime clock;  // of these records; one of another record count is none
 };
 

@@ -21,9 +21,39 @@ std::string cursorAnnouncement(const CursorReadouts& readouts, int panel, std::s
     return said;
 }
 
+std::array<std::string, 2> costCaptions(const datafile::Records& records, std::size_t r0,
+                                        std::size_t r1, const energy::PriceRuns& prices,
+                                        std::string_view symbol) {
+    const energy::ChannelTotals sums = energy::ChannelSums(records, r0, r1);
+    const std::array<long long, 2> cost = energy::CostAtOwnPrices(records, r0, r1, prices);
+    return {energy::CostCaption(energy::EnergyFigure(sums.S1), cost[0], symbol),
+            energy::CostCaption(energy::EnergyFigure(sums.S2), cost[1], symbol)};
+}
+
+std::string unitCostText(const energy::PriceRuns& prices, std::string_view symbol) {
+    const std::array<long long, 2> range = energy::PriceRange(prices);
+    if (!energy::SeveralPrices(prices)) {
+        return energy::UnitCostCaption(range[0], symbol);
+    }
+    // Piece by piece: GCC 12 at -O3 warns falsely of "literal" + std::string.
+    std::string text = "Per kWh ";
+    text += symbol;
+    text += energy::MoneyText(range[0]);
+    text += " to ";
+    text += symbol;
+    text += energy::MoneyText(range[1]);
+    return text;
+}
+
 CursorReadouts cursorReadouts(const datafile::Records& records,
                               const std::array<std::size_t, 2>& cursors, long long price,
                               std::string_view symbol) {
+    return cursorReadouts(records, cursors, energy::OnePrice(price), symbol);
+}
+
+CursorReadouts cursorReadouts(const datafile::Records& records,
+                              const std::array<std::size_t, 2>& cursors,
+                              const energy::PriceRuns& prices, std::string_view symbol) {
     auto field = [&](std::size_t r, datafile::Field f) {
         return r < records.size() ? records.value(r, f) : 0.0;
     };
@@ -40,9 +70,9 @@ CursorReadouts cursorReadouts(const datafile::Records& records,
         std::swap(period[0], period[1]);
     }
     out.period = energy::TimeText(static_cast<long long>(period[1] - period[0]));
-    const energy::ChannelTotals sums = energy::ChannelSums(records, period[0], period[1]);
-    out.costChan1 = energy::ChannelCaption(sums.S1, price, symbol);
-    out.costChan2 = energy::ChannelCaption(sums.S2, price, symbol);
+    std::array<std::string, 2> costs = costCaptions(records, period[0], period[1], prices, symbol);
+    out.costChan1 = std::move(costs[0]);
+    out.costChan2 = std::move(costs[1]);
     return out;
 }
 

@@ -147,6 +147,7 @@ Summary summarize(const datafile::Records& records, long long price,
     Summary summary;
     summary.records = records.size();
     summary.price = price;
+    summary.priceRange = {price, price};
     summary.downloadMoment = fileClock.downloadMoment();
     summary.downloadTimeSkipped = fileClock.namesASkippedTime();
     summary.clock = clock;

@@ -85,8 +85,11 @@ struct SessionFigures {
 };
 
 struct Summary {
-    std::size_t records = 0;                  // the duration in minutes
-    long long price = 0;                      // per kWh, hundredths of the minor unit
+    std::size_t records = 0;  // the duration in minutes
+    long long price = 0;      // per kWh, hundredths of the minor unit: a stretch's, its newest
+    // The lowest and highest price its records were costed at: a file's one price twice; the
+    // records of a stretch of the archive, each at its own download's, may hold several.
+    std::array<long long, 2> priceRange{};
     std::optional<QDateTime> downloadMoment;  // from the file's name
     bool downloadTimeSkipped = false;         // a download name whose time the zone skips
     std::vector<SessionFigures> sessions;

@@ -121,8 +121,11 @@ std::string EnergyText(long long wattHours) {
 
 std::string ChannelCaption(double S, long long price, std::string_view symbol) {
     const long long wattHours = EnergyFigure(S);
-    return EnergyText(wattHours) + "kWh = " + std::string(symbol) +
-           MoneyText(ChannelCost(wattHours, price));
+    return CostCaption(wattHours, ChannelCost(wattHours, price), symbol);
+}
+
+std::string CostCaption(long long wattHours, long long cost, std::string_view symbol) {
+    return EnergyText(wattHours) + "kWh = " + std::string(symbol) + MoneyText(cost);
 }
 
 std::string UnitCostCaption(long long price, std::string_view symbol) {

@@ -63,6 +63,8 @@ std::string EnergyColumnText(long long wattHours);
 
 // The caption of a channel's energy and cost: "68.284kWh = £5.12:13".
 std::string ChannelCaption(double S, long long price, std::string_view symbol);
+// The same of an energy and a cost worked out apart (records at several prices).
+std::string CostCaption(long long wattHours, long long cost, std::string_view symbol);
 
 // "Cost per kWh £0.07:50".
 std::string UnitCostCaption(long long price, std::string_view symbol);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "energy/Energy.h"
+#include "history/HistoryStretch.h"
 
 namespace tessaran::history {
 
@@ -63,6 +64,7 @@ display::Summary summarizeStretch(const archive::Stretch& stretch) {
     const datafile::Records records = stretch.fieldRecords();
     const long long price = stretch.records.empty() ? 0 : stretch.records.back().price;
     display::Summary summary = display::summarize(records, price, stretch.clock());
+    summary.priceRange = energy::PriceRange(recordPrices(stretch));
     reprice(summary.whole, stretch, records);
     for (display::DayFigures& day : summary.days) {
         reprice(day, stretch, records);
@@ -250,6 +252,7 @@ display::Summary summarizeTotals(const std::vector<DayPiece>& pieces, std::optio
     display::Summary summary;
     summary.records = pieces[end - 1].end() - origin;
     summary.price = pieces[end - 1].price;
+    summary.priceRange = {summary.price, summary.price};
     summary.clock = clockOf(pieces, begin, end);
     PieceSums sums;
     PieceReadings readings;
@@ -259,6 +262,8 @@ display::Summary summarizeTotals(const std::vector<DayPiece>& pieces, std::optio
             summary.sessions.push_back({piece.first - origin, 0});
         }
         summary.sessions.back().count += piece.count;
+        summary.priceRange = {std::min(summary.priceRange[0], piece.price),
+                              std::max(summary.priceRange[1], piece.price)};
         sums.add(piece);
         readings.add(piece, origin);
     }

@@ -16,6 +16,14 @@ std::string stretchFileName(const StretchChoice& choice) {
     return "Tessaran archive " + rangeText(choice) + ".txt";
 }
 
+energy::PriceRuns recordPrices(const archive::Stretch& stretch) {
+    energy::PriceRuns prices;
+    for (std::size_t r = 0; r < stretch.records.size(); ++r) {
+        energy::AddPrice(prices, r, stretch.records[r].price);
+    }
+    return prices;
+}
+
 display::Stretch panelStretch(const archive::Stretch& stretch, const StretchChoice& choice) {
     display::Stretch shown;
     shown.key = choice.logger + "\n" + stretchFileName(choice);
@@ -23,6 +31,7 @@ display::Stretch panelStretch(const archive::Stretch& stretch, const StretchChoi
     shown.dataLine = stretch.dataLine();
     shown.records = stretch.fieldRecords();
     shown.price = stretch.records.empty() ? 0 : stretch.records.back().price;
+    shown.prices = recordPrices(stretch);
     shown.clock = stretch.clock();
     return shown;
 }

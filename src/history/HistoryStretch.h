@@ -11,6 +11,7 @@
 #include "archive/Archive.h"
 #include "datafile/ClockTime.h"
 #include "display/Plot.h"
+#include "energy/OwnPrices.h"
 
 namespace tessaran::history {
 
@@ -30,9 +31,12 @@ std::string rangeText(const StretchChoice& choice);
 // spreadsheet copy and the text viewer are given.
 std::string stretchFileName(const StretchChoice& choice);
 
-// The stretch for the loader: its records as a data line and their clock times; its price is
-// that of its newest record (the price the logger last held), as a data file of the newest
-// download would carry.
+// The logger's price of each record: that of the earliest download holding it.
+energy::PriceRuns recordPrices(const archive::Stretch& stretch);
+
+// The stretch for the loader: its records as a data line, their clock times and their prices;
+// its one price, for a data file written of it, is that of its newest record (the price the
+// logger last held), as a data file of the newest download would carry.
 display::Stretch panelStretch(const archive::Stretch& stretch, const StretchChoice& choice);
 
 }  // namespace tessaran::history

@@ -237,19 +237,27 @@ void addRun(const Tariff& tariff, const datafile::Records& records,
 }  // namespace
 
 TariffCost costUnder(const Tariff& tariff, const datafile::Records& records,
-                     const datafile::ClockTime& fileClock, long long loggerPrice) {
+                     const datafile::ClockTime& clock, long long loggerPrice) {
+    return costUnder(tariff, records, clock, energy::OnePrice(loggerPrice));
+}
+
+TariffCost costUnder(const Tariff& tariff, const datafile::Records& records,
+                     const datafile::ClockTime& fileClock, const energy::PriceRuns& loggerPrices) {
     const datafile::ClockTime clock =
         fileClock.recordCount() == records.size() ? fileClock : datafile::ClockTime();
     TariffCost result;
     result.name = tariff.name;
 
-    // Undated records keep their place between the dated runs; they are summed as one.
+    // Undated records keep their place between the dated runs; their energy is summed as one,
+    // their cost at each one's price.
     BandSums undated;
+    energy::OwnPriceCost undatedCost(loggerPrices);
     std::vector<DaySums> days;
     std::size_t undatedFrom = 0;
     const auto addUndated = [&](std::size_t end) {
         if (end > undatedFrom) {
             undated.add(energy::ChannelHundredths(records, undatedFrom, end - 1));
+            undatedCost.add(records, undatedFrom, end - 1);
             result.undatedMinutes += end - undatedFrom;
         }
     };
@@ -262,8 +270,8 @@ TariffCost costUnder(const Tariff& tariff, const datafile::Records& records,
 
     for (std::size_t c = 0; c < 2; ++c) {
         result.undatedWattHours[c] = result.undatedMinutes > 0 ? undated.wattHours(c) : 0;
-        result.undatedCost[c] = energy::ChannelCost(result.undatedWattHours[c], loggerPrice);
     }
+    result.undatedCost = undatedCost.cost();
     result.cost = result.undatedCost;
     for (const DaySums& sums : days) {
         DayCost day = costOfDay(sums);

@@ -9,7 +9,8 @@
 // - the standing charge, plus tax, is counted once for every calendar day with records, apart
 //   from the channels (they are circuits of one supply);
 // - records without clock time are not priced by the tariff: they are counted apart as undated
-//   minutes at the logger's price, so the totals still cover the whole record;
+//   minutes at the logger's price (each record's own, where a stretch of the archive holds
+//   several), so the totals still cover the whole record;
 // - under a period of slots each slot is a band of its own (whole watt-hours of the day in it
 //   at its price, rounded), so slots cost what the same prices written as rates cost; dated
 //   minutes that no slot holds are not priced: their energy is shown, no cost counted.
@@ -25,6 +26,7 @@
 
 #include "datafile/ClockTime.h"
 #include "datafile/Records.h"
+#include "energy/OwnPrices.h"
 #include "tariff/Tariff.h"
 
 namespace tessaran::tariff {
@@ -56,9 +58,11 @@ struct TariffCost {
     long long standingCharge = 0;
     std::size_t undatedMinutes = 0;
     std::array<long long, 2> undatedWattHours{};
-    std::array<long long, 2> undatedCost{};  // at the logger's price, as the main window counts
-    std::vector<DayCost> days;               // the calendar days with records, oldest first
-    std::size_t unpricedMinutes = 0;         // dated minutes that no slot holds: no cost
+    // At the logger's price of each record, as the main window counts it: each run of one
+    // price cut on its own.
+    std::array<long long, 2> undatedCost{};
+    std::vector<DayCost> days;        // the calendar days with records, oldest first
+    std::size_t unpricedMinutes = 0;  // dated minutes that no slot holds: no cost
     // The date of the last period of rates, where it priced some of these days: the file's
     // last prices, taken for every day after it.
     QDate carriedFrom;
@@ -68,7 +72,11 @@ struct TariffCost {
 
 // The cost of `records` under `tariff`, with their clock time (a file's, or a stretch's dated
 // runs; a clock counted for another number of records is taken as none) and the logger's
-// price for the undated minutes. A calendar day met by several dated runs is one day.
+// price of each record for the undated minutes (a stretch of the archive holds the prices of
+// several downloads). A calendar day met by several dated runs is one day.
+TariffCost costUnder(const Tariff& tariff, const datafile::Records& records,
+                     const datafile::ClockTime& clock, const energy::PriceRuns& loggerPrices);
+// The same for records that all hold one price: a data file's.
 TariffCost costUnder(const Tariff& tariff, const datafile::Records& records,
                      const datafile::ClockTime& clock, long long loggerPrice);
 

@@ -86,24 +86,28 @@ TEST_F(TariffSummary, JsonGivesTheTariffsInTheOrderGivenWithTaxIncluded) {
         "  \"tariffs\": [\n"
         "    {\"name\": \"Flat\", \"cost_c1\": 2000, \"cost_c2\": 1000, \"standing_charge\": "
         "12000, "
-        "\"undated_minutes\": 0, \"days\": [\n"
+        "\"undated_minutes\": 0, \"unpriced_minutes\": 0, \"days\": [\n"
         "      {\"day\": \"2026-03-10\", \"cost_c1\": 1000, \"cost_c2\": 500, \"standing_charge\": "
-        "6000, \"bands\": [{\"name\": \"all day\", \"energy_wh_c1\": 1000, \"energy_wh_c2\": 500, "
+        "6000, \"unpriced_minutes\": 0, \"bands\": [{\"name\": \"all day\", \"energy_wh_c1\": "
+        "1000, \"energy_wh_c2\": 500, "
         "\"cost_c1\": 1000, \"cost_c2\": 500}]},\n"
         "      {\"day\": \"2026-03-11\", \"cost_c1\": 1000, \"cost_c2\": 500, \"standing_charge\": "
-        "6000, \"bands\": [{\"name\": \"all day\", \"energy_wh_c1\": 1000, \"energy_wh_c2\": 500, "
+        "6000, \"unpriced_minutes\": 0, \"bands\": [{\"name\": \"all day\", \"energy_wh_c1\": "
+        "1000, \"energy_wh_c2\": 500, "
         "\"cost_c1\": 1000, \"cost_c2\": 500}]}\n"
         "    ]},\n"
         "    {\"name\": \"Night and day\", \"cost_c1\": 4966, \"cost_c2\": 2485, "
-        "\"standing_charge\": 0, \"undated_minutes\": 0, \"days\": [\n"
+        "\"standing_charge\": 0, \"undated_minutes\": 0, \"unpriced_minutes\": 0, \"days\": [\n"
         "      {\"day\": \"2026-03-10\", \"cost_c1\": 2838, \"cost_c2\": 1420, "
         "\"standing_charge\": "
-        "0, \"bands\": [{\"name\": \"night\", \"energy_wh_c1\": 0, \"energy_wh_c2\": 0, "
+        "0, \"unpriced_minutes\": 0, \"bands\": [{\"name\": \"night\", \"energy_wh_c1\": 0, "
+        "\"energy_wh_c2\": 0, "
         "\"cost_c1\": 0, \"cost_c2\": 0}, {\"name\": \"day\", \"energy_wh_c1\": 1000, "
         "\"energy_wh_c2\": 500, \"cost_c1\": 2838, \"cost_c2\": 1420}]},\n"
         "      {\"day\": \"2026-03-11\", \"cost_c1\": 2128, \"cost_c2\": 1065, "
         "\"standing_charge\": "
-        "0, \"bands\": [{\"name\": \"night\", \"energy_wh_c1\": 500, \"energy_wh_c2\": 250, "
+        "0, \"unpriced_minutes\": 0, \"bands\": [{\"name\": \"night\", \"energy_wh_c1\": 500, "
+        "\"energy_wh_c2\": 250, "
         "\"cost_c1\": 709, \"cost_c2\": 355}, {\"name\": \"day\", \"energy_wh_c1\": 500, "
         "\"energy_wh_c2\": 250, \"cost_c1\": 1420, \"cost_c2\": 710}]}\n"
         "    ]}\n"
@@ -132,6 +136,33 @@ TEST_F(TariffSummary, ChannelTwoOnItsOwnTariff) {
     EXPECT_NE(alone.err.find("--tariff-c2 prices channel 2 beside a --tariff for channel 1"),
               std::string::npos)
         << alone.err;
+}
+
+// The minutes the tariff gives no cost: 00:30-00:59 on 11 Mar, which no slot holds. Those
+// without clock time are counted apart, at the logger's price.
+TEST_F(TariffSummary, JsonCountsTheMinutesNoSlotHolds) {
+    work.write("slots.json", R"({"name": "Slots", "periods": [{"from": "2026-01-01",
+        "slots": "march.csv"}]})");
+    work.write("march.csv", "start,end,per_kwh\n2026-03-10T23:00Z,2026-03-11T00:30Z,2703\n");
+    const ProgramRun got = summary({"--json", "--tariff", "slots.json"});
+    ASSERT_EQ(got.exitStatus, 0) << got.err;
+    for (const char* expected :
+         {"{\"name\": \"Slots\", \"cost_c1\": 4055, \"cost_c2\": 2028, \"standing_charge\": 0, "
+          "\"undated_minutes\": 0, \"unpriced_minutes\": 30, \"days\": [\n",
+          "{\"day\": \"2026-03-10\", \"cost_c1\": 2703, \"cost_c2\": 1352, \"standing_charge\": "
+          "0, \"unpriced_minutes\": 0, ",
+          "{\"day\": \"2026-03-11\", \"cost_c1\": 1352, \"cost_c2\": 676, \"standing_charge\": 0, "
+          "\"unpriced_minutes\": 30, "}) {
+        EXPECT_NE(got.out.find(expected), std::string::npos) << expected << "\n" << got.out;
+    }
+
+    work.write("load.txt", work.read(kDataName));
+    const ProgramRun undated =
+        testing::runProgram({"summary", "load.txt", "--json", "--tariff", "slots.json"},
+                            work.path(), testing::noDisplayEnvironment());
+    EXPECT_NE(undated.out.find("\"undated_minutes\": 120, \"unpriced_minutes\": 0, \"days\": []"),
+              std::string::npos)
+        << undated.out;
 }
 
 TEST_F(TariffSummary, ABrokenTariffFileStopsWithStatus2BeforeAnythingIsComputed) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <random>
 
+#include "display/Cursors.h"
 #include "display/DisplayWindow.h"
 #include "display/Fixtures.h"
 #include "display/InputSamples.h"
@@ -366,6 +367,57 @@ TEST_F(Panels, AStretchIsDrawnAsItsFileAndReadsItsOwnClockTimes) {
     InputStretch(shell, window.controls, stretch);
     EXPECT_EQ(plot().view, view);
     EXPECT_FALSE(plot().cursor[0]);
+}
+
+// A stretch of two downloads' records, the first hour at 9.00p and the second at 13.50p:
+// 1000 W and 500 W, so an hour is 1000 Wh and 500 Wh.
+TEST_F(Panels, AStretchOfSeveralPricesCostsEachRecordAtItsOwn) {
+    const std::string pound = "\xA3";
+    const std::string data = testing::dataLine(120, [](std::size_t k) {
+        return SampleRecord{k == 0 ? 1 : 0, 250, 400, 200};
+    });
+    display::Stretch stretch;
+    stretch.key = "archive";
+    stretch.name = "2026-09-30 to 2026-10-01";
+    stretch.dataLine = data;
+    stretch.records = datafile::Records(data);
+    stretch.price = 1350;
+    stretch.prices = {{0, 900}, {60, 1350}};
+    InputStretch(shell, window.controls, stretch);
+    const auto cost = [&](std::size_t channel) {
+        return window.text(channel == 1 ? window.controls.CostChan1 : window.controls.CostChan2);
+    };
+    // 900 + 1350 and 450 + 675; at the newest price alone they would be 2700 and 1350.
+    EXPECT_EQ(cost(1), "2kWh = " + pound + "0.22:50");
+    EXPECT_EQ(cost(2), "1kWh = " + pound + "0.11:25");
+    EXPECT_EQ(window.text(window.controls.UnitCost),
+              "Per kWh " + pound + "0.09:00 to " + pound + "0.13:50");
+
+    // Between the cursors: the first hour alone; the last half of it and the second hour, 500
+    // Wh at 9.00p and 1000 Wh at 13.50p (450 + 1350), 250 Wh and 500 Wh (225 + 675).
+    const auto between = [&](std::size_t red, std::size_t blue) {
+        plot().cursor = {red, blue};
+        showCursorReadouts(shell, window.controls);
+    };
+    between(0, 59);
+    EXPECT_EQ(cost(1), "1kWh = " + pound + "0.09:00");
+    between(119, 30);
+    EXPECT_EQ(cost(1), "1.5kWh = " + pound + "0.18:00");
+    EXPECT_EQ(cost(2), "0.75kWh = " + pound + "0.09:00");
+
+    // A stretch of one price reads as a file of it; a file loaded after one of several prices
+    // is at its own.
+    stretch.prices = {{0, 1350}};
+    InputStretch(shell, window.controls, stretch);
+    EXPECT_EQ(cost(1), "2kWh = " + pound + "0.27:00");
+    EXPECT_EQ(window.text(window.controls.UnitCost), "Cost per kWh " + pound + "0.13:50");
+    stretch.prices = {{0, 900}, {60, 1350}};
+    InputStretch(shell, window.controls, stretch);
+    ASSERT_NO_FATAL_FAILURE(load(data));
+    EXPECT_EQ(cost(1), "2kWh = " + pound + "0.15:00");
+    EXPECT_EQ(window.text(window.controls.UnitCost), "Cost per kWh " + pound + "0.07:50");
+    between(0, 59);
+    EXPECT_EQ(cost(1), "1kWh = " + pound + "0.07:50");
 }
 
 }  // namespace

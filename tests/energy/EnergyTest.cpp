@@ -4,6 +4,7 @@
 
 #include "display/Fixtures.h"
 #include "energy/Energy.h"
+#include "energy/OwnPrices.h"
 
 namespace tessaran::energy {
 namespace {
@@ -93,6 +94,39 @@ TEST(Energy, WholeWattHoursAndTheirCost) {
     for (const auto& c : cost) {
         EXPECT_EQ(ChannelCost(c.wattHours, c.price), c.cost) << c.wattHours << " x " << c.price;
     }
+}
+
+// A stretch of the archive: each run of one price is cut and costed as a file of that price.
+TEST(Energy, RecordsAtTheirOwnPricesAreCutOnceForEachRunOfOnePrice) {
+    // 1000 W and 500 W: an hour is 1000 Wh and 500 Wh, a minute 16.67 Wh and 8.33 Wh.
+    const datafile::Records records(testing::dataLine(150, [](std::size_t k) {
+        return datafile::SampleRecord{k == 0 ? 1 : 0, 250, 400, 200};
+    }));
+    PriceRuns prices;
+    for (std::size_t k = 0; k < 150; ++k) {
+        AddPrice(prices, k, k < 90 ? 900 : 1350);
+    }
+    ASSERT_EQ(prices, (PriceRuns{{0, 900}, {90, 1350}}));
+    EXPECT_EQ(PriceRange(prices), (std::array<long long, 2>{900, 1350}));
+    EXPECT_TRUE(SeveralPrices(prices));
+    // 1500 Wh at 9.00p and 1000 Wh at 13.50p; 750 Wh and 500 Wh. At one price, one cut.
+    EXPECT_EQ(CostAtOwnPrices(records, 0, 149, prices), (std::array<long long, 2>{2700, 1350}));
+    EXPECT_EQ(CostAtOwnPrices(records, 0, 500, prices), (std::array<long long, 2>{2700, 1350}));
+    EXPECT_EQ(CostAtOwnPrices(records, 0, 149, OnePrice(1350)),
+              (std::array<long long, 2>{ChannelCost(2500, 1350), ChannelCost(1250, 1350)}));
+    EXPECT_EQ(CostAtOwnPrices(records, 150, 160, prices), (std::array<long long, 2>{0, 0}));
+    EXPECT_EQ(CostAtOwnPrices(records, 0, 149, {}), (std::array<long long, 2>{0, 0}));
+
+    // Two single minutes at one price are 33 Wh cut once (16 + 16 cut apart); across a change
+    // of price each is cut on its own: 16 Wh at 9.00p and 16 Wh at 13.50p.
+    OwnPriceCost samePrice(OnePrice(1000));
+    samePrice.add(records, 0, 0);
+    samePrice.add(records, 5, 5);
+    EXPECT_EQ(samePrice.cost()[0], 33);
+    OwnPriceCost twoPrices(prices);
+    twoPrices.add(records, 89, 89);
+    twoPrices.add(records, 90, 90);
+    EXPECT_EQ(twoPrices.cost()[0], 14 + 21);
 }
 
 TEST(Money, SevenDigitsWithLeadingZerosCutAndLongerAmountsWhole) {

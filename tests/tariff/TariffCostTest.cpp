@@ -84,10 +84,27 @@ const char* const kNightAndDaySlots =
     "start,end,per_kwh\r\n"
     "2026-03-10T07:30:00Z,2026-03-11T00:30:00Z,2703\r\n"
     "2026-03-11T00:30:00Z,2026-03-11T07:30:00Z,1350\r\n";
+// One slot, 23:00 to 00:30 GMT, with none after it.
+const char* const kLastSlotAt0030 =
+    "start,end,per_kwh\n"
+    "2026-03-10T23:00Z,2026-03-11T00:30Z,2703\n";
 const char* const kSlotsFrom23 =
     "start,end,per_kwh\n"
     "2026-03-10T23:00Z,2026-03-11T00:30Z,2703\n"
     "2026-03-11T01:30+01:00,2026-03-11T07:30Z,1350\n";
+
+// 10.00p all day but the last minute, 23:59, at 100.00p; no tax.
+const char* const kLastMinute = R"({"name": "Last minute", "periods": [{"from": "2026-01-01",
+    "rates": [{"name": "day", "from": "00:00", "to": "23:59", "per_kwh": 1000},
+              {"name": "last", "from": "23:59", "to": "00:00", "per_kwh": 10000}]}]})";
+
+// Weekdays at 20.00p and weekends at 10.00p, by the zone's standard time all year.
+const char* const kWeekendOnGmt = R"({"name": "Weekend on GMT", "periods": [{"from": "2026-01-01",
+    "clock": "standard",
+    "rates": [{"name": "weekday", "from": "00:00", "to": "00:00", "per_kwh": 2000,
+               "days": ["Mon", "Tue", "Wed", "Thu", "Fri"]},
+              {"name": "weekend", "from": "00:00", "to": "00:00", "per_kwh": 1000,
+               "days": ["Sat", "Sun"]}]}]})";
 
 // Costs worked out by hand; every amount in hundredths of a penny, tax included.
 const std::vector<Case> kCases{
@@ -205,6 +222,34 @@ const std::vector<Case> kCases{
      kSlotsFrom23,
      nullptr,
      60},
+    // The only slot ends at 00:30 and none follows: 00:30 is not in it. 10 Mar as in the case
+    // before; 11 Mar 30 minutes in the slot, 500 Wh at 27.03 is 1351.5 (1352), 1419.6; 250 Wh
+    // 675.75 (676), 709.8; 90 minutes not priced.
+    {"a minute at the end of the last slot",
+     kSlotted,
+     "Tessaran 11Mar26 02-00-00.txt",
+     240,
+     {{QDate(2026, 3, 10), 120, 2838, 1420, 0, {{"slots", 1000, 500}, {"not priced", 1000, 500}}},
+      {QDate(2026, 3, 11), 120, 1420, 710, 0, {{"slots", 500, 250}, {"not priced", 1500, 750}}}},
+     kLastSlotAt0030,
+     nullptr,
+     150},
+    // 23:00 to 00:59: on 10 Mar 59 minutes of day (59000 Wmin is 983 Wh, 29500 is 491) at
+    // 10.00p, and the minute of 23:59 (16 Wh and 8 Wh) at 100.00p: 983 + 160, 491 + 80.
+    {"a rate that starts at 23:59",
+     kLastMinute,
+     "Tessaran 11Mar26 01-00-00.txt",
+     120,
+     {{QDate(2026, 3, 10), 60, 1143, 571, 0, {{"day", 983, 491}, {"last", 16, 8}}},
+      {QDate(2026, 3, 11), 60, 1000, 500, 0, {{"day", 1000, 500}, {"last", 0, 0}}}}},
+    // Monday 20 July 00:00-01:59 BST is Sunday 23:00 to Monday 00:59 GMT: an hour at the
+    // weekend rate (1000 Wh at 10.00p) and an hour at the weekday rate (at 20.00p), both on
+    // the local Monday, whose own kind has no weekend rate.
+    {"the standard clock across its midnight in summer",
+     kWeekendOnGmt,
+     "Tessaran 20Jul26 02-00-00.txt",
+     120,
+     {{QDate(2026, 7, 20), 120, 3000, 1500, 0, {{"weekday", 1000, 500}, {"weekend", 1000, 500}}}}},
     // Channel 2 on Flat's meter (10.00p + 20 %, 60.00p a day): channel 1 as in the first case,
     // channel 2's 1000 Wh and 1000 Wh 1200 each, and both meters' standing charges (0 + 7200).
     {"a channel's own tariff",
@@ -308,6 +353,16 @@ TEST(TariffCost, UndatedMinutesArePricedApartAtTheLoggersPrice) {
     ASSERT_EQ(dated.days.size(), 1u);
     EXPECT_EQ(dated.cost, (std::array<long long, 2>{1125 + 1200, 562 + 600}));
     EXPECT_EQ(dated.standingCharge, 7200);
+
+    // Records of two downloads, at 9.00p and at 13.50p from record 60 on: each undated minute
+    // at its own record's price, 1000 Wh at 9.00p and 500 Wh at 13.50p (900 + 675), 500 Wh
+    // and 250 Wh (450 + 337).
+    const TariffCost twoPrices =
+        costUnder(tariff, records, ClockTime::of("Tessaran 01Apr26 00-00-00.txt", records),
+                  energy::PriceRuns{{0, 900}, {60, 1350}});
+    EXPECT_EQ(twoPrices.undatedWattHours, (std::array<long long, 2>{1500, 750}));
+    EXPECT_EQ(twoPrices.undatedCost, (std::array<long long, 2>{900 + 675, 450 + 337}));
+    EXPECT_EQ(twoPrices.days[0].cost, dated.days[0].cost);
 
     // A file without a download name: every minute undated, no day and no standing charge.
     const TariffCost undated = costUnder(tariff, records, ClockTime::of("load.txt", records), 750);

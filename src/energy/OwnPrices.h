@@ -1,0 +1,66 @@
+#pragma once
+// The cost of records that do not all hold one price. A data file's records share the price of
+// its second line; a stretch of the archive joins the records of several downloads, each at the
+// price the logger held when that download was made. Each run of records of one price is cut
+// to whole watt-hours and costed by ChannelCost, as a data file of that price would cost it, so
+// a stretch of one price costs exactly what a file of its records does.
+
+#include <array>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "datafile/Records.h"
+#include "energy/Energy.h"
+
+namespace tessaran::energy {
+
+// The records from `first` on, up to the next run's first, at `price` per kWh.
+struct PriceRun {
+    std::size_t first = 0;
+    long long price = 0;
+
+    friend bool operator==(const PriceRun&, const PriceRun&) = default;
+};
+
+// The price of every record, as runs rising by `first`, the first from record 0, no two runs
+// side by side at one price. Empty: every record at price 0.
+using PriceRuns = std::vector<PriceRun>;
+
+// Every record at `price`: the records of a data file.
+PriceRuns OnePrice(long long price);
+// Adds record `record`'s price after those of the records before it.
+void AddPrice(PriceRuns& runs, std::size_t record, long long price);
+// Whether the runs hold more than one price.
+inline bool SeveralPrices(const PriceRuns& runs) {
+    return runs.size() > 1;
+}
+// The lowest and the highest price of the runs (0 and 0 for none).
+std::array<long long, 2> PriceRange(const PriceRuns& runs);
+
+// The cost of records added in their order, each at its own price. A price that goes on from
+// one part added to the next is cut once over both (a day whose records lie in several parts).
+class OwnPriceCost {
+  public:
+    explicit OwnPriceCost(PriceRuns prices) : prices_(std::move(prices)) {}
+
+    // Adds records r0 to r1, both included (r1 held to the last record).
+    void add(const datafile::Records& records, std::size_t r0, std::size_t r1);
+    // Each channel's cost of everything added.
+    std::array<long long, 2> cost() const;
+
+  private:
+    void settle();
+
+    PriceRuns prices_;  // a run for each change of price: a few
+    std::array<long long, 2> settled_{};
+    ChannelTotals open_;  // hundredths of a watt-minute at openPrice_, not yet cut
+    long long openPrice_ = 0;
+    bool opened_ = false;
+};
+
+// Each channel's cost of records r0 to r1 at their own prices.
+std::array<long long, 2> CostAtOwnPrices(const datafile::Records& records, std::size_t r0,
+                                         std::size_t r1, const PriceRuns& prices);
+
+}  // namespace tessaran::energy
