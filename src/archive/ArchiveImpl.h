@@ -143,22 +143,9 @@ struct HistoryStore {
             const Island& island = history.islands[i];
             for (std::size_t first = 0; first < island.size(); first += kChunkRecords) {
                 const std::size_t count = std::min(kChunkRecords, island.size() - first);
-                ChunkRow row;
-                row.island = static_cast<std::int64_t>(i);
-                row.firstSession = sessions[at + first];
-                row.lastSession = sessions[at + first + count - 1];
-                row.count = count;
-                for (std::size_t r = first; r < first + count; ++r) {
-                    if (island[r].dated) {
-                        ++row.dated;
-                        if (!row.firstMs) {
-                            row.firstMs = island[r].timeMs;
-                        }
-                        row.lastMs = island[r].timeMs;
-                    }
-                }
+                ChunkRow row = chunkRowOf(island.data() + first, count,
+                                          static_cast<std::int64_t>(i), sessions[at + first]);
                 row.first = first;
-                row.packed = packChunk(island.data() + first, count);
                 rows.emplace(seq++, std::move(row));
             }
             at += island.size();

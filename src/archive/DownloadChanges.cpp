@@ -83,15 +83,15 @@ LoggerChange rederive(HistoryStore& store, LoggerState& logger, const std::vecto
             order.push_back(&row);
         }
     }
-    std::vector<KeptDownload> downloads = logger.kept(keep);
+    KeptSet downloads = logger.kept(keep);
     const std::size_t staying = order.size();
     for (const auto& [row, records] : arriving) {
         KeptDownload download{row->name, row->download()};
         download.download.records = records;
-        downloads.push_back(std::move(download));
+        downloads.addGiven(std::move(download));
         order.push_back(row);
     }
-    Derived derived = downloads.empty() ? Derived{} : derive(downloads, logger.name);
+    Derived derived = downloads.downloads.empty() ? Derived{} : derive(downloads, logger.name);
     // Rows whose stored state is compared with what they became: the arriving and the
     // corrected ones are written afresh, whatever they held.
     std::vector<KeptRow> written;

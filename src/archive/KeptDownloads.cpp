@@ -5,6 +5,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "archive/Alignment.h"
 #include "archive/Archive.h"
 #include "archive/ArchiveImpl.h"
 #include "archive/DayTotals.h"
@@ -29,10 +30,37 @@ std::optional<std::string> heldElsewhere(QSqlDatabase& database, const QString& 
     return query.value(0).toString().toStdString();
 }
 
+// Whether a file without a download moment comes after every other such download of the logger
+// in mergeOrder (by content, then name): the dated ones all come before it.
+bool undatedMergesLast(const LoggerState& state, const Download& download,
+                       const std::string& name) {
+    const auto contentOf = [](const std::vector<Fields>& records) {
+        return alignment::contentHash(records.size(), [&](std::size_t j) { return records[j]; });
+    };
+    const std::uint64_t content = contentOf(download.records);
+    for (const KeptRow& row : state.rows) {
+        if (row.download().momentMs) {
+            continue;
+        }
+        const std::vector<Fields> records = recordsAt(state.history, *row.placed, row.count);
+        // On a tie the newest comes last: it is the last of the set rebuild is given.
+        const std::uint64_t rowContent = contentOf(records);
+        if (std::tie(rowContent, row.name) > std::tie(content, name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether the newest download merged on its own gives what rebuilding from every download gives:
 // it comes last in the order, and no name of the repeated hour nearby waits for it to decide.
-bool mergesLast(const std::vector<KeptRow>& rows, const Download& download) {
-    if (!download.momentMs || download.laterReadingMs) {
+bool mergesLast(const LoggerState& state, const Download& download, const std::string& name) {
+    const std::vector<KeptRow>& rows = state.rows;
+    if (!download.momentMs) {
+        // It dates nothing, so it decides no reading of the repeated hour.
+        return undatedMergesLast(state, download, name);
+    }
+    if (download.laterReadingMs) {
         return false;
     }
     for (const KeptRow& row : rows) {
@@ -65,7 +93,7 @@ Placed placeNew(const LoggerState& state, const Download& download, const std::s
     placed.counted = merge(placed.history, download);
     const bool placedAll = std::all_of(state.rows.begin(), state.rows.end(),
                                        [](const KeptRow& row) { return row.placed.has_value(); });
-    if (!placedAll || mergesLast(state.rows, download)) {
+    if (!placedAll || mergesLast(state, download, name)) {
         const MergeResult& merged = placed.counted;
         if (merged.refused()) {
             refuse(refusalReason(merged.refusal) + " (logger " + quoted(state.name) +
@@ -81,8 +109,8 @@ Placed placeNew(const LoggerState& state, const Download& download, const std::s
         placed.assumed = merged.assumed;
         return placed;
     }
-    std::vector<KeptDownload> downloads = state.kept(std::vector<bool>(state.rows.size(), true));
-    downloads.push_back({name, download});
+    KeptSet downloads = state.kept(std::vector<bool>(state.rows.size(), true));
+    downloads.addGiven({name, download});
     Derived derived = derive(downloads, state.name);
     placed.added = derived.states.back();
     derived.states.pop_back();
@@ -302,6 +330,19 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
         }
     }
     LoggerState state(store, id, logger);
+    if (state.rows.empty() && state.history.islands.empty() && !download.laterReadingMs) {
+        // A logger's first download makes its history alone: stored as it is made. (A name in
+        // the repeated hour is read by the rebuild, which says that no other download decided.)
+        storeAlone(store, id, download);
+        if (!download.records.empty()) {
+            refreshDayTotals(store.database, id, 0);
+        }
+        result.newRecords = result.records;
+        insertedDownload(store, id, file, download, {download.momentMs, download.kind, {}}, result,
+                         digest, records);
+        transaction.commit();
+        return result;
+    }
     Placed placed = placeNew(state, download, baseName(file.name));
     std::vector<RowState>& states = placed.states;
     const RowState& added = placed.added;

@@ -200,8 +200,45 @@ LoggerState::LoggerState(HistoryStore& store, std::int64_t logger, std::string l
     rows = rowsOfLogger(store.database, id);
 }
 
-std::vector<KeptDownload> LoggerState::kept(const std::vector<bool>& keep) const {
-    std::vector<KeptDownload> downloads;
+void KeptSet::addHeld(const LoggerHistory& history, KeptDownload bare, Placement placed,
+                      std::size_t count) {
+    bare.download.records.clear();
+    downloads.push_back(std::move(bare));
+    where_.push_back({&history, placed, count, {}});
+}
+
+void KeptSet::addGiven(KeptDownload download) {
+    Where where;
+    where.given = std::move(download.download.records);
+    download.download.records.clear();
+    downloads.push_back(std::move(download));
+    where_.push_back(std::move(where));
+}
+
+RecordSource KeptSet::source() const {
+    const auto count = [this](std::size_t i) {
+        const Where& where = where_[i];
+        if (where.history == nullptr) {
+            return where.given.size();
+        }
+        // As many as recordsAt gives.
+        const auto& islands = where.history->islands;
+        if (where.placed.island >= islands.size()) {
+            return std::size_t{0};
+        }
+        const std::size_t size = islands[where.placed.island].size();
+        return where.placed.first >= size ? 0 : std::min(where.count, size - where.placed.first);
+    };
+    const auto records = [this](std::size_t i) {
+        const Where& where = where_[i];
+        return where.history == nullptr ? where.given
+                                        : recordsAt(*where.history, where.placed, where.count);
+    };
+    return {count, records};
+}
+
+KeptSet LoggerState::kept(const std::vector<bool>& keep) const {
+    KeptSet downloads;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!keep[i]) {
             continue;
@@ -211,22 +248,21 @@ std::vector<KeptDownload> LoggerState::kept(const std::vector<bool>& keep) const
                    " was added by an earlier version, which did not keep its records; add" +
                    " its file again first");
         }
-        KeptDownload download{rows[i].name, rows[i].download()};
-        download.download.records = recordsAt(history, *rows[i].placed, rows[i].count);
-        downloads.push_back(std::move(download));
+        downloads.addHeld(history, {rows[i].name, rows[i].download()}, *rows[i].placed,
+                          rows[i].count);
     }
     return downloads;
 }
 
-Derived derive(const std::vector<KeptDownload>& downloads, const std::string& logger) {
-    Rebuilt rebuilt = rebuild(downloads);
+Derived derive(const KeptSet& downloads, const std::string& logger) {
+    Rebuilt rebuilt = rebuild(downloads.downloads, downloads.source());
     if (rebuilt.refusal != Refusal::None) {
-        refuse("with download " + downloads[rebuilt.refusedIndex].name + ", logger " +
+        refuse("with download " + downloads.downloads[rebuilt.refusedIndex].name + ", logger " +
                quoted(logger) + " would make no one history: " + refusalReason(rebuilt.refusal));
     }
     Derived derived;
     derived.history = std::move(rebuilt.history);
-    for (std::size_t i = 0; i < downloads.size(); ++i) {
+    for (std::size_t i = 0; i < downloads.downloads.size(); ++i) {
         derived.states.push_back(
             {rebuilt.readings[i].first, rebuilt.readings[i].second, rebuilt.results[i].placed});
     }

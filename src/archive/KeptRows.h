@@ -77,6 +77,28 @@ std::size_t recordCount(const LoggerHistory& history);
 [[noreturn]] void refuse(const std::string& message);
 std::string quoted(const std::string& name);
 
+// Downloads as rebuild takes them, their records left where they are (in a history, or kept
+// apart for a download given with them) and read one download at a time.
+class KeptSet {
+  public:
+    std::vector<KeptDownload> downloads;  // without their records
+
+    // A download whose `count` records lie at `placed` in `history` (which outlives the set).
+    void addHeld(const LoggerHistory& history, KeptDownload bare, Placement placed,
+                 std::size_t count);
+    void addGiven(KeptDownload download);
+    RecordSource source() const;
+
+  private:
+    struct Where {
+        const LoggerHistory* history = nullptr;
+        Placement placed;
+        std::size_t count = 0;
+        std::vector<Fields> given;
+    };
+    std::vector<Where> where_;
+};
+
 // A logger's kept downloads with the history they make now.
 struct LoggerState {
     std::int64_t id = 0;
@@ -86,9 +108,9 @@ struct LoggerState {
     std::vector<KeptRow> rows;
 
     LoggerState(HistoryStore& store, std::int64_t logger, std::string loggerName);
-    // The downloads (those `keep` says) as the merge takes them, their records read from the
+    // The downloads (those `keep` says) as the merge takes them, their records left in the
     // history. Refused for one an earlier version imported without keeping its records.
-    std::vector<KeptDownload> kept(const std::vector<bool>& keep) const;
+    KeptSet kept(const std::vector<bool>& keep) const;
 };
 
 // The history `downloads` make, and what became of each; refused when they make none.
@@ -97,7 +119,11 @@ struct Derived {
     std::vector<RowState> states;
     std::vector<MergeResult> results;
 };
-Derived derive(const std::vector<KeptDownload>& downloads, const std::string& logger);
+Derived derive(const KeptSet& downloads, const std::string& logger);
+
+// Stores the history `download` makes in a logger that holds nothing yet (no chunk, no download):
+// what merging it into the empty history and storing the rows gives, a chunk at a time.
+void storeAlone(HistoryStore& store, std::int64_t logger, const Download& download);
 
 // Writes a logger's derived history and the states of the downloads that made it (`rows`, in
 // the order derive was given them).

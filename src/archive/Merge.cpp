@@ -413,6 +413,21 @@ void commit(LoggerHistory& history, Combined& combined, MergeResult& result) {
 
 }  // namespace
 
+void aloneInPieces(const Download& download, std::size_t size,
+                   const std::function<void(const Island&)>& each) {
+    // One time line, one price: every session keeps the line it has, so retime changes nothing.
+    const TimeLine line(download);
+    Island piece;
+    piece.reserve(size);
+    for (std::size_t j = 0; j < download.records.size(); ++j) {
+        piece.push_back(incomingRecord(download, line, j));
+        if (piece.size() == size || j + 1 == download.records.size()) {
+            each(piece);
+            piece.clear();
+        }
+    }
+}
+
 MergeResult merge(LoggerHistory& history, const Download& download) {
     MergeResult result;
     if (download.records.empty()) {

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -129,6 +130,12 @@ struct MergeResult {
 // Merges `download` into `history`. A refused download leaves the history as it was.
 MergeResult merge(LoggerHistory& history, const Download& download);
 
+// The island `download` makes in a history that holds nothing else (what merge gives there, which
+// never refuses), handed to `each` `size` records at a time and never held whole: a logger's
+// first file may hold millions of records.
+void aloneInPieces(const Download& download, std::size_t size,
+                   const std::function<void(const Island&)>& each);
+
 // A placement as it lies after a merge that moved the islands.
 Placement movedPlacement(const Placement& placement, const std::vector<Placement>& moved);
 
@@ -183,6 +190,17 @@ struct Rebuilt {
     std::size_t refusedIndex = 0;
 };
 Rebuilt rebuild(const std::vector<KeptDownload>& downloads);
+
+// Where rebuild reads the records of download i of the set, when the set is given without them:
+// they are then held one download at a time, never all at once (ten years of daily downloads
+// hold 130 million records). `count(i)` is the size `records(i)` has.
+struct RecordSource {
+    std::function<std::size_t(std::size_t)> count;
+    std::function<std::vector<Fields>(std::size_t)> records;
+};
+// The same as rebuild(downloads) with each download's records those of `source`; the records
+// `downloads` hold are not read.
+Rebuilt rebuild(const std::vector<KeptDownload>& downloads, const RecordSource& source);
 
 // Two dated downloads of one logger taken less than the later one's length in minutes apart
 // must share records (its oldest record was taken before the earlier download): a download

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <tuple>
 
 #include "archive/Alignment.h"
@@ -70,27 +71,39 @@ bool agreesInTime(const Download& other, Download download, std::int64_t moment)
     return false;
 }
 
-}  // namespace
+// Download i of the set with its records.
+Download withRecords(const std::vector<KeptDownload>& downloads, const RecordSource& source,
+                     std::size_t i) {
+    Download download = downloads[i].download;
+    download.records = source.records(i);
+    return download;
+}
 
-void resolveReadings(std::vector<KeptDownload>& downloads) {
-    for (KeptDownload& kept : downloads) {
-        Download& d = kept.download;
+// resolveReadings, the records read from `source` for the downloads it compares only.
+void resolveReadings(std::vector<KeptDownload>& downloads, const RecordSource& source) {
+    for (std::size_t k = 0; k < downloads.size(); ++k) {
+        Download& d = downloads[k].download;
         if (!d.laterReadingMs || !d.momentMs) {
             continue;
         }
+        std::optional<Download> full;
         bool earlierAgrees = false;
         bool laterAgrees = false;
-        for (const KeptDownload& other : downloads) {
-            const Download& o = other.download;
-            if (&other == &kept || !o.momentMs || o.laterReadingMs) {
+        for (std::size_t i = 0; i < downloads.size(); ++i) {
+            const Download& o = downloads[i].download;
+            if (i == k || !o.momentMs || o.laterReadingMs) {
                 continue;
             }
-            const auto reach = static_cast<std::int64_t>(o.records.size() + d.records.size() + 120);
+            const auto reach = static_cast<std::int64_t>(source.count(i) + source.count(k) + 120);
             if (std::llabs(*o.momentMs - *d.momentMs) > reach * kMinuteMs) {
                 continue;
             }
-            earlierAgrees = earlierAgrees || agreesInTime(o, d, *d.momentMs);
-            laterAgrees = laterAgrees || agreesInTime(o, d, *d.laterReadingMs);
+            if (!full) {
+                full = withRecords(downloads, source, k);
+            }
+            const Download other = withRecords(downloads, source, i);
+            earlierAgrees = earlierAgrees || agreesInTime(other, *full, *d.momentMs);
+            laterAgrees = laterAgrees || agreesInTime(other, *full, *d.laterReadingMs);
         }
         if (laterAgrees && !earlierAgrees) {
             d.momentMs = d.laterReadingMs;
@@ -102,17 +115,54 @@ void resolveReadings(std::vector<KeptDownload>& downloads) {
     }
 }
 
+// mergeOrder, the records read from `source` only where the content decides: for the downloads
+// without a moment, or whose moment another one has too.
+std::vector<std::size_t> mergeOrder(const std::vector<KeptDownload>& downloads,
+                                    const RecordSource& source) {
+    std::map<std::int64_t, std::size_t> sharing;
+    for (const KeptDownload& kept : downloads) {
+        ++sharing[kept.download.momentMs.value_or(kNoMoment)];
+    }
+    std::vector<OrderKey<std::uint64_t>> keys;
+    for (std::size_t i = 0; i < downloads.size(); ++i) {
+        const std::int64_t moment = downloads[i].download.momentMs.value_or(kNoMoment);
+        std::uint64_t content = 0;
+        if (sharing[moment] > 1) {
+            const std::vector<Fields> records = source.records(i);
+            content = contentHash(records.size(), [&](std::size_t j) { return records[j]; });
+        }
+        keys.push_back({moment, content, &downloads[i].name, i});
+    }
+    return indicesInOrder(std::move(keys));
+}
+
+RecordSource heldRecords(const std::vector<KeptDownload>& downloads) {
+    return {[&downloads](std::size_t i) { return downloads[i].download.records.size(); },
+            [&downloads](std::size_t i) { return downloads[i].download.records; }};
+}
+
+}  // namespace
+
+void resolveReadings(std::vector<KeptDownload>& downloads) {
+    const std::vector<KeptDownload> held = downloads;
+    resolveReadings(downloads, heldRecords(held));
+}
+
 Rebuilt rebuild(const std::vector<KeptDownload>& downloads) {
+    return rebuild(downloads, heldRecords(downloads));
+}
+
+Rebuilt rebuild(const std::vector<KeptDownload>& downloads, const RecordSource& source) {
     std::vector<KeptDownload> resolved = downloads;
-    resolveReadings(resolved);
+    resolveReadings(resolved, source);
     Rebuilt rebuilt;
     rebuilt.results.resize(downloads.size());
     for (const KeptDownload& kept : resolved) {
         rebuilt.readings.emplace_back(kept.download.momentMs, kept.download.kind);
     }
     std::vector<std::size_t> merged;
-    for (const std::size_t index : mergeOrder(resolved)) {
-        MergeResult result = merge(rebuilt.history, resolved[index].download);
+    for (const std::size_t index : mergeOrder(resolved, source)) {
+        MergeResult result = merge(rebuilt.history, withRecords(resolved, source, index));
         if (result.refused()) {
             rebuilt.refusal = result.refusal;
             rebuilt.refusedIndex = index;

@@ -34,6 +34,29 @@ QString chunkColumns() {
         " first_ms, last_ms, body");
 }
 
+ChunkRow chunkRowOf(const HistoryRecord* records, std::size_t count, std::int64_t island,
+                    std::int64_t firstSession) {
+    ChunkRow row;
+    row.island = island;
+    row.firstSession = firstSession;
+    row.lastSession = firstSession;
+    row.count = count;
+    for (std::size_t r = 0; r < count; ++r) {
+        if (r > 0 && records[r].fields.startsSession()) {
+            ++row.lastSession;
+        }
+        if (records[r].dated) {
+            ++row.dated;
+            if (!row.firstMs) {
+                row.firstMs = records[r].timeMs;
+            }
+            row.lastMs = records[r].timeMs;
+        }
+    }
+    row.packed = packChunk(records, count);
+    return row;
+}
+
 std::int64_t readChunkRow(const Statement& query, ChunkRow& row) {
     const std::int64_t seq = wholeNumber(query.value(0));
     row.island = wholeNumber(query.value(1));

@@ -30,6 +30,11 @@ struct ChunkRow {
     bool operator==(const ChunkRow&) const = default;
 };
 
+// The row of `count` records of island `island` (its index in the history), the first of them in
+// session `firstSession`: its columns and packed body.
+ChunkRow chunkRowOf(const HistoryRecord* records, std::size_t count, std::int64_t island,
+                    std::int64_t firstSession);
+
 // The columns readChunkRow takes, in its order, for a SELECT.
 QString chunkColumns();
 

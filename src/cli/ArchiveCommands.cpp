@@ -97,11 +97,12 @@ std::vector<std::size_t> batchOrder(const QStringList& files) {
 
 // The file as the archive takes it. The command line names files natively, so only what follows
 // the last '/' is the file's name; a backslash in it is a character of the name (shown as "?"),
-// never a folder's end, so "a\Tessaran 07Jun04 09-05-03.txt" is no download name.
-archive::DataFileContent contentOf(const QString& path, const LoadedFile& loaded) {
+// never a folder's end, so "a\Tessaran 07Jun04 09-05-03.txt" is no download name. The data line
+// is moved, never copied: a file of hundreds of megabytes is held once.
+archive::DataFileContent contentOf(const QString& path, LoadedFile&& loaded) {
     std::string name = fileNameOf(path).toStdString();
     std::replace(name.begin(), name.end(), '\\', '?');
-    return {name, loaded.price, loaded.dataLine};
+    return {name, loaded.price, std::move(loaded.dataLine)};
 }
 
 // A text field of the CSV: control characters shown as "?", a leading = + - or @ kept from a
@@ -385,9 +386,9 @@ int runArchiveAdd(const Command& command, Streams& streams) {
         ++tried;
         const std::string shown = oneLine(file.toStdString());
         try {
-            const LoadedFile loaded = loadDataFile(file);
-            streams.out << importLine(shown, archive->import(logger, contentOf(file, loaded),
-                                                             command.loggerNamed))
+            streams.out << importLine(shown,
+                                      archive->import(logger, contentOf(file, loadDataFile(file)),
+                                                      command.loggerNamed))
                         << '\n';
             ++kept;
         } catch (const Failure& failure) {
@@ -661,9 +662,9 @@ int runArchiveChange(const Command& command, Streams& streams) {
 std::string addDownloadToArchive(const Command& command, const QString& dataFile,
                                  std::int64_t momentMs) {
     try {
-        const LoadedFile loaded = loadDataFile(dataFile);
+        LoadedFile loaded = loadDataFile(dataFile);
         archive::Archive archive(archiveLocation(command));
-        archive::DataFileContent content = contentOf(dataFile, loaded);
+        archive::DataFileContent content = contentOf(dataFile, std::move(loaded));
         content.recordedMomentMs = momentMs;
         const auto result = archive.import(loggerOf(command), content, command.loggerNamed);
         return "Archive " + archive.description().toStdString() + ": " +

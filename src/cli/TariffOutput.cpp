@@ -53,7 +53,7 @@ std::string tariffTable(const tariff::TariffCost& cost, const SummaryLabels& lab
         rows.push_back(std::move(row));
     }
     if (cost.undatedMinutes > 0) {
-        std::vector<std::string> row{"Undated, " + std::to_string(cost.undatedMinutes) +
+        std::vector<std::string> row{"Undated, " + tariff::countText(cost.undatedMinutes) +
                                      " min at the logger's price"};
         row.resize(1 + 2 * bands.size(), kNone);
         for (const long long amount : {cost.undatedCost[0], cost.undatedCost[1], 0LL,

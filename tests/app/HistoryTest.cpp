@@ -1,12 +1,17 @@
 #include <QTest>
+#include <sstream>
 
 #include "app/AppFixture.h"
+#include "archive/Archive.h"
+#include "cli/Run.h"
 #include "datafile/ClockTime.h"
 #include "display/Plot.h"
+#include "energy/Energy.h"
 #include "history/HistoryWindow.h"
 #include "report/DayByDayReport.h"
 #include "support/ArchivedWeeks.h"
 #include "support/TimeZone.h"
+#include "tariff/TariffChooser.h"
 
 namespace tessaran::testing {
 namespace {
@@ -129,6 +134,148 @@ TEST_F(History, ADayTheNewestFileLostTheTimeOfReadsItsClockTimeAtTheCursors) {
     QTest::mouseClick(w.Replot, Qt::LeftButton);
     EXPECT_EQ(w.Label5->text(), "Loaded Disk File");
     EXPECT_EQ(w.state().LoadedData, newest.dataLine);
+}
+
+// Three downloads at two prices. The first, at 9.00p, holds two hours of 30 September; the
+// second, also at 9.00p, those, an hour more that no download dates (the logger restarted
+// after it) and an hour from 01:00 on 1 October; the third, at 13.50p, all of that and two
+// hours more.
+class HistoryAtTwoPrices : public History {
+  protected:
+    void SetUp() override {
+        History::SetUp();
+        const auto load = [](int k, bool start) {
+            return datafile::recordText(
+                {start, 240 + k % 5, 300 + k * 37 % 200, 100 + k * 11 % 100});
+        };
+        std::string first, undated, restarted, more;
+        for (int k = 0; k < 120; ++k) {
+            first += load(k, k == 0);
+            // 250 V, 4.00 A and 4.01 A by turns, 2.00 A: 1001 Wh and 500 Wh in the hour.
+            undated += k < 60 ? datafile::recordText({0, 250, 400 + k % 2, 200}) : "";
+            restarted += k < 60 ? load(200 + k, k == 0) : "";
+            more += load(260 + k, false);
+        }
+        archive::Archive archive(work.pathOf("TessaranArchive.sqlite"));
+        archive.import("Logger 1", {"Tessaran 01Oct26 00-00-00.txt", 900, first});
+        archive.import("Logger 1",
+                       {"Tessaran 01Oct26 02-00-00.txt", 900, first + undated + restarted});
+        archive.import("Logger 1",
+                       {"Tessaran 01Oct26 04-00-00.txt", 1350, first + undated + restarted + more});
+        work.write("flat.json", R"({"name": "Flat", "periods": [{"from": "2026-01-01",
+            "standing_charge_per_day": 6000,
+            "rates": [{"name": "any", "from": "00:00", "to": "00:00", "per_kwh": 1000}]}]})");
+    }
+    // tessaran archive ARGUMENTS, run as the command line runs it.
+    std::string archiveCommand(const QStringList& arguments) {
+        const cli::Parsed parsed =
+            cli::parseCommandLine(QStringList{"archive"} + arguments +
+                                  QStringList{"--archive", work.pathOf("TessaranArchive.sqlite")});
+        std::ostringstream out;
+        std::ostringstream err;
+        cli::Streams streams{out, err};
+        EXPECT_EQ(cli::runCommand(std::get<cli::Command>(parsed), streams), 0) << err.str();
+        return out.str();
+    }
+    // The line of `text` that starts with `start`.
+    static std::string lineOf(const std::string& text, const std::string& start) {
+        const std::size_t at = text.find("\n" + start);
+        return at == std::string::npos ? std::string()
+                                       : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    }
+};
+
+// The same records show the same cost in the history window's table, archive summary's text
+// and JSON and the main window's readouts, each record at its own download's price.
+TEST_F(HistoryAtTwoPrices, EveryViewCostsTheSameRecordsAtTheirOwnPrices) {
+    Tessaran& w = *window;
+    w.show();
+    history::HistoryWindow& h = openHistory();
+    const QString location = work.pathOf("TessaranArchive.sqlite");
+    // "£1.23:45" in a cell, the caption's "1.23:45" and the JSON's 12345 are one amount.
+    const auto amount = [](const std::string& money) {
+        std::string digits;
+        for (const char c : money) {
+            digits += std::isdigit(static_cast<unsigned char>(c)) ? std::string(1, c) : "";
+        }
+        return std::stoll(digits);
+    };
+    for (const QDate day : {QDate(2026, 9, 30), QDate(2026, 10, 1)}) {
+        const std::string iso = day.toString(Qt::ISODate).toStdString();
+        SCOPED_TRACE(iso);
+        const QTreeWidgetItem* row = h.dayItem(day);
+        ASSERT_NE(row, nullptr);
+        const std::array<std::string, 2> kWh{toCp1252(row->text(2)), toCp1252(row->text(4))};
+        const std::array<std::string, 2> cost{toCp1252(row->text(3)), toCp1252(row->text(5))};
+
+        w.showStretch({location, "Logger 1", day, day});
+        const std::array<std::string, 2> shown{toCp1252(w.CostChan1->text()),
+                                               toCp1252(w.CostChan2->text())};
+        const std::string summary =
+            archiveCommand({"summary", "--from", QString::fromStdString(iso), "--to",
+                            QString::fromStdString(iso)});
+        const std::string json =
+            archiveCommand({"summary", "--json", "--from", QString::fromStdString(iso), "--to",
+                            QString::fromStdString(iso)});
+        const std::string dayRow = lineOf(summary, iso);
+        for (std::size_t c = 0; c < 2; ++c) {
+            EXPECT_EQ(amount(shown[c].substr(shown[c].find('='))), amount(cost[c]));
+            EXPECT_EQ(shown[c].substr(0, shown[c].find("kWh")), energy::EnergyText(amount(kWh[c])));
+            EXPECT_NE(dayRow.find(kWh[c] + " kWh  " + cli::utf8(cost[c])), std::string::npos)
+                << dayRow;
+            const std::string field =
+                "\"cost_c" + std::to_string(c + 1) + "\": " + std::to_string(amount(cost[c]));
+            EXPECT_NE(json.find(field), std::string::npos) << field << "\n" << json;
+        }
+    }
+
+    // The whole stretch: the main window and archive summary at each record's own price, and the
+    // price line giving both.
+    w.showStretch({location, "Logger 1", QDate(2026, 9, 30), QDate(2026, 10, 1)});
+    const std::string both = archiveCommand({"summary", "--from", "2026-09-30"});
+    EXPECT_EQ(toCp1252(w.UnitCost->text()),
+              "Per kWh \xA3"
+              "0.09:00 to \xA3"
+              "0.13:50");
+    EXPECT_EQ(lineOf(both, "Price"),
+              "Price       \u00A3"
+              "0.09:00 to \u00A3"
+              "0.13:50 per kWh, each record at the price of "
+              "its download");
+    const std::string channels = both.substr(both.find("\nChannel"));
+    for (std::size_t c = 0; c < 2; ++c) {
+        const std::string shown = toCp1252((c == 0 ? w.CostChan1 : w.CostChan2)->text());
+        const std::string row = lineOf(channels, "      " + std::to_string(c + 1) + "  ");
+        EXPECT_NE(row.find(cli::utf8(shown.substr(shown.find('=') + 2))), std::string::npos)
+            << shown << " beside " << row;
+    }
+
+    // Under a tariff each day costs the same in the window and on the command line; the hour
+    // without clock time at its own 9.00p: 1001 Wh is 900, 500 Wh 450 (at the newest 13.50p
+    // they would be 1351 and 675).
+    h.TariffButton->choose(work.pathOf("flat.json"));
+    const std::string priced = archiveCommand({"summary", "--tariff", "flat.json"});
+    const std::string pricedJson = archiveCommand({"summary", "--json", "--tariff", "flat.json"});
+    const auto column = static_cast<int>(history::columnTitles().size());
+    for (const QDate day : {QDate(2026, 9, 30), QDate(2026, 10, 1)}) {
+        const std::string iso = day.toString(Qt::ISODate).toStdString();
+        const std::string underFlat = toCp1252(h.dayItem(day)->text(column));
+        const std::string row = lineOf(priced.substr(priced.find("Tariff  Flat")), iso);
+        EXPECT_TRUE(row.ends_with(cli::utf8(underFlat))) << row << " beside " << underFlat;
+        const std::size_t at = pricedJson.find("{\"day\": \"" + iso + "\", \"cost_c1\"");
+        ASSERT_NE(at, std::string::npos) << pricedJson;
+        long long c1 = 0, c2 = 0, standing = 0;
+        ASSERT_EQ(std::sscanf(pricedJson.c_str() + at,
+                              "{\"day\": \"%*10s\", \"cost_c1\": %lld, \"cost_c2\": %lld, "
+                              "\"standing_charge\": %lld",
+                              &c1, &c2, &standing),
+                  3);
+        EXPECT_EQ(c1 + c2 + standing, amount(underFlat)) << iso;
+    }
+    EXPECT_NE(lineOf(priced, "Undated, 60 min at the logger's price")
+                  .find("\u00A30.09:00  \u00A30.04:50         \u00A30.00:00  \u00A30.13:50"),
+              std::string::npos)
+        << priced;
 }
 
 }  // namespace
