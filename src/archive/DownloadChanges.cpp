@@ -67,8 +67,8 @@ LoggerChange rederive(HistoryStore& store, LoggerState& logger, const std::vecto
                       const std::vector<KeptRow>& corrected = {}) {
     LoggerChange change;
     change.logger = logger.name;
-    change.recordsBefore = recordCount(logger.history);
-    change.datedBefore = datedCount(logger.history);
+    change.recordsBefore = logger.recordsHeld;
+    change.datedBefore = logger.datedHeld;
     std::vector<bool> keep;
     std::vector<const KeptRow*> order;
     for (KeptRow& row : logger.rows) {
@@ -84,6 +84,8 @@ LoggerChange rederive(HistoryStore& store, LoggerState& logger, const std::vecto
         }
     }
     KeptSet downloads = logger.kept(keep);
+    logger.history = {};  // the set holds what the rebuild reads of them
+    logger.fields = {};
     const std::size_t staying = order.size();
     for (const auto& [row, records] : arriving) {
         KeptDownload download{row->name, row->download()};
@@ -174,7 +176,7 @@ ChangeResult Archive::removeDownloads(const std::vector<std::string>& names,
     lockLoggers(store, loggerNames);
     rows = findNamed(store, names, logger);  // as they are now that no import runs on them
     for (const std::int64_t id : loggersOf(rows)) {
-        LoggerState state(store, id, loggerName(store.database, id));
+        LoggerState state(store, id, loggerName(store.database, id), LoggerState::Holding::Fields);
         result.loggers.push_back(rederive(store, state, rows, {}));
     }
     deleteDownloads(store.database, rows);
@@ -211,7 +213,7 @@ ChangeResult Archive::moveDownloads(const std::vector<std::string>& names, const
         if (id == *target) {
             continue;
         }
-        LoggerState state(store, id, loggerName(store.database, id));
+        LoggerState state(store, id, loggerName(store.database, id), LoggerState::Holding::Fields);
         for (const KeptRow& row : rows) {
             if (row.logger != id) {
                 continue;
@@ -222,12 +224,12 @@ ChangeResult Archive::moveDownloads(const std::vector<std::string>& names, const
                        " keep its records; add its file again under " +
                        quoted(to));
             }
-            arriving.emplace_back(&row, recordsAt(state.history, *row.placed, row.count));
+            arriving.emplace_back(&row, state.recordsOf(row));
             leaving.push_back(row);
         }
         result.loggers.push_back(rederive(store, state, rows, {}));
     }
-    LoggerState there(store, *target, to);
+    LoggerState there(store, *target, to, LoggerState::Holding::Fields);
     for (const auto& [row, records] : arriving) {
         for (const KeptRow& held : there.rows) {
             if (held.digest == row->digest) {

@@ -194,17 +194,109 @@ std::string quoted(const std::string& name) {
     return "\"" + name + "\"";
 }
 
-LoggerState::LoggerState(HistoryStore& store, std::int64_t logger, std::string loggerName)
-    : id(logger), name(std::move(loggerName)) {
-    history = store.loadHistory(id, stored);
+namespace {
+
+// Where `count` records from `placed` lie in islands of these sizes, as recordsAt takes them:
+// the first place and how many.
+std::pair<std::size_t, std::size_t> spanAt(const std::vector<std::vector<Fields>>& islands,
+                                           const Placement& placed, std::size_t count) {
+    if (placed.island >= islands.size()) {
+        return {0, 0};
+    }
+    const std::size_t size = islands[placed.island].size();
+    const std::size_t first = std::min(placed.first, size);
+    return {first, std::min(count, size - first)};
+}
+
+std::vector<Fields> fieldsAt(const std::vector<std::vector<Fields>>& islands,
+                             const Placement& placed, std::size_t count) {
+    const auto [first, length] = spanAt(islands, placed, count);
+    if (length == 0) {
+        return {};
+    }
+    const auto begin = islands[placed.island].begin() + static_cast<std::ptrdiff_t>(first);
+    return std::vector<Fields>(begin, begin + static_cast<std::ptrdiff_t>(length));
+}
+
+// The fields of a logger's records by island and the rows they are stored in, each row checked
+// against its body as loadHistory checks it; one chunk's records held at a time.
+std::vector<std::vector<Fields>> loadFields(HistoryStore& store, std::int64_t logger,
+                                            std::map<std::int64_t, ChunkRow>& rows,
+                                            std::size_t& dated) {
+    Statement query(store.database, QStringLiteral("SELECT %1 FROM chunks WHERE logger_id = ?"
+                                                   " ORDER BY seq")
+                                        .arg(chunkColumns()));
+    query.bind(static_cast<qlonglong>(logger));
+    query.run();
+    std::vector<std::vector<Fields>> islands;
+    std::optional<std::int64_t> island;
+    Island chunk;
+    while (query.next()) {
+        ChunkRow row;
+        const std::int64_t seq = readChunkRow(query, row);
+        if (island != row.island) {
+            islands.emplace_back();
+            island = row.island;
+        }
+        std::vector<Fields>& fields = islands.back();
+        row.first = fields.size();
+        chunk.clear();
+        readChunkBody(query, row, chunk);
+        for (const HistoryRecord& record : chunk) {
+            fields.push_back(record.fields);
+        }
+        dated += row.dated;
+        rows.emplace(seq, std::move(row));
+    }
+    return islands;
+}
+
+}  // namespace
+
+LoggerState::LoggerState(HistoryStore& store, std::int64_t logger, std::string loggerName,
+                         Holding held)
+    : id(logger), name(std::move(loggerName)), holding(held) {
+    if (holding == Holding::Fields) {
+        fields = loadFields(store, id, stored, datedHeld);
+        for (const std::vector<Fields>& island : fields) {
+            recordsHeld += island.size();
+        }
+    } else {
+        history = store.loadHistory(id, stored);
+        for (Island& island : history.islands) {
+            island.shrink_to_fit();  // grown a chunk at a time: held beside the history it makes
+        }
+        recordsHeld = recordCount(history);
+        datedHeld = datedCount(history);
+    }
     rows = rowsOfLogger(store.database, id);
 }
 
-void KeptSet::addHeld(const LoggerHistory& history, KeptDownload bare, Placement placed,
-                      std::size_t count) {
+std::vector<Fields> LoggerState::recordsOf(const KeptRow& row) const {
+    if (!row.placed) {
+        return {};
+    }
+    if (holding == Holding::Records) {
+        return recordsAt(history, *row.placed, row.count);
+    }
+    return fieldsAt(fields, *row.placed, row.count);
+}
+
+KeptSet::KeptSet(const LoggerHistory& history) {
+    islands_.reserve(history.islands.size());
+    for (const Island& island : history.islands) {
+        std::vector<Fields>& fields = islands_.emplace_back();
+        fields.reserve(island.size());
+        for (const HistoryRecord& record : island) {
+            fields.push_back(record.fields);
+        }
+    }
+}
+
+void KeptSet::addHeld(KeptDownload bare, Placement placed, std::size_t count) {
     bare.download.records.clear();
     downloads.push_back(std::move(bare));
-    where_.push_back({&history, placed, count, {}});
+    where_.push_back({true, placed, count, {}});
 }
 
 void KeptSet::addGiven(KeptDownload download) {
@@ -218,27 +310,17 @@ void KeptSet::addGiven(KeptDownload download) {
 RecordSource KeptSet::source() const {
     const auto count = [this](std::size_t i) {
         const Where& where = where_[i];
-        if (where.history == nullptr) {
-            return where.given.size();
-        }
-        // As many as recordsAt gives.
-        const auto& islands = where.history->islands;
-        if (where.placed.island >= islands.size()) {
-            return std::size_t{0};
-        }
-        const std::size_t size = islands[where.placed.island].size();
-        return where.placed.first >= size ? 0 : std::min(where.count, size - where.placed.first);
+        return where.held ? spanAt(islands_, where.placed, where.count).second : where.given.size();
     };
     const auto records = [this](std::size_t i) {
         const Where& where = where_[i];
-        return where.history == nullptr ? where.given
-                                        : recordsAt(*where.history, where.placed, where.count);
+        return where.held ? fieldsAt(islands_, where.placed, where.count) : where.given;
     };
     return {count, records};
 }
 
 KeptSet LoggerState::kept(const std::vector<bool>& keep) const {
-    KeptSet downloads;
+    KeptSet downloads = holding == Holding::Fields ? KeptSet(fields) : KeptSet(history);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!keep[i]) {
             continue;
@@ -248,8 +330,7 @@ KeptSet LoggerState::kept(const std::vector<bool>& keep) const {
                    " was added by an earlier version, which did not keep its records; add" +
                    " its file again first");
         }
-        downloads.addHeld(history, {rows[i].name, rows[i].download()}, *rows[i].placed,
-                          rows[i].count);
+        downloads.addHeld({rows[i].name, rows[i].download()}, *rows[i].placed, rows[i].count);
     }
     return downloads;
 }

@@ -77,40 +77,57 @@ std::size_t recordCount(const LoggerHistory& history);
 [[noreturn]] void refuse(const std::string& message);
 std::string quoted(const std::string& name);
 
-// Downloads as rebuild takes them, their records left where they are (in a history, or kept
-// apart for a download given with them) and read one download at a time.
+// Downloads as rebuild takes them, their records read one download at a time: from the fields
+// of a history's records (8 bytes a record, so the history itself can go), or kept apart for a
+// download given with them.
 class KeptSet {
   public:
+    KeptSet() = default;
+    // The downloads added with addHeld lie in this history, or in one of these fields by island.
+    explicit KeptSet(const LoggerHistory& history);
+    explicit KeptSet(std::vector<std::vector<Fields>> islands) : islands_(std::move(islands)) {}
+
     std::vector<KeptDownload> downloads;  // without their records
 
-    // A download whose `count` records lie at `placed` in `history` (which outlives the set).
-    void addHeld(const LoggerHistory& history, KeptDownload bare, Placement placed,
-                 std::size_t count);
+    // A download whose `count` records lie at `placed` in the history.
+    void addHeld(KeptDownload bare, Placement placed, std::size_t count);
     void addGiven(KeptDownload download);
     RecordSource source() const;
 
   private:
     struct Where {
-        const LoggerHistory* history = nullptr;
+        bool held = false;
         Placement placed;
         std::size_t count = 0;
         std::vector<Fields> given;
     };
+    std::vector<std::vector<Fields>> islands_;
     std::vector<Where> where_;
 };
 
 // A logger's kept downloads with the history they make now.
 struct LoggerState {
+    // What is held of the history: every record whole, or only the fields (what re-deriving
+    // reads of it, a sixth of the size).
+    enum class Holding { Records, Fields };
+
     std::int64_t id = 0;
     std::string name;
     std::map<std::int64_t, ChunkRow> stored;
-    LoggerHistory history;
+    Holding holding = Holding::Records;
+    LoggerHistory history;                    // Holding::Records
+    std::vector<std::vector<Fields>> fields;  // Holding::Fields: by island
+    std::size_t recordsHeld = 0;
+    std::size_t datedHeld = 0;
     std::vector<KeptRow> rows;
 
-    LoggerState(HistoryStore& store, std::int64_t logger, std::string loggerName);
+    LoggerState(HistoryStore& store, std::int64_t logger, std::string loggerName,
+                Holding holding = Holding::Records);
     // The downloads (those `keep` says) as the merge takes them, their records left in the
     // history. Refused for one an earlier version imported without keeping its records.
     KeptSet kept(const std::vector<bool>& keep) const;
+    // The records of a download as the history holds them (see recordsAt).
+    std::vector<Fields> recordsOf(const KeptRow& row) const;
 };
 
 // The history `downloads` make, and what became of each; refused when they make none.

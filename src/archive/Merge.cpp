@@ -55,22 +55,32 @@ void retime(Island& island) {
     }
 }
 
-// Whether the dated records of the island follow each other in time: a record k places after
-// another lies at least k - 1 minutes later (one minute apart in a session, more across a
-// switch-off).
-bool timesIncrease(const Island& island) {
-    std::optional<std::size_t> previous;
+// A dated record `gap` places before an island's first record.
+struct Lead {
+    std::int64_t timeMs = 0;
+    std::int64_t gap = 0;
+};
+
+// Whether the dated records of the island (after `lead`, where there is one) follow each other
+// in time: a record k places after another lies at least k - 1 minutes later (one minute apart
+// in a session, more across a switch-off).
+bool timesIncrease(const Island& island, const std::optional<Lead>& lead) {
+    std::optional<std::int64_t> previous;  // the place of the last dated record, and its time
+    std::int64_t previousMs = 0;
+    if (lead) {
+        previous = -lead->gap;
+        previousMs = lead->timeMs;
+    }
     for (std::size_t p = 0; p < island.size(); ++p) {
         if (!island[p].dated) {
             continue;
         }
-        if (previous) {
-            const auto gap = static_cast<std::int64_t>(p - *previous);
-            if (island[p].timeMs - island[*previous].timeMs <= (gap - 1) * kMinuteMs) {
-                return false;
-            }
+        const auto at = static_cast<std::int64_t>(p);
+        if (previous && island[p].timeMs - previousMs <= (at - *previous - 1) * kMinuteMs) {
+            return false;
         }
-        previous = p;
+        previous = at;
+        previousMs = island[p].timeMs;
     }
     return true;
 }
@@ -164,6 +174,9 @@ Combined combinedOf(const LoggerHistory& history,
         }
         combined.primary = aligned[0].first;
         combined.keep = from;
+        // At the size it will have once the download is added, so it is never grown by copying.
+        combined.tail.reserve(
+            std::max(island.size(), static_cast<std::size_t>(aligned[0].second.offset) + n) - from);
         combined.tail.assign(island.begin() + static_cast<std::ptrdiff_t>(from), island.end());
         combined.filled.assign(combined.tail.size(), true);
         combined.downloadAt = aligned[0].second.offset - static_cast<std::ptrdiff_t>(from);
@@ -214,13 +227,14 @@ Refusal checkCombined(const LoggerHistory& history, const Combined& combined) {
             }
         }
     }
-    Island joint;
+    // The tail after the last dated record kept before it, undated records in between keeping
+    // the gap (never copied: the tail may hold years of one session).
+    std::optional<Lead> lead;
     if (before) {
-        joint.push_back(history.islands[combined.primary][*before]);
-        joint.resize(combined.keep - *before);  // undated records in between keep the gap
+        lead = Lead{history.islands[combined.primary][*before].timeMs,
+                    static_cast<std::int64_t>(combined.keep - *before)};
     }
-    joint.insert(joint.end(), combined.tail.begin(), combined.tail.end());
-    if (!timesIncrease(joint)) {
+    if (!timesIncrease(combined.tail, lead)) {
         return Refusal::OutOfOrder;
     }
     std::vector<TimeRange> ranges;
@@ -384,8 +398,12 @@ void commit(LoggerHistory& history, Combined& combined, MergeResult& result) {
     for (std::size_t i = 0; i < history.islands.size(); ++i) {
         if (i == combined.primary) {
             Island& island = history.islands[i];
-            island.resize(combined.keep);
-            island.insert(island.end(), combined.tail.begin(), combined.tail.end());
+            if (combined.keep == 0) {
+                island = std::move(combined.tail);  // never both held at the tail's length
+            } else {
+                island.resize(combined.keep);
+                island.insert(island.end(), combined.tail.begin(), combined.tail.end());
+            }
             made = islands.size();
             islands.push_back(std::move(island));
         } else if (combined.shift[i] < 0) {
