@@ -23,6 +23,8 @@
 #include "BenchTiming.h"
 #include "app/MainWindow.h"
 #include "archive/Archive.h"
+#include "archive/ArchiveConnection.h"
+#include "archive/Sql.h"
 #include "history/HistoryWindow.h"
 #include "platform/testing/FixedClock.h"
 #include "platform/testing/RecordingViewer.h"
@@ -88,6 +90,28 @@ double peakMegabytes() {
         }
     }
     return 0;
+}
+
+// What an import that changed the last day adds for the day totals: bringing them up to date
+// from the last day's first record, in a transaction that is then rolled back.
+void timeRefresh(const QString& location, int runs) {
+    QSqlDatabase database = archive::openConnection(location);
+    {
+        archive::Transaction transaction(database);
+        archive::Statement count(database, QStringLiteral("SELECT SUM(record_count) FROM chunks"
+                                                          " WHERE logger_id = 1"));
+        count.run();
+        count.next();
+        const auto records = static_cast<std::size_t>(count.value(0).toLongLong());
+        const bench::Spread refresh = bench::timed(runs, [&] {
+            archive::refreshDayTotals(database, 1, records - std::min<std::size_t>(records, 1440));
+        });
+        std::printf(
+            "the day totals brought up to date over the last day: median %.1f ms (CPU %.1f "
+            "ms), slowest %.1f ms over %d runs\n",
+            refresh.median, refresh.cpuMedian, refresh.max, runs);
+    }
+    archive::closeConnection(database);
 }
 
 }  // namespace
@@ -156,5 +180,6 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     history.grab().save(QDir(folder).filePath("history.png"));
     window.grab().save(QDir(folder).filePath("stretch.png"));
+    timeRefresh(location, runs);
     return dialogs.shown.empty() ? 0 : 1;
 }

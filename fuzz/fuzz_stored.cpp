@@ -1,10 +1,12 @@
 // The archive as a file holds it, whoever wrote the file: the input fills the chunks and
 // downloads tables of one archive with arbitrary values in every column and arbitrary chunk
-// bodies (raw, or a packed form of arbitrary bytes compressed as the program compresses), then
+// bodies (raw, or a packed form of arbitrary bytes compressed as the program compresses), and
+// its day totals as the program makes them of those chunks or with arbitrary values, then
 // every query reads it and one download is imported. Each must end in one line of ArchiveError
 // or in a sound result: fields 0 to 9999, times the program can show, prices in range, session
-// numbers from 1, and the counts of the list equal to the records the queries give. libFuzzer's
-// time-out and memory limit bound what any input may take.
+// numbers from 1, the counts of the list equal to the records the queries give, and totals
+// that give the figures of the records. libFuzzer's time-out and memory limit bound what any
+// input may take.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +23,7 @@
 #include "archive/Chunk.h"
 #include "archive/Merge.h"
 #include "datafile/DataFile.h"
+#include "history/ArchiveFigures.h"
 
 namespace {
 
@@ -121,6 +124,36 @@ QVariantList columnsOf(const std::vector<archive::HistoryRecord>& records, std::
             lastMs};
 }
 
+// The day totals: none, those the program makes of the chunks, or rows of arbitrary values.
+void fillTotals(Input& in, QSqlDatabase& database) {
+    QSqlQuery(database).exec(QStringLiteral("DELETE FROM day_totals"));
+    const unsigned form = in.byte() % 4;
+    if (form == 1) {
+        return;
+    }
+    if (form != 3) {
+        try {
+            archive::refreshDayTotals(database, 1, 0);
+        } catch (const archive::ArchiveError&) {
+            // Damaged chunks: no totals, as after a failed import.
+        }
+        return;
+    }
+    const int rows = static_cast<int>(in.byte() % 4);
+    for (int r = 0; r < rows && in.more(); ++r) {
+        QSqlQuery insert(database);
+        insert.prepare(QStringLiteral(
+            "INSERT INTO day_totals (logger_id, first_record, record_count, day, block_first,"
+            " first_ms, price, starts_session, c1_hundredths, c2_hundredths, peak_c1, peak_c1_at,"
+            " peak_c2, peak_c2_at, low_volts, low_volts_at, high_volts, high_volts_at)"
+            " VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (int v = 0; v < 17; ++v) {
+            insert.addBindValue(in.value());
+        }
+        insert.exec();
+    }
+}
+
 void fill(Input& in) {
     QSqlDatabase database = archive::openConnection(location);
     {
@@ -171,6 +204,7 @@ void fill(Input& in) {
             insert.addBindValue(QStringLiteral("digest-%1").arg(d));
             insert.exec();
         }
+        fillTotals(in, database);
     }
     archive::closeConnection(database);
 }
@@ -185,6 +219,38 @@ void checkRecords(const std::vector<archive::ArchivedRecord>& records) {
                       std::to_string(r.timeMs.value_or(0)));
         fuzz::require(r.price >= 0 && r.price <= datafile::kPriceMax, "prices in range");
         fuzz::require(r.session >= 1, "session numbers from 1");
+    }
+}
+
+// Totals that pass their checks hold the records and give the figures the records give.
+void checkTotals(archive::Archive& archive, const archive::LoggerInfo& logger) {
+    const auto totals = archive.dayTotals(archive::kDefaultLoggerName);
+    if (!totals) {
+        return;
+    }
+    std::size_t records = 0;
+    for (const archive::DayPiece& piece : *totals) {
+        records += piece.count;
+    }
+    fuzz::require(records == logger.records, "the totals hold the records the list counts");
+    const auto stretch = archive.stretch(archive::kDefaultLoggerName, std::nullopt, std::nullopt);
+    const display::Summary kept = history::summarizeTotals(*totals);
+    const display::Summary made = history::summarizeStretch(stretch);
+    fuzz::require(kept.records == made.records && kept.sessions.size() == made.sessions.size() &&
+                      kept.days.size() == made.days.size(),
+                  "the totals give the stretch, its sessions and its days");
+    for (std::size_t c = 0; c < 2; ++c) {
+        fuzz::require(kept.whole.channels[c].wattHours == made.whole.channels[c].wattHours &&
+                          kept.whole.channels[c].cost == made.whole.channels[c].cost,
+                      "the totals give the energy and cost of the records");
+    }
+    for (std::size_t d = 0; d < kept.days.size(); ++d) {
+        fuzz::require(
+            kept.days[d].date == made.days[d].date && kept.days[d].count == made.days[d].count &&
+                kept.days[d].first == made.days[d].first &&
+                kept.days[d].channels[0].wattHours == made.days[d].channels[0].wattHours &&
+                kept.days[d].channels[1].cost == made.days[d].channels[1].cost,
+            "the totals give each day of the records");
     }
 }
 
@@ -210,6 +276,7 @@ void query(archive::Access access) {
         }
         fuzz::require(minutes == loggers.front().records - loggers.front().undated,
                       "the days hold the dated records");
+        checkTotals(archive, loggers.front());
     } catch (const archive::ArchiveError& error) {
         fuzz::require(std::string(error.what()).find('\n') == std::string::npos,
                       "a failure is one line", error.what());

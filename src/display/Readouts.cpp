@@ -24,10 +24,13 @@ std::string cursorAnnouncement(const CursorReadouts& readouts, int panel, std::s
 std::array<std::string, 2> costCaptions(const datafile::Records& records, std::size_t r0,
                                         std::size_t r1, const energy::PriceRuns& prices,
                                         std::string_view symbol) {
-    const energy::ChannelTotals sums = energy::ChannelSums(records, r0, r1);
-    const std::array<long long, 2> cost = energy::CostAtOwnPrices(records, r0, r1, prices);
-    return {energy::CostCaption(energy::EnergyFigure(sums.S1), cost[0], symbol),
-            energy::CostCaption(energy::EnergyFigure(sums.S2), cost[1], symbol)};
+    // One pass over the records: at one price this is the sum ChannelSums makes.
+    energy::OwnPriceCost period(prices);
+    period.add(records, r0, r1);
+    const std::array<long long, 2> wattHours = period.wattHours();
+    const std::array<long long, 2> cost = period.cost();
+    return {energy::CostCaption(wattHours[0], cost[0], symbol),
+            energy::CostCaption(wattHours[1], cost[1], symbol)};
 }
 
 std::string unitCostText(const energy::PriceRuns& prices, std::string_view symbol) {

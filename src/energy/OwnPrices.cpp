@@ -58,6 +58,8 @@ void OwnPriceCost::add(const datafile::Records& records, std::size_t r0, std::si
         const ChannelTotals sums = ChannelHundredths(records, first, last);
         open_.S1 += sums.S1;
         open_.S2 += sums.S2;
+        total_.S1 += sums.S1;
+        total_.S2 += sums.S2;
         first = last + 1;
         run = next;
     }
@@ -67,6 +69,10 @@ std::array<long long, 2> OwnPriceCost::cost() const {
     OwnPriceCost settled = *this;
     settled.settle();
     return settled.settled_;
+}
+
+std::array<long long, 2> OwnPriceCost::wattHours() const {
+    return {EnergyFigure(total_.S1 / 100.0), EnergyFigure(total_.S2 / 100.0)};
 }
 
 std::array<long long, 2> CostAtOwnPrices(const datafile::Records& records, std::size_t r0,

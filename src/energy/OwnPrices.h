@@ -48,13 +48,16 @@ class OwnPriceCost {
     void add(const datafile::Records& records, std::size_t r0, std::size_t r1);
     // Each channel's cost of everything added.
     std::array<long long, 2> cost() const;
+    // Each channel's energy of everything added, in whole watt-hours, cut once.
+    std::array<long long, 2> wattHours() const;
 
   private:
     void settle();
 
     PriceRuns prices_;  // a run for each change of price: a few
     std::array<long long, 2> settled_{};
-    ChannelTotals open_;  // hundredths of a watt-minute at openPrice_, not yet cut
+    ChannelTotals open_;   // hundredths of a watt-minute at openPrice_, not yet cut
+    ChannelTotals total_;  // hundredths of a watt-minute of everything added
     long long openPrice_ = 0;
     bool opened_ = false;
 };

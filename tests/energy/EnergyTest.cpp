@@ -127,6 +127,7 @@ TEST(Energy, RecordsAtTheirOwnPricesAreCutOnceForEachRunOfOnePrice) {
     twoPrices.add(records, 89, 89);
     twoPrices.add(records, 90, 90);
     EXPECT_EQ(twoPrices.cost()[0], 14 + 21);
+    EXPECT_EQ(twoPrices.wattHours(), (std::array<long long, 2>{33, 16}));
 }
 
 TEST(Money, SevenDigitsWithLeadingZerosCutAndLongerAmountsWhole) {

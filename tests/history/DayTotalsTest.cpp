@@ -130,6 +130,10 @@ TEST_F(DayTotals, GiveTheRecordsFiguresThroughRestartsUndatedStretchesAndClockCh
         ring.run(600);
         import(*archive, logger.name, ring.download(folder(), 10));
     }
+    // A file without a download name: a logger of undated records alone.
+    RingLogger loose(1, 5, QDateTime(QDate(2026, 7, 1), QTime(9, 0)));
+    import(*archive, "Loose", loose.download(folder(), 17, QStringLiteral("garage.txt")));
+    expectTotalsAreTheRecordsFigures(*archive, "Loose", {});
     expectTotalsAreTheRecordsFigures(*archive, "Shed",
                                      {{QDate(2026, 3, 26), QDate(2026, 3, 29)},
                                       {QDate(2026, 3, 29), QDate(2026, 3, 29)},
