@@ -49,6 +49,7 @@ class PieceMaker {
         if (at == 0 || volts > piece.highVolts.value) {
             piece.highVolts = {static_cast<int>(volts), at};
         }
+        seen_ = true;
         dated_ = record.dated;
         lastMs_ = record.timeMs;
         ++at_;
@@ -87,8 +88,8 @@ class PieceMaker {
             piece.date = date_;
             piece.firstMs = record.timeMs;
         } else {
-            if (!piece_ || dated_) {
-                undatedFrom_ = at_;
+            if (!seen_ || dated_) {
+                undatedFrom_ = at_;  // an undated run begins
             }
             piece.blockFirst = at_ - (at_ - undatedFrom_) % kBlockRecords;
         }
@@ -105,6 +106,7 @@ class PieceMaker {
     std::size_t at_;
     std::optional<DayPiece> piece_;
     std::vector<DayPiece> pieces_;
+    bool seen_ = false;   // a record before this one
     bool dated_ = false;  // of the last record
     std::int64_t lastMs_ = 0;
     QDate date_;

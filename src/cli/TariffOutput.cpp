@@ -7,6 +7,7 @@
 #include "cli/Run.h"
 #include "cli/SummaryOutput.h"
 #include "energy/Energy.h"
+#include "tariff/Comparison.h"
 
 namespace tessaran::cli {
 
@@ -105,30 +106,17 @@ std::vector<tariff::TariffCost> costsUnder(const std::vector<tariff::Tariff>& ta
                                            const datafile::ClockTime& clock,
                                            const energy::PriceRuns& prices,
                                            const std::optional<tariff::Tariff>& channel2) {
-    std::vector<tariff::TariffCost> costs;
-    const std::optional<tariff::TariffCost> second =
-        channel2 ? std::optional(tariff::costUnder(*channel2, records, clock, prices))
-                 : std::nullopt;
-    for (const tariff::Tariff& tariff : tariffs) {
-        tariff::TariffCost cost = tariff::costUnder(tariff, records, clock, prices);
-        costs.push_back(second ? tariff::withChannel2(std::move(cost), *second) : cost);
-    }
-    return costs;
+    return tariff::costsUnder(tariffs, records, clock, prices, channel2);
 }
 
 std::string tariffsText(const SummaryLabels& labels,
                         const std::vector<tariff::TariffCost>& tariffs) {
     std::string text;
-    std::vector<tariff::PricedTotal> totals;
     for (const tariff::TariffCost& cost : tariffs) {
         text += '\n' + tariffTable(cost, labels);
-        totals.push_back({cost.name, cost.total(), cost.unpricedMinutes});
     }
-    if (totals.size() >= 2) {
-        text +=
-            '\n' +
-            tariff::comparisonText(totals, labels.currency, tariff::coverageOf(tariffs.front())) +
-            '\n';
+    if (tariffs.size() >= 2) {
+        text += '\n' + tariff::comparisonOf(tariffs, labels.currency) + '\n';
     }
     return text;
 }

@@ -4,6 +4,7 @@
 
 #include "history/HistoryStretch.h"
 #include "platform/Text.h"
+#include "tariff/Comparison.h"
 
 namespace tessaran::history {
 
@@ -15,18 +16,14 @@ std::string fromUtf8(const std::string& text) {
 
 }  // namespace
 
-HistoryTariff::HistoryTariff(const tariff::Tariff& tariff, const archive::Stretch& history)
-    : name_(fromUtf8(tariff.name)) {
-    const long long price = history.records.empty() ? 0 : history.records.back().price;
-    const tariff::TariffCost cost =
-        tariff::costUnder(tariff, history.fieldRecords(), history.clock(), price);
+HistoryTariff::HistoryTariff(const tariff::TariffCost& cost)
+    : name_(fromUtf8(cost.name)), utf8Name_(cost.name) {
     for (const std::string& band : tariff::bandNames(cost)) {
         bands_.push_back(fromUtf8(band));
     }
     for (const tariff::DayCost& day : cost.days) {
         days_.emplace(day.date, day);
     }
-    undatedMinutes_ = cost.undatedMinutes;
 }
 
 std::optional<long long> HistoryTariff::dayCost(const QDate& date) const {
@@ -40,6 +37,15 @@ long long HistoryTariff::monthCost(const MonthRow& month) const {
         total += dayCost(day.date).value_or(0);
     }
     return total;
+}
+
+std::size_t HistoryTariff::unpricedMinutes(const std::vector<DayRow>& days) const {
+    std::size_t minutes = 0;
+    for (const DayRow& day : days) {
+        const auto cost = days_.find(day.date);
+        minutes += cost == days_.end() ? 0 : cost->second.unpricedMinutes;
+    }
+    return minutes;
 }
 
 std::vector<std::vector<double>> HistoryTariff::barBands(const Chart& chart,
@@ -64,17 +70,38 @@ std::vector<std::vector<double>> HistoryTariff::barBands(const Chart& chart,
     return bars;
 }
 
-std::string HistoryTariff::comparison(const std::vector<DayRow>& days,
-                                      const std::string& symbol) const {
-    long long underTariff = 0;
-    long long atLoggersPrice = 0;
-    for (const DayRow& day : days) {
-        underTariff += dayCost(day.date).value_or(0);
-        atLoggersPrice += day.cost[0] + day.cost[1];
+HistoryTariffs::HistoryTariffs(const std::vector<tariff::Tariff>& tariffs,
+                               const std::optional<tariff::Tariff>& channel2,
+                               const archive::Stretch& history) {
+    for (const tariff::TariffCost& cost : tariff::costsUnder(
+             tariffs, history.fieldRecords(), history.clock(), recordPrices(history), channel2)) {
+        tariffs_.emplace_back(cost);
+        undatedMinutes_ = cost.undatedMinutes;
     }
-    std::string text = tariff::comparisonText(
-        {{name_, underTariff}, {"the logger's price", atLoggersPrice}}, symbol, {days.size(), 0});
-    if (!days.empty() && undatedMinutes_ > 0) {
+}
+
+std::string HistoryTariffs::comparison(const std::vector<DayRow>& days,
+                                       const std::string& symbol) const {
+    std::vector<tariff::PricedTotal> totals;
+    for (const HistoryTariff& tariff : tariffs_) {
+        long long total = 0;
+        for (const DayRow& day : days) {
+            total += tariff.dayCost(day.date).value_or(0);
+        }
+        totals.push_back({tariff.utf8Name(), total, tariff.unpricedMinutes(days)});
+    }
+    if (totals.size() == 1) {
+        long long atLoggersPrice = 0;
+        for (const DayRow& day : days) {
+            atLoggersPrice += day.cost[0] + day.cost[1];
+        }
+        totals.push_back({"the logger's price", atLoggersPrice, 0});
+    }
+    std::string text =
+        fromUtf8(tariff::comparisonText(totals, toQString(symbol).toStdString(), {days.size(), 0}));
+    const bool besideUndated =
+        std::any_of(days.begin(), days.end(), [](const DayRow& day) { return day.undatedBeside; });
+    if (besideUndated && undatedMinutes_ > 0) {
         // The window's rows are calendar days; the command line's summary counts these too.
         text += ". The " + tariff::countText(undatedMinutes_) +
                 " minutes without clock time are in no day, so not here";

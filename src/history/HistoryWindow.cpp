@@ -16,7 +16,9 @@
 #include "archive/ArchiveAddress.h"
 #include "energy/Energy.h"
 #include "history/ArchiveFigures.h"
+#include "history/ColumnWidths.h"
 #include "history/DownloadsView.h"
+#include "history/HistoryTariffView.h"
 #include "history/ImportFiles.h"
 #include "platform/InputGate.h"
 #include "platform/OffThread.h"
@@ -282,11 +284,11 @@ void HistoryWindow::readArchive() {
             history = std::move(overview.stretch);
         }
         underTariff_.reset();
-        if (TariffButton->tariff()) {
+        if (!TariffButton->chosen().empty()) {
             if (!history) {
                 history = archive.stretch(logger_, std::nullopt, std::nullopt);
             }
-            underTariff_.emplace(*TariffButton->tariff(), *history);
+            underTariff_.emplace(TariffButton->tariffs(), TariffButton->channel2Tariff(), *history);
         }
     } catch (const std::exception& error) {
         failed(error);
@@ -328,21 +330,18 @@ void HistoryWindow::showDays() {
         for (const DayRow& day : month.days) {
             monthItem->addChild(rowItem(dayCells(day, symbol), day.date, day.date));
         }
-        showTariffCosts(monthItem, month, symbol);
         items << monthItem;
     }
     const auto tariffColumn = static_cast<int>(columnTitles().size());
-    Days->setColumnCount(tariffColumn + (underTariff_ ? 1 : 0));
-    if (underTariff_) {
-        Days->headerItem()->setText(tariffColumn, toQString("Under " + underTariff_->name()));
-    }
+    Days->setColumnCount(tariffColumn);
     Days->addTopLevelItems(items);
+    if (underTariff_) {
+        showTariffColumns(*Days, tariffColumn, *underTariff_, months_, symbol);
+    }
     if (!items.isEmpty()) {
         items.front()->setExpanded(true);  // the newest month open, the others folded
     }
-    for (int c = 0; c < Days->columnCount(); ++c) {
-        Days->resizeColumnToContents(c);
-    }
+    fitColumnsToEveryRow(*Days);
     std::size_t days = 0;
     for (const MonthRow& month : months_) {
         days += month.days.size();
@@ -372,51 +371,6 @@ std::vector<DayRow> HistoryWindow::selectedDays() const {
     return days;
 }
 
-void HistoryWindow::showTariffCosts(QTreeWidgetItem* monthItem, const MonthRow& month,
-                                    const std::string& symbol) const {
-    if (!underTariff_) {
-        return;
-    }
-    const auto column = static_cast<int>(columnTitles().size());
-    const auto money = [&](long long amount) {
-        return toQString(symbol + energy::MoneyText(amount));
-    };
-    monthItem->setText(column, money(underTariff_->monthCost(month)));
-    monthItem->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-    for (int d = 0; d < monthItem->childCount() && d < static_cast<int>(month.days.size()); ++d) {
-        const std::optional<long long> cost =
-            underTariff_->dayCost(month.days[static_cast<std::size_t>(d)].date);
-        monthItem->child(d)->setText(column, cost ? money(*cost) : QStringLiteral("-"));
-        monthItem->child(d)->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-    }
-}
-
-// Under a tariff the bars stack the energy of both channels by band.
-QAbstractBarSeries* HistoryWindow::tariffBars(const history::Chart& bars,
-                                              const std::vector<DayRow>& days,
-                                              double& highest) const {
-    const std::vector<std::vector<double>> kWh = underTariff_->barBands(bars, days);
-    auto* series = new QStackedBarSeries;
-    for (std::size_t b = 0; b < underTariff_->bands().size(); ++b) {
-        auto* set = new QBarSet(toQString(underTariff_->bands()[b]));
-        const QColor colour = tariff::bandColour(b);
-        set->setColor(colour);
-        set->setBorderColor(colour.darker(130));
-        for (const std::vector<double>& bar : kWh) {
-            set->append(bar[b]);
-        }
-        series->append(set);
-    }
-    for (const std::vector<double>& bar : kWh) {
-        double stack = 0.0;
-        for (const double v : bar) {
-            stack += v;
-        }
-        highest = std::max(highest, stack);
-    }
-    return series;
-}
-
 void HistoryWindow::showChart() {
     const std::vector<DayRow> shownDays = selectedDays();
     const history::Chart bars = chartOf(shownDays);
@@ -427,9 +381,8 @@ void HistoryWindow::showChart() {
     double highest = 0.0;
     QAbstractBarSeries* series = nullptr;
     if (underTariff_) {
-        series = tariffBars(bars, shownDays, highest);
-        chart->setTitle(chart->title() + QStringLiteral(" of both channels, by band of ") +
-                        toQString(underTariff_->name()));
+        series = tariffBars(*underTariff_, bars, shownDays, highest);
+        chart->setTitle(chart->title() + QStringLiteral(" of both channels, by band"));
     } else {
         auto* channels = new QBarSeries;
         channels->append(channelBars(bars, 0, kChannel1Colour));
@@ -449,7 +402,9 @@ void HistoryWindow::showChart() {
             highest = std::max({highest, bar.wattHours[0] / 1000.0, bar.wattHours[1] / 1000.0});
         }
     }
-    QBarCategoryAxis* axis = tariff::dayAxis(labels);
+    QAbstractAxis* axis = tariff::dayAxis(
+        labels, underTariff_ ? tariff::barsPerDay(underTariff_->tariffs().size()) : 1,
+        Chart->width());
     chart->addAxis(axis, Qt::AlignBottom);
     series->attachAxis(axis);
     auto* energy = new QValueAxis;
@@ -458,7 +413,7 @@ void HistoryWindow::showChart() {
     series->attachAxis(energy);
     tariff::setEnergyRange(energy, highest);
     if (underTariff_) {
-        tariff::fitBandLegend(chart, series, underTariff_->bands().size());
+        tariff::fitBandLegend(chart, series, bandCount(*underTariff_));
     }
     QChart* old = Chart->chart();
     Chart->setChart(chart);

@@ -73,8 +73,8 @@ class HistoryWindow : public QWidget {
     QComboBox* Logger;
     QPushButton* Rename;
     QPushButton* Downloads;               // "Downloads…": the logger's kept downloads, to correct
-    tariff::TariffChooser* TariffButton;  // "Tariff…": the days' costs under a tariff too
-    QLabel* Comparison;                   // under a tariff: it against the logger's price
+    tariff::TariffChooser* TariffButton;  // "Tariff…": the days' costs under tariffs too
+    QLabel* Comparison;                   // under tariffs: their comparison
     QHBoxLayout* Tools;  // the logger's row; the choosers of further views go at its end
     QTreeWidget* Days;
     QChartView* Chart;
@@ -100,12 +100,6 @@ class HistoryWindow : public QWidget {
     void showLoggers(const std::vector<std::string>& names);
     void showDays();
     void showChart();
-    // Under a tariff: the costs of a month and its days in the column after the others, and
-    // the chart's bars stacked by band (their highest stack in `highest`).
-    void showTariffCosts(QTreeWidgetItem* monthItem, const MonthRow& month,
-                         const std::string& symbol) const;
-    QAbstractBarSeries* tariffBars(const history::Chart& bars, const std::vector<DayRow>& days,
-                                   double& highest) const;
     // The days of the selection (of a month, all its days), oldest first; all without one.
     std::vector<DayRow> selectedDays() const;
     void showStretch(const QDate& from, const QDate& to);
@@ -119,7 +113,7 @@ class HistoryWindow : public QWidget {
     std::string logger_;  // the logger shown, UTF-8
     std::vector<MonthRow> months_;
     QString readStamp_;  // the archive's files as the last refresh found them
-    std::optional<HistoryTariff> underTariff_;   // the days under the tariff chosen, if any
+    std::optional<HistoryTariffs> underTariff_;  // the days under the tariffs chosen, if any
     voltage::VoltageWindow* voltage_ = nullptr;  // made at the first "Voltage…"
     DownloadsView* downloads_ = nullptr;         // made at the first "Downloads…"
 };

@@ -25,6 +25,7 @@
 #include "report/ReportChart.h"
 #include "report/ReportDocument.h"
 #include "report/TariffReport.h"
+#include "tariff/ChartAxes.h"
 #include "voltage/VoltageWindow.h"
 
 namespace tessaran::report {
@@ -127,15 +128,31 @@ void DayByDayReport::refresh(const ReportInput& input, const QString& dataFile) 
     }
 }
 
+namespace {
+
+TariffFile fileOf(const tariff::ChosenTariff& chosen) {
+    return {chosen.tariff, toCp1252(QFileInfo(chosen.file).fileName())};
+}
+
+TariffChoice choiceOf(const tariff::TariffChooser& chooser) {
+    TariffChoice choice;
+    for (const tariff::ChosenTariff& chosen : chooser.chosen()) {
+        choice.tariffs.push_back(fileOf(chosen));
+    }
+    if (chooser.channel2()) {
+        choice.channel2 = fileOf(*chooser.channel2());
+    }
+    return choice;
+}
+
+}  // namespace
+
 void DayByDayReport::rebuild() {
     if (!refreshed_) {
         return;
     }
     report_ = buildReport(input_);
-    if (TariffButton->tariff()) {
-        addTariff(report_, input_, *TariffButton->tariff(),
-                  toCp1252(QFileInfo(TariffButton->file()).fileName()));
-    }
+    addTariffs(report_, input_, choiceOf(*TariffButton));
     fitChart(report_);
     showHeader();
     showChart();
@@ -154,16 +171,20 @@ void DayByDayReport::showHeader() {
 
 void DayByDayReport::showChart() {
     QChart* previous = Chart->chart();
-    QChart* chart = makeChart(report_);
+    QChart* chart = makeChart(report_, Chart->width());
     Chart->setChart(chart);
     delete previous;
     hoveredDay_ = -1;
     for (QAbstractSeries* series : chart->series()) {
         connect(static_cast<QAbstractBarSeries*>(series), &QAbstractBarSeries::hovered, Chart,
                 [this](bool entered, int index, QBarSet*) {
-                    hoveredDay_ = entered ? index : -1;
+                    // Under several tariffs a day has a bar for each.
+                    hoveredDay_ = !entered ? -1
+                                  : report_.tariff
+                                      ? tariff::dayOfBar(index, report_.tariff->tariffs.size())
+                                      : index;
                     if (entered) {
-                        QToolTip::showText(QCursor::pos(), barToolTip(index), Chart);
+                        QToolTip::showText(QCursor::pos(), barToolTip(hoveredDay_), Chart);
                     } else {
                         QToolTip::hideText();
                     }
@@ -218,14 +239,20 @@ void fillTable(QTableWidget* table, const DayReport& report) {
 
 void DayByDayReport::showTable() {
     fillTable(Table, report_);
+    const int frame = 4 + Table->verticalScrollBar()->sizeHint().width();
+    // A column a band while they fit the window's width; tariffs of more bands (half-hours)
+    // give each band a row under its day, so that the table never scrolls sideways.
     fillTable(TariffTable, tariffTable(report_));
-    const bool wasHidden = TariffTable->isHidden();
+    bandRows_ = report_.tariff && TariffTable->horizontalHeader()->length() + frame >
+                                      std::max(Tables->width(), Table->width());
+    if (bandRows_) {
+        fillTable(TariffTable, tariffTable(report_, true));
+    }
     TariffTable->setVisible(report_.tariff.has_value());
-    if (wasHidden && report_.tariff) {
+    if (report_.tariff) {
         // A splitter gives a child shown again no room of its own: the tariff's table goes
         // beside the day table where both fit whole, else below it, so that neither scrolls
         // sideways (a laptop's 1366 pixels hold the day table alone).
-        const int frame = 4 + Table->verticalScrollBar()->sizeHint().width();
         const int dayWidth = Table->horizontalHeader()->length() + frame;
         const int tariffWidth = TariffTable->horizontalHeader()->length() + frame;
         const bool beside = dayWidth + Tables->handleWidth() + tariffWidth <= Tables->width();

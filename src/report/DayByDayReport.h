@@ -44,13 +44,15 @@ class DayByDayReport : public QWidget {
     QLabel* Header;
     QChartView* Chart;
     QTableWidget* Table;
-    QTableWidget* TariffTable;  // shown under a tariff: its bands and costs by day
+    QTableWidget* TariffTable;  // shown under tariffs: their bands and costs by day
     QSplitter* Tables;          // the day table, and the tariff's beside it
     QPushButton* SavePdf;
     QPushButton* Print;
     QPushButton* CopyTable;
     QPushButton* Voltage;                 // "Voltage…": the supply voltage of the same records
-    tariff::TariffChooser* TariffButton;  // "Tariff…": the report under a tariff, or none
+    tariff::TariffChooser* TariffButton;  // "Tariff…": the report under tariffs, or none
+    // Whether the tariffs' table gives each band a row (too many bands for a column each).
+    bool bandRows() const { return bandRows_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +80,7 @@ class DayByDayReport : public QWidget {
     datafile::ClockTime shownClock_;
     bool refreshed_ = false;
     bool placed_ = false;
+    bool bandRows_ = false;
     int hoveredDay_ = -1;                        // the day whose bars the pointer is on, or -1
     voltage::VoltageWindow* voltage_ = nullptr;  // made at the first "Voltage…"
 };

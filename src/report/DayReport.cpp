@@ -252,9 +252,17 @@ void finishGroup(Group& group, display::BarSpan span, const DayReport& report) {
                " kWh, " + moneyText(bar.cost[c], report.symbol);
     }
     if (report.tariff) {
-        for (std::size_t b = 0; b < report.tariff->bands.size() && b < bar.bandKWh.size(); ++b) {
-            const auto wattHours = static_cast<long long>(bar.bandKWh[b] * 1000.0 + 0.5);
-            tip += "\n" + report.tariff->bands[b] + ": " + energy::EnergyText(wattHours) + " kWh";
+        const std::vector<PricedTariff>& tariffs = report.tariff->tariffs;
+        for (std::size_t t = 0; t < tariffs.size() && t < bar.tariffKWh.size(); ++t) {
+            if (tariffs.size() > 1) {
+                tip += "\n" + tariffs[t].name + ":";
+            }
+            for (std::size_t b = 0; b < tariffs[t].bands.size() && b < bar.tariffKWh[t].size();
+                 ++b) {
+                const auto wattHours = static_cast<long long>(bar.tariffKWh[t][b] * 1000.0 + 0.5);
+                tip += std::string(tariffs.size() > 1 ? "\n  " : "\n") + tariffs[t].bands[b] +
+                       ": " + energy::EnergyText(wattHours) + " kWh";
+            }
         }
     }
     bar.toolTip = tip;
@@ -284,10 +292,15 @@ std::vector<ChartDay> barsOf(const DayReport& report, display::BarSpan span) {
             bar.wattHours[c] += day.wattHours[c];
             bar.cost[c] += day.cost[c];
         }
-        bar.bandKWh.resize(std::max(bar.bandKWh.size(), day.bandKWh.size()), 0.0);
-        for (std::size_t b = 0; b < day.bandKWh.size(); ++b) {
-            bar.bandKWh[b] += day.bandKWh[b];
+        bar.tariffKWh.resize(std::max(bar.tariffKWh.size(), day.tariffKWh.size()));
+        for (std::size_t t = 0; t < day.tariffKWh.size(); ++t) {
+            std::vector<double>& bands = bar.tariffKWh[t];
+            bands.resize(std::max(bands.size(), day.tariffKWh[t].size()), 0.0);
+            for (std::size_t b = 0; b < day.tariffKWh[t].size(); ++b) {
+                bands[b] += day.tariffKWh[t][b];
+            }
         }
+        bar.undatedKWh += day.undatedKWh;
         bar.partial = bar.partial || day.partial;
         if (day.date) {
             if (std::find(group.dates.begin(), group.dates.end(), *day.date) == group.dates.end()) {

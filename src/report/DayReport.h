@@ -45,19 +45,35 @@ struct ChartDay {
     std::optional<QDate> date;  // its (first) day, where the records have clock time
     std::array<long long, 2> wattHours{};
     std::array<long long, 2> cost{};  // hundredths of the minor unit
-    // With a tariff: both channels' kWh in each of DayReport::tariff's bands, then those of no
-    // clock time (which no band prices).
-    std::vector<double> bandKWh;
+    // With tariffs: for each of DayReport::tariff's tariffs, both channels' kWh in each of its
+    // bands; and the kWh of no clock time, which no band prices.
+    std::vector<std::vector<double>> tariffKWh;
+    double undatedKWh = 0.0;
 };
 
-// The report under a tariff: the chart stacks each day's energy by band, and a table of its
-// own gives each day's kWh in each band and its cost beside the cost at the logger's price.
-struct TariffLines {
-    std::string name;
+// The report under tariffs: the chart stacks each day's energy by band, a bar a tariff, and a
+// table of their own gives each day's kWh in each band and its cost under each beside the cost
+// at the logger's price.
+struct PricedTariff {
+    std::string name;                // channel 2's own tariff named beside, as the costs are
     std::vector<std::string> bands;  // every band of the days, as they first come
-    std::string comparison;          // with the logger's price
+};
+
+struct TariffLines {
+    std::vector<PricedTariff> tariffs;
+    std::string comparison;  // of the tariffs, or of the one with the logger's price
+    // A row a day, as the report's, then the total: the bands' kWh of each tariff, the cost
+    // at the logger's price and under each tariff.
     std::vector<std::string> columns;
-    std::vector<std::vector<std::string>> rows;  // a row a day, as the report's, then the total
+    std::vector<std::vector<std::string>> rows;
+    // The same with the bands as rows, for tariffs of more bands than a row can hold: each
+    // day's row of its kWh and costs, then a row for each band; last the bands of the whole
+    // record and the total.
+    std::vector<std::string> bandColumns;
+    std::vector<std::vector<std::string>> bandRows;
+
+    // "Day and night", "Flat and Economy 7", "A, B and C".
+    std::string names() const;
 };
 
 struct DayReport {

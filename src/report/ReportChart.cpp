@@ -10,7 +10,6 @@
 
 #include "platform/Text.h"
 #include "tariff/ChartAxes.h"
-#include "tariff/TariffChooser.h"
 
 namespace tessaran::report {
 
@@ -39,48 +38,38 @@ double highestKWh(const DayReport& report) {
     return highest;
 }
 
-// The chart under a tariff: each day's energy of both channels, stacked by band.
-QAbstractBarSeries* bandSeries(const DayReport& report) {
-    auto* series = new QStackedBarSeries;
-    const TariffLines& tariff = *report.tariff;
-    const std::size_t sets = tariff.bands.size() + 1;
-    for (std::size_t b = 0; b < sets; ++b) {
-        const bool undated = b == tariff.bands.size();
-        auto* bars = new QBarSet(undated ? QStringLiteral("No clock time (logger's price)")
-                                         : toQString(tariff.bands[b]));
-        const QColor colour = undated ? tariff::kNoBandColour : tariff::bandColour(b);
-        bars->setColor(colour);
-        bars->setBorderColor(colour.darker(130));
-        double sum = 0.0;
-        for (const ChartDay& day : report.chart) {
-            const double kWh = b < day.bandKWh.size() ? day.bandKWh[b] : 0.0;
-            bars->append(kWh);
-            sum += kWh;
+// The chart under tariffs: each day's energy of both channels stacked by band, a bar a tariff.
+QAbstractBarSeries* bandSeries(const DayReport& report, double& highest) {
+    const std::vector<PricedTariff>& priced = report.tariff->tariffs;
+    std::vector<tariff::TariffBars> tariffs(priced.size());
+    std::vector<double> undated;
+    for (std::size_t t = 0; t < priced.size(); ++t) {
+        tariffs[t].name = toQString(priced[t].name);
+        for (const std::string& band : priced[t].bands) {
+            tariffs[t].bands << toQString(band);
         }
-        if (undated && sum == 0.0) {
-            delete bars;
-            continue;
-        }
-        series->append(bars);
     }
-    return series;
+    for (const ChartDay& day : report.chart) {
+        for (std::size_t t = 0; t < priced.size(); ++t) {
+            tariffs[t].kWh.push_back(t < day.tariffKWh.size() ? day.tariffKWh[t]
+                                                              : std::vector<double>{});
+        }
+        undated.push_back(day.undatedKWh);
+    }
+    return tariff::tariffSeries(tariffs, undated, highest);
 }
 
-double highestStack(const DayReport& report) {
-    double highest = 0.0;
-    for (const ChartDay& day : report.chart) {
-        double stack = 0.0;
-        for (const double kWh : day.bandKWh) {
-            stack += kWh;
-        }
-        highest = std::max(highest, stack);
+std::size_t bandCount(const TariffLines& tariff) {
+    std::size_t bands = 0;
+    for (const PricedTariff& priced : tariff.tariffs) {
+        bands += priced.bands.size();
     }
-    return highest;
+    return bands;
 }
 
 }  // namespace
 
-QChart* makeChart(const DayReport& report) {
+QChart* makeChart(const DayReport& report, int width) {
     auto* chart = new QChart;
     const QString per =
         QStringLiteral("Energy per ") + QString::fromLatin1(display::spanName(report.chartSpan));
@@ -89,14 +78,15 @@ QChart* makeChart(const DayReport& report) {
                              : QStringLiteral(" (pale bars: the record covers them only in part)");
     chart->setTitle(report.tariff
                         ? per + QStringLiteral(" of both channels, by band of ") +
-                              toQString(report.tariff->name)
+                              toQString(report.tariff->names())
                         : per + QStringLiteral(" at ") + toQString(report.priceText) + pale);
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
 
     QAbstractBarSeries* series = nullptr;
+    double highest = 0.0;
     if (report.tariff) {
-        series = bandSeries(report);
+        series = bandSeries(report, highest);
     } else {
         auto* channels = new QBarSeries;
         channels->append(channelBars(report, 0, kChannel1Colour));
@@ -113,7 +103,8 @@ QChart* makeChart(const DayReport& report) {
     for (const ChartDay& day : report.chart) {
         labels << toQString(day.label);
     }
-    QBarCategoryAxis* days = tariff::dayAxis(labels);
+    QAbstractAxis* days = tariff::dayAxis(
+        labels, report.tariff ? tariff::barsPerDay(report.tariff->tariffs.size()) : 1, width);
     switch (report.chartSpan) {
         case display::BarSpan::Day:
             days->setTitleText(report.allDated ? QStringLiteral("Date") : QStringLiteral("Day"));
@@ -132,9 +123,9 @@ QChart* makeChart(const DayReport& report) {
     energy->setTitleText(QStringLiteral("kWh"));
     chart->addAxis(energy, Qt::AlignLeft);
     series->attachAxis(energy);
-    tariff::setEnergyRange(energy, report.tariff ? highestStack(report) : highestKWh(report));
+    tariff::setEnergyRange(energy, report.tariff ? highest : highestKWh(report));
     if (report.tariff) {
-        tariff::fitBandLegend(chart, series, report.tariff->bands.size());
+        tariff::fitBandLegend(chart, series, bandCount(*report.tariff));
     }
     return chart;
 }

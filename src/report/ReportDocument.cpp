@@ -36,8 +36,9 @@ PageTable columnsOf(const PageTable& table, std::size_t first, std::size_t last)
 
 // A table too wide for the page at the least size goes on in parts, one under the other, each
 // with the day column and as many further columns as fit.
-void dayTable(PageWriter& page, const DayReport& report) {
-    const PageTable whole{report.columns, report.rows, report.totalRow()};
+void dayTable(PageWriter& page, const DayReport& report, bool boldTotal = true) {
+    const PageTable whole{report.columns, report.rows,
+                          boldTotal ? std::optional(report.totalRow()) : std::nullopt};
     if (page.fits(whole, kSmallestTablePoints)) {
         page.table(whole, kTablePoints, kSmallestTablePoints);
         return;
@@ -69,15 +70,23 @@ bool paintReport(QPagedPaintDevice& device, const DayReport& report) {
         page.text(toQString(line.label + ": " + line.value), pageFont(kHeaderPoints));
     }
     page.gap(page.width() / 100);
-    page.picture(makeChart(report), QSizeF(1000, 520));
+    const QSizeF chart(1000, 520);
+    page.picture(makeChart(report, static_cast<int>(chart.width())), chart);
     page.gap(page.width() / 100);
     dayTable(page, report);
     if (report.tariff) {
         page.gap(page.width() / 50);
-        page.text(QStringLiteral("Under ") + toQString(report.tariff->name),
+        page.text(QStringLiteral("Under ") + toQString(report.tariff->names()),
                   pageFont(kHeaderPoints, true));
         page.gap(page.width() / 200);
-        dayTable(page, tariffTable(report));
+        // A column a band while they fit the page; more bands go down the page, the days
+        // across in parts.
+        const DayReport table = tariffTable(report);
+        if (page.fits({table.columns, table.rows, table.totalRow()}, kSmallestTablePoints)) {
+            dayTable(page, table);
+        } else {
+            dayTable(page, transposed(table), false);
+        }
     }
     return painter.end();
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "platform/RunTimeError.h"
 #include "platform/Text.h"
@@ -23,34 +24,74 @@ TariffChooser::TariffChooser(Dialogs& dialogs, DocumentDialogs& documents,
       dialogs_(dialogs),
       documents_(documents),
       startFolder_(std::move(startFolder)) {
-    setToolTip(QStringLiteral(
-        "Prices the days under a tariff file and compares it with the logger's price"));
+    setToolTip(
+        QStringLiteral("Prices the days under tariff files and compares them with each other, "
+                       "or one with the logger's price"));
     Menu = new QMenu(this);
+    Channel2Menu = new QMenu(QString::fromLatin1(kChannel2Menu), this);
     setMenu(Menu);
     connect(Menu, &QMenu::aboutToShow, this, [this] { fillMenu(); });
+    connect(Channel2Menu, &QMenu::aboutToShow, this, [this] { fillChannel2Menu(); });
     fillMenu();
+}
+
+std::vector<Tariff> TariffChooser::tariffs() const {
+    std::vector<Tariff> tariffs;
+    for (const ChosenTariff& chosen : chosen_) {
+        tariffs.push_back(chosen.tariff);
+    }
+    return tariffs;
+}
+
+std::optional<Tariff> TariffChooser::channel2Tariff() const {
+    return channel2_ ? std::optional(channel2_->tariff) : std::nullopt;
 }
 
 void TariffChooser::fillMenu() {
     Menu->clear();
     for (const QString& path : rememberedTariffs()) {
-        QAction* action = Menu->addAction(path, this, [this, path] { choose(path); });
+        QAction* action = Menu->addAction(path, this, [this, path] { toggle(path); });
         action->setCheckable(true);
-        action->setChecked(path == file_);
+        action->setChecked(std::any_of(chosen_.begin(), chosen_.end(),
+                                       [&](const ChosenTariff& c) { return c.file == path; }));
     }
     if (!Menu->isEmpty()) {
         Menu->addSeparator();
     }
-    Menu->addAction(QStringLiteral("Open a tariff file") + ellipsis(), this,
-                    [this] { openFile(); });
+    Menu->addAction(QStringLiteral("Open tariff files") + ellipsis(), this,
+                    [this] { openFiles(); });
+    // Channel 2's own meter is priced beside a tariff of the whole supply, as on the command
+    // line.
+    Menu->addMenu(Channel2Menu)->setEnabled(!chosen_.empty());
+    fillChannel2Menu();
+    Menu->addSeparator();
     QAction* none =
         Menu->addAction(QString::fromLatin1(kLoggersPriceOnly), this, [this] { chooseNone(); });
     none->setCheckable(true);
-    none->setChecked(file_.isEmpty());
+    none->setChecked(chosen_.empty());
 }
 
-void TariffChooser::openFile() {
-    QString last = file_;
+void TariffChooser::fillChannel2Menu() {
+    Channel2Menu->clear();
+    for (const QString& path : rememberedTariffs()) {
+        QAction* action =
+            Channel2Menu->addAction(path, this, [this, path] { chooseChannel2(path); });
+        action->setCheckable(true);
+        action->setChecked(channel2_ && channel2_->file == path);
+    }
+    if (!Channel2Menu->isEmpty()) {
+        Channel2Menu->addSeparator();
+    }
+    Channel2Menu->addAction(QStringLiteral("Open a tariff file") + ellipsis(), this,
+                            [this] { openChannel2File(); });
+    QAction* same = Channel2Menu->addAction(QString::fromLatin1(kChannel2AsChannel1), this,
+                                            [this] { channel2AsChannel1(); });
+    same->setCheckable(true);
+    same->setChecked(!channel2_);
+}
+
+QStringList TariffChooser::askForFiles() {
+    QString last = chosen_.empty() ? QString() : chosen_.back().file;
     if (last.isEmpty()) {
         const QStringList remembered = rememberedTariffs();
         last = remembered.isEmpty() ? QString() : remembered.front();
@@ -62,35 +103,100 @@ void TariffChooser::openFile() {
     if (folder.isEmpty()) {
         folder = QDir::currentPath();
     }
-    const QStringList paths =
-        documents_.openFileNames(this, QStringLiteral("Tariff file"), folder,
-                                 QStringLiteral("Tariff files (*.json);;All files (*)"));
-    if (!paths.isEmpty()) {
-        choose(paths.front());  // one tariff at a time
+    return documents_.openFileNames(this, QStringLiteral("Tariff file"), folder,
+                                    QStringLiteral("Tariff files (*.json);;All files (*)"));
+}
+
+void TariffChooser::openFiles() {
+    bool added = false;
+    for (const QString& path : askForFiles()) {
+        added = addOne(path) || added;
+    }
+    if (added) {
+        emit changed();
     }
 }
 
-void TariffChooser::choose(const QString& path) {
+void TariffChooser::openChannel2File() {
+    const QStringList paths = askForFiles();
+    if (!paths.isEmpty()) {
+        chooseChannel2(paths.front());  // one meter, one tariff
+    }
+}
+
+std::optional<ChosenTariff> TariffChooser::read(const QString& path) {
+    std::optional<ChosenTariff> chosen;
     try {
-        tariff_ = readTariffFile(path);
+        chosen = ChosenTariff{path, readTariffFile(path)};
     } catch (const Refusal& refusal) {
         dialogs_.beep();
         dialogs_.messageBox(toCp1252(QString::fromStdString(refusal.what())), box::Exclamation);
-        return;
+        return std::nullopt;
     }
-    file_ = path;
     try {
         rememberTariff(path);
     } catch (const RunTimeError& error) {
         dialogs_.messageBox("The list of tariff files could not be saved: " + error.description(),
                             box::Exclamation);
     }
+    return chosen;
+}
+
+bool TariffChooser::addOne(const QString& path) {
+    if (std::any_of(chosen_.begin(), chosen_.end(),
+                    [&](const ChosenTariff& c) { return c.file == path; })) {
+        return false;
+    }
+    std::optional<ChosenTariff> chosen = read(path);
+    if (!chosen) {
+        return false;
+    }
+    chosen_.push_back(std::move(*chosen));
+    return true;
+}
+
+void TariffChooser::add(const QString& path) {
+    if (addOne(path)) {
+        emit changed();
+    }
+}
+
+void TariffChooser::toggle(const QString& path) {
+    const auto found = std::find_if(chosen_.begin(), chosen_.end(),
+                                    [&](const ChosenTariff& c) { return c.file == path; });
+    if (found == chosen_.end()) {
+        add(path);
+        return;
+    }
+    chosen_.erase(found);
+    if (chosen_.empty()) {
+        channel2_.reset();
+    }
     emit changed();
 }
 
+void TariffChooser::chooseChannel2(const QString& path) {
+    if (chosen_.empty()) {
+        return;
+    }
+    std::optional<ChosenTariff> chosen = read(path);
+    if (!chosen) {
+        return;
+    }
+    channel2_ = std::move(chosen);
+    emit changed();
+}
+
+void TariffChooser::channel2AsChannel1() {
+    if (channel2_) {
+        channel2_.reset();
+        emit changed();
+    }
+}
+
 void TariffChooser::chooseNone() {
-    tariff_.reset();
-    file_.clear();
+    chosen_.clear();
+    channel2_.reset();
     emit changed();
 }
 

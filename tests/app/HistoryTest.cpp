@@ -253,7 +253,7 @@ TEST_F(HistoryAtTwoPrices, EveryViewCostsTheSameRecordsAtTheirOwnPrices) {
     // Under a tariff each day costs the same in the window and on the command line; the hour
     // without clock time at its own 9.00p: 1001 Wh is 900, 500 Wh 450 (at the newest 13.50p
     // they would be 1351 and 675).
-    h.TariffButton->choose(work.pathOf("flat.json"));
+    h.TariffButton->add(work.pathOf("flat.json"));
     const std::string priced = archiveCommand({"summary", "--tariff", "flat.json"});
     const std::string pricedJson = archiveCommand({"summary", "--json", "--tariff", "flat.json"});
     const auto column = static_cast<int>(history::columnTitles().size());

@@ -123,16 +123,25 @@ TEST_F(DayTotals, GiveTheRecordsFiguresThroughRestartsUndatedStretchesAndClockCh
         for (const RingDownload& d : twiceDaily(ring, folder(), 8, {1, 4, 5}, {2, 6})) {
             import(*archive, logger.name, d);
         }
-        // Three days without a download, then a restart: three days of undated records, in
-        // blocks, between dated ones.
-        ring.run(3 * 1440);
+        // Three days without a download, a restart inside them and one at their end: three
+        // days of undated records, in blocks counted from their first, between dated ones.
+        ring.run(1500);
+        ring.switchOff(30);
+        ring.run(2 * 1440);
         ring.switchOff(30);
         ring.run(600);
         import(*archive, logger.name, ring.download(folder(), 10));
     }
-    // A file without a download name: a logger of undated records alone.
+    // Files without a download name: a logger of undated records alone, a restart and a
+    // change of price inside its blocks of 1440.
     RingLogger loose(1, 5, QDateTime(QDate(2026, 7, 1), QTime(9, 0)));
+    loose.run(2000);
+    loose.switchOff(30);
+    loose.run(1000);
     import(*archive, "Loose", loose.download(folder(), 17, QStringLiteral("garage.txt")));
+    loose.setPrice(900);
+    loose.run(500);
+    import(*archive, "Loose", loose.download(folder(), 17, QStringLiteral("garage 2.txt")));
     expectTotalsAreTheRecordsFigures(*archive, "Loose", {});
     expectTotalsAreTheRecordsFigures(*archive, "Shed",
                                      {{QDate(2026, 3, 26), QDate(2026, 3, 29)},

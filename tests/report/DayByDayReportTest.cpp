@@ -145,7 +145,7 @@ TEST_F(DayByDay, EveryColumnShowsAtItsDefaultSizeOnALaptopScreen) {
     const std::string longLine = testing::steadyLine(36855);
     const testing::ReportCase input = testing::reportInput(testing::kDownloadPath, longLine);
     window.refresh(input, folder.filePath("Tessaran data.txt"));  // records that stay
-    window.TariffButton->choose(tariff.fileName());
+    window.TariffButton->add(tariff.fileName());
     window.resize(size.width(), 700);
     window.grab();
     for (const QTableWidget* table : {window.Table, window.TariffTable}) {

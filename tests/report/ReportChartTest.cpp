@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QValueAxis>
 #include <cmath>
 #include <memory>
@@ -61,10 +63,11 @@ TEST(ReportChart, ABarForEachRowOfTheTableWithARestartInsideADay) {
         SCOPED_TRACE(underTariff);
         DayReport report = buildReport(input);
         if (underTariff) {
-            addTariff(report, input, tariff::parseTariff(kDayAndNight), "dn.json");
+            addTariffs(report, input,
+                       {{{tariff::parseTariff(kDayAndNight), "dn.json"}}, std::nullopt});
         }
         fitChart(report);
-        const std::unique_ptr<QChart> chart(makeChart(report));
+        const std::unique_ptr<QChart> chart(makeChart(report, 1000));
         auto* days = static_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).at(0));
         EXPECT_EQ(days->categories(), (QStringList{"30 Oct", "Day 2", "31 Oct"}));
         const std::vector<std::string> labels{"2026-10-30 (partial)", "Day 2 (partial)",
@@ -99,21 +102,34 @@ TEST(ReportChart, ABarForEachRowOfTheTableWithARestartInsideADay) {
     }
 }
 
-// Forty days of bars label every second one, each bar keeping its own category; the energy
+// Forty days of bars label every nth one, each label with the room of its days; the energy
 // axis ends on a tick above the highest bar, so its top has a label.
 TEST(ReportChart, ALongChartLabelsEveryNthBarAndItsAxisEndsOnATick) {
     const std::string line = testing::steadyLine(40 * 1440);
     const testing::ReportCase input = testing::reportInput("C:\\LOAD.TXT", line);
     DayReport report = buildReport(input);
     fitChart(report);
-    const std::unique_ptr<QChart> chart(makeChart(report));
-    auto* days = static_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).at(0));
-    const QStringList categories = days->categories();
-    ASSERT_EQ(categories.size(), 40);
-    for (qsizetype d = 0; d < categories.size(); ++d) {
-        QString shown = categories[d];
-        shown.remove(QChar(0x200B));
-        EXPECT_EQ(shown, d % 2 == 0 ? QStringLiteral("Day %1").arg(d + 1) : QString()) << d;
+    const std::unique_ptr<QChart> chart(makeChart(report, 1000));
+    // Every nth day is labelled, each label with the room of its days around its own day's bar,
+    // room enough for its text across a chart 1000 pixels wide.
+    auto* days = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).at(0));
+    ASSERT_NE(days, nullptr);
+    EXPECT_EQ(static_cast<QAbstractBarSeries*>(chart->series().at(0))->barSets()[0]->count(), 40);
+    const QStringList labels = days->categoriesLabels();
+    ASSERT_GE(labels.size(), 2);
+    EXPECT_LE(labels.size(), 24);
+    const qsizetype every = (40 + labels.size() - 1) / labels.size();
+    const double perBar = (1000.0 - 110.0) / 40.0;  // pixels, beside the energy axis
+    for (qsizetype k = 0; k < labels.size(); ++k) {
+        EXPECT_EQ(labels[k], QStringLiteral("Day %1").arg(every * k + 1)) << k;
+        const auto bar = static_cast<double>(every * k);
+        const double start = days->startValue(labels[k]);
+        const double end = days->endValue(labels[k]);
+        EXPECT_LT(start, bar) << k;
+        EXPECT_GT(end, bar) << k;
+        EXPECT_GE((end - start) * perBar,
+                  QFontMetrics(days->labelsFont()).horizontalAdvance(labels[k]))
+            << k;
     }
     auto* energy = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).at(0));
     EXPECT_EQ(energy->min(), 0.0);
