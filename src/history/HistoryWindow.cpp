@@ -162,6 +162,7 @@ void HistoryWindow::buildControls() {
     Chart = new QChartView;
     Chart->setRenderHint(QPainter::Antialiasing);
     Chart->setMinimumHeight(220);
+    tariff::keepDayLabelsFitting(Chart);
 
     Status = new QLabel;
     Comparison = new QLabel;

@@ -59,6 +59,7 @@ void DayByDayReport::buildControls() {
     Chart->setRenderHint(QPainter::Antialiasing);
     Chart->setMinimumHeight(240);
     Chart->viewport()->installEventFilter(this);
+    tariff::keepDayLabelsFitting(Chart);
 
     Table = new QTableWidget;
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -88,15 +88,66 @@ QCategoryAxis* groupAxis(const QStringList& labels, qsizetype every, std::size_t
     return axis;
 }
 
+constexpr const char* kDayLabels = "tessaranDayLabels";
+constexpr const char* kPerDay = "tessaranPerDay";
+constexpr const char* kEvery = "tessaranEvery";
+
+// Makes the axis of days again when the view it is shown in gets another width.
+class DayLabelsFitter : public QObject {
+  public:
+    explicit DayLabelsFitter(QChartView* view) : QObject(view), view_(view) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == view_ && event->type() == QEvent::Resize && view_->chart() != nullptr) {
+            refit(*view_->chart(), view_->width());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    static void refit(QChart& chart, int width) {
+        const QList<QAbstractAxis*> axes = chart.axes(Qt::Horizontal);
+        if (axes.isEmpty() || !axes.front()->property(kDayLabels).isValid()) {
+            return;
+        }
+        QAbstractAxis* old = axes.front();
+        const QStringList labels = old->property(kDayLabels).toStringList();
+        const auto perDay = static_cast<std::size_t>(old->property(kPerDay).toULongLong());
+        QAbstractAxis* axis = dayAxis(labels, perDay, width);
+        if (axis->property(kEvery) == old->property(kEvery)) {
+            delete axis;  // the same labels in the same places
+            return;
+        }
+        axis->setTitleText(old->titleText());
+        const QList<QAbstractSeries*> series = chart.series();
+        chart.removeAxis(old);
+        delete old;
+        chart.addAxis(axis, Qt::AlignBottom);
+        for (QAbstractSeries* each : series) {
+            each->attachAxis(axis);
+        }
+    }
+
+    QChartView* view_;
+};
+
 }  // namespace
 
 QAbstractAxis* dayAxis(const QStringList& labels, std::size_t perDay, int width) {
     const qsizetype every = labelEvery(labels, width, QBarCategoryAxis().labelsFont());
     // A category axis cuts each label to the width of its one bar.
-    if (perDay > 1 || every > 1) {
-        return groupAxis(labels, every, perDay);
-    }
-    return barAxis(labels);
+    QAbstractAxis* axis = perDay > 1 || every > 1
+                              ? static_cast<QAbstractAxis*>(groupAxis(labels, every, perDay))
+                              : static_cast<QAbstractAxis*>(barAxis(labels));
+    axis->setProperty(kDayLabels, labels);
+    axis->setProperty(kPerDay, static_cast<qulonglong>(perDay));
+    axis->setProperty(kEvery, static_cast<qlonglong>(every));
+    return axis;
+}
+
+void keepDayLabelsFitting(QChartView* view) {
+    view->installEventFilter(new DayLabelsFitter(view));
 }
 
 namespace {

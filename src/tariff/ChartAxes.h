@@ -8,6 +8,7 @@
 #include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <QtCharts/QStackedBarSeries>
 #include <QtCharts/QValueAxis>
 #include <cstddef>
@@ -34,6 +35,8 @@ int dayOfBar(int bar, std::size_t tariffs);
 // k and each label has the room of its days (a category axis cuts a label to the width of one
 // bar).
 QAbstractAxis* dayAxis(const QStringList& labels, std::size_t perDay, int width);
+// Keeps the labels of such an axis fitting as `view` is made wider or narrower.
+void keepDayLabelsFitting(QChartView* view);
 
 // One tariff's bars: each day's kWh of both channels in each of its bands.
 struct TariffBars {

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QStyle>
 #include <QtCharts/QAbstractAxis>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QStackedBarSeries>
 #include <fstream>
 
@@ -259,6 +260,27 @@ TEST_F(DailyHistory, ReadsAtALaptopsSizeUnderOneTwoAndManyBands) {
         }
         EXPECT_LE(window.Days->header()->length(), window.Days->viewport()->width());
         EXPECT_EQ(window.Chart->chart()->axes(Qt::Horizontal).at(0)->labelsAngle(), 0);
+    }
+
+    // A narrower window labels fewer days, each with room for its date.
+    const auto labels = [&] {
+        auto* axis =
+            qobject_cast<QCategoryAxis*>(window.Chart->chart()->axes(Qt::Horizontal).at(0));
+        return axis == nullptr ? QStringList() : axis->categoriesLabels();
+    };
+    const qsizetype wide = labels().size();
+    window.resize(700, 768 - 40);
+    QApplication::processEvents();
+    const QStringList narrow = labels();
+    EXPECT_GT(narrow.size(), 0);
+    EXPECT_LT(narrow.size(), wide);
+    auto* axis = qobject_cast<QCategoryAxis*>(window.Chart->chart()->axes(Qt::Horizontal).at(0));
+    ASSERT_NE(axis, nullptr);
+    const double perBar = (window.Chart->width() - 110.0) / (axis->max() - axis->min());
+    for (const QString& label : narrow) {
+        EXPECT_GE((axis->endValue(label) - axis->startValue(label)) * perBar,
+                  QFontMetrics(axis->labelsFont()).horizontalAdvance(label))
+            << label.toStdString();
     }
 }
 
