@@ -165,6 +165,14 @@ void Archive::setLockNotice(std::function<void(const std::string&)> notice) {
     impl_->lockNotice = std::move(notice);
 }
 
+void Archive::setWholeHistoryImports(bool whole) {
+    impl_->wholeHistoryImports = whole;
+}
+
+std::size_t Archive::importsWithinReach() const {
+    return impl_->importsWithinReach;
+}
+
 const QString& Archive::location() const {
     return impl_->location;
 }

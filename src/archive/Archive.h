@@ -210,6 +210,12 @@ class Archive {
     ImportResult import(const std::string& logger, const DataFileContent& file,
                         bool loggerNamed = false);
 
+    // Every import merges into the logger's whole history, not only into what the download
+    // can reach: the two give the same archive, which is what this is for (tests, fuzzing).
+    void setWholeHistoryImports(bool whole);
+    // How many imports so far merged into only what their download could reach.
+    std::size_t importsWithinReach() const;
+
     // Takes the downloads of these names out (of `logger` only, when given): the history is
     // then what the other downloads make. Usage for a name not found, or found under two
     // loggers without `logger`; Refused when the rest cannot make one history.

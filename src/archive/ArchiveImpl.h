@@ -261,6 +261,8 @@ struct Archive::Impl : HistoryStore {
     Impl& operator=(const Impl&) = delete;
     QString location;
     QSqlDatabase connection;
+    bool wholeHistoryImports = false;
+    std::size_t importsWithinReach = 0;
 };
 
 }  // namespace tessaran::archive

@@ -10,6 +10,7 @@
 #include "archive/ArchiveImpl.h"
 #include "archive/DayTotals.h"
 #include "archive/KeptRows.h"
+#include "archive/Reach.h"
 #include "datafile/ClockTime.h"
 
 namespace tessaran::archive {
@@ -76,63 +77,131 @@ bool mergesLast(const LoggerState& state, const Download& download, const std::s
     return true;
 }
 
-// Where a new download goes: merged on its own when it comes last in the order (the common
-// case), else the logger re-derived from all its downloads with it.
+// Where a new download goes, and the chunk rows it changes: merged on its own when it comes
+// last in the order (the common case), into the part of the history it can reach where that
+// gives the answer, else into the whole history; or the logger re-derived from all its
+// downloads with it.
 struct Placed {
-    LoggerHistory history;
-    std::vector<RowState> states;  // of the logger's rows, in their order
+    std::vector<RowState> states;  // of `rows`, in their order
     RowState added;
-    MergeResult counted;  // the download merged into the history as it was: what it adds, dates
+    std::size_t newRecords = 0;  // against the history as it was
+    std::size_t newlyDated = 0;
     std::size_t assumed = 0;
+    std::map<std::int64_t, ChunkRow> stored;  // the rows replaced
+    std::map<std::int64_t, ChunkRow> wanted;  // and those that replace them
+    // The first record of the history (counted from its start) whose chunk changed.
+    std::optional<std::size_t> firstChanged;
+    bool withinReach = false;  // merged into what the download can reach
 };
 
-Placed placeNew(const LoggerState& state, const Download& download, const std::string& name) {
+// Whether the download may merge into what it reaches: what mergesLast says of every kept
+// download of the logger, and each of them placed, asked of the table so that a long history's
+// downloads are not read. A row out of its range takes the whole history, which checks it.
+bool comesLastOfPlaced(QSqlDatabase& database, std::int64_t logger, const Download& download) {
+    if (!download.momentMs || download.laterReadingMs) {
+        return false;
+    }
+    Statement query(database,
+                    QStringLiteral("SELECT COUNT(*) FROM downloads WHERE logger_id = ? AND"
+                                   " (moment_ms IS NULL OR moment_ms > ? OR island IS NULL OR"
+                                   " first_record IS NULL OR (later_reading_ms IS NOT NULL AND"
+                                   " CASE WHEN record_count BETWEEN 0 AND 1000000000"
+                                   " THEN moment_ms > ? - (record_count + ?) * 60000"
+                                   " ELSE 1 = 1 END))"));
+    query.bind(static_cast<qlonglong>(logger))
+        .bind(static_cast<qlonglong>(*download.momentMs))
+        .bind(static_cast<qlonglong>(*download.momentMs))
+        .bind(static_cast<qlonglong>(download.records.size() + 120));
+    query.run();
+    return query.next() && query.value(0).toLongLong() == 0;
+}
+
+// Merged into what the download reaches. `rows` are the kept downloads the ring's check needs
+// (taken less than its length before it) and those whose place moved.
+std::optional<Placed> placeWithinReach(HistoryStore& store, std::int64_t logger,
+                                       const Download& download, std::vector<KeptRow>& rows) {
+    auto reached = mergeWithinReach(store, logger, download);
+    if (!reached) {
+        return std::nullopt;
+    }
+    const std::size_t island = reached->result.placed.island;
+    const auto since = static_cast<qlonglong>(
+        *download.momentMs - static_cast<std::int64_t>(download.records.size() + 1) * kMinuteMs);
+    if (reached->result.moved[island].first == 0) {
+        rows = keptRows(store.database, QStringLiteral("logger_id = ? AND moment_ms >= ?"),
+                        {static_cast<qlonglong>(logger), since});
+    } else {
+        rows = keptRows(store.database,
+                        QStringLiteral("logger_id = ? AND (moment_ms >= ? OR island = ?)"),
+                        {static_cast<qlonglong>(logger), since, static_cast<qlonglong>(island)});
+    }
+    Placed placed;
+    for (const KeptRow& row : rows) {
+        placed.states.push_back(
+            {row.momentMs, row.kind,
+             movedPlacement(row.placed.value_or(Placement{}), reached->result.moved)});
+    }
+    placed.added = {download.momentMs, download.kind, reached->result.placed};
+    placed.newRecords = reached->newRecords;
+    placed.newlyDated = reached->result.newlyDated;
+    placed.stored = std::move(reached->stored);
+    placed.wanted = std::move(reached->wanted);
+    placed.firstChanged = reached->firstChanged;
+    placed.withinReach = true;
+    return placed;
+}
+
+Placed placeInWhole(const LoggerState& state, const Download& download, const std::string& name) {
     Placed placed;
     placed.added = {download.momentMs, download.kind, {}};
-    placed.history = state.history;
-    placed.counted = merge(placed.history, download);
+    LoggerHistory history = state.history;
+    const MergeResult counted = merge(history, download);
+    placed.newlyDated = counted.refused() ? 0 : counted.newlyDated;
     const bool placedAll = std::all_of(state.rows.begin(), state.rows.end(),
                                        [](const KeptRow& row) { return row.placed.has_value(); });
     if (!placedAll || mergesLast(state, download, name)) {
-        const MergeResult& merged = placed.counted;
-        if (merged.refused()) {
-            refuse(refusalReason(merged.refusal) + " (logger " + quoted(state.name) +
+        if (counted.refused()) {
+            refuse(refusalReason(counted.refusal) + " (logger " + quoted(state.name) +
                    "); if it comes from another logger, import it under another name"
                    " (--logger NAME)");
         }
         for (const KeptRow& row : state.rows) {
             placed.states.push_back(
                 {row.momentMs, row.kind,
-                 movedPlacement(row.placed.value_or(Placement{}), merged.moved)});
+                 movedPlacement(row.placed.value_or(Placement{}), counted.moved)});
         }
-        placed.added.placed = merged.placed;
-        placed.assumed = merged.assumed;
-        return placed;
+        placed.added.placed = counted.placed;
+        placed.assumed = counted.assumed;
+    } else {
+        KeptSet downloads = state.kept(std::vector<bool>(state.rows.size(), true));
+        downloads.addGiven({name, download});
+        Derived derived = derive(downloads, state.name);
+        placed.added = derived.states.back();
+        derived.states.pop_back();
+        placed.states = std::move(derived.states);
+        history = std::move(derived.history);
+        placed.assumed = derived.results.back().assumed;
     }
-    KeptSet downloads = state.kept(std::vector<bool>(state.rows.size(), true));
-    downloads.addGiven({name, download});
-    Derived derived = derive(downloads, state.name);
-    placed.added = derived.states.back();
-    derived.states.pop_back();
-    placed.states = std::move(derived.states);
-    placed.history = std::move(derived.history);
-    placed.assumed = derived.results.back().assumed;
+    placed.newRecords = recordCount(history) - recordCount(state.history);
+    placed.stored = state.stored;
+    placed.wanted = HistoryStore::rowsOf(history);
+    placed.firstChanged = firstChangedRecord(placed.stored, placed.wanted);
     return placed;
 }
 
 // The ring's check over a logger's downloads once the new one is placed.
-void checkRing(const LoggerState& logger, const std::vector<RowState>& states,
-               const RowState& added, std::size_t count) {
+void checkRing(const std::string& logger, const std::vector<KeptRow>& rows,
+               const std::vector<RowState>& states, const RowState& added, std::size_t count) {
     std::vector<Reach> others;
-    for (std::size_t i = 0; i < logger.rows.size(); ++i) {
-        others.push_back({states[i].momentMs, logger.rows[i].count, states[i].placed});
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        others.push_back({states[i].momentMs, rows[i].count, states[i].placed});
     }
     const Reach one{added.momentMs, count, added.placed};
     if (const auto other = mustShareButDoesNot(one, others)) {
         const std::int64_t apart = std::llabs(*others[*other].momentMs - *added.momentMs);
-        refuse("it cannot be logger " + quoted(logger.name) + "'s: taken " +
+        refuse("it cannot be logger " + quoted(logger) + "'s: taken " +
                std::to_string(apart / kMinuteMs) + " minutes from its download " +
-               logger.rows[*other].name +
+               rows[*other].name +
                ", it shares no record with it, which that logger's ring would hold; if it"
                " comes from another logger, import it under that one's name (--logger NAME)");
     }
@@ -329,41 +398,47 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
                    "; to keep them under " + quoted(logger) + " as well, name it (--logger NAME)");
         }
     }
-    LoggerState state(store, id, logger);
-    if (state.rows.empty() && state.history.islands.empty() && !download.laterReadingMs) {
-        // A logger's first download makes its history alone: stored as it is made. (A name in
-        // the repeated hour is read by the rebuild, which says that no other download decided.)
-        storeAlone(store, id, download);
-        if (!download.records.empty()) {
-            refreshDayTotals(store.database, id, 0);
+    std::optional<Placed> placed;
+    std::vector<KeptRow> rows;
+    if (!impl_->wholeHistoryImports && existing &&
+        comesLastOfPlaced(store.database, id, download)) {
+        placed = placeWithinReach(store, id, download, rows);
+    }
+    if (!placed) {
+        LoggerState state(store, id, logger);
+        if (state.rows.empty() && state.history.islands.empty() && !download.laterReadingMs) {
+            // A logger's first download makes its history alone: stored as it is made. (A name
+            // in the repeated hour is read by the rebuild, which says that no other download
+            // decided.)
+            storeAlone(store, id, download);
+            if (!download.records.empty()) {
+                refreshDayTotals(store.database, id, 0);
+            }
+            result.newRecords = result.records;
+            insertedDownload(store, id, file, download, {download.momentMs, download.kind, {}},
+                             result, digest, records);
+            transaction.commit();
+            return result;
         }
-        result.newRecords = result.records;
-        insertedDownload(store, id, file, download, {download.momentMs, download.kind, {}}, result,
-                         digest, records);
-        transaction.commit();
-        return result;
+        placed = placeInWhole(state, download, baseName(file.name));
+        rows = std::move(state.rows);
     }
-    Placed placed = placeNew(state, download, baseName(file.name));
-    std::vector<RowState>& states = placed.states;
-    const RowState& added = placed.added;
-    const LoggerHistory& history = placed.history;
-    const MergeResult& merged = placed.counted;
-    result.assumed = placed.assumed;
-    checkRing(state, states, added, download.records.size());
-    result.newRecords = recordCount(history) - recordCount(state.history);
+    result.assumed = placed->assumed;
+    checkRing(logger, rows, placed->states, placed->added, download.records.size());
+    result.newRecords = placed->newRecords;
     result.already = result.records - std::min(result.records, result.newRecords);
-    result.newlyDated = merged.refused() ? 0 : merged.newlyDated;
-    result.earlierHour = added.kind == Dating::EarlierHour;
-    const auto rows = HistoryStore::rowsOf(history);
-    store.storeRows(id, state.stored, rows);
-    if (const auto changed = firstChangedRecord(state.stored, rows)) {
-        refreshDayTotals(store.database, id, *changed);
+    result.newlyDated = placed->newlyDated;
+    result.earlierHour = placed->added.kind == Dating::EarlierHour;
+    store.storeRows(id, placed->stored, placed->wanted);
+    if (placed->firstChanged) {
+        refreshDayTotals(store.database, id, *placed->firstChanged);
     }
-    for (std::size_t i = 0; i < state.rows.size(); ++i) {
-        storeState(store.database, state.rows[i], states[i]);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        storeState(store.database, rows[i], placed->states[i]);
     }
-    insertedDownload(store, id, file, download, added, result, digest, records);
+    insertedDownload(store, id, file, download, placed->added, result, digest, records);
     transaction.commit();
+    impl_->importsWithinReach += placed->withinReach ? 1 : 0;
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QStyle>
 #include <QtCharts/QAbstractAxis>
+#include <QtCharts/QBarSet>
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QStackedBarSeries>
 #include <fstream>
@@ -193,11 +194,35 @@ TEST_F(DailyHistory, SeveralTariffsCostWhatTheArchiveSummarySays) {
         window.dayItem(day)->setSelected(true);
     }
     std::string comparison;
+    // Day d under tariff t is bar 3d + t, its stack the kWh of that tariff's row of the day.
+    auto* bars = qobject_cast<QStackedBarSeries*>(window.Chart->chart()->series().at(0));
+    ASSERT_NE(bars, nullptr);
+    int day = -1;
+    table = -1;
     for (const QString& line :
          QString::fromStdString(summary({"--from", "2026-10-20", "--to", "2026-10-26"}))
              .split('\n')) {
         comparison = line.startsWith("Night and day") ? line.toStdString() : comparison;
+        if (line.startsWith("Tariff  ")) {
+            ++table;
+            day = -1;
+        }
+        if (table < 0 || !QDate::fromString(line.left(10), Qt::ISODate).isValid()) {
+            continue;
+        }
+        ++day;
+        double kWh = 0.0;
+        const QStringList cells = line.split(' ', Qt::SkipEmptyParts);
+        for (qsizetype c = 1; c + 1 < cells.size(); ++c) {
+            kWh += cells[c + 1] == "kWh" ? cells[c].toDouble() : 0.0;
+        }
+        double stack = 0.0;
+        for (const QBarSet* set : bars->barSets()) {
+            stack += set->at(3 * day + table);
+        }
+        EXPECT_NEAR(stack, kWh, 1e-9) << line.toStdString();
     }
+    EXPECT_EQ(day, 6);
     EXPECT_EQ(window.Comparison->text().toStdString(), comparison);
     EXPECT_NE(comparison.find("over these 7 days"), std::string::npos) << comparison;
 
