@@ -11,6 +11,7 @@
 // one `archive add` that is measured); later runs reuse them.
 //
 //   archive_reach_bench FOLDER [--before PROGRAM] [--runs N] [--days 30,365,1000,3650]
+//                       [--one-more-only yes]
 //
 // --before: the same one more download with another build of the program, into the same
 // archives; for a program of the schema before day totals, its copy has them taken out.
@@ -298,6 +299,7 @@ int main(int argc, char** argv) {
     QString before;
     int runs = 5;
     std::vector<int> lengths{30, 365, 1000, 3650};
+    bool oneMoreOnly = false;
     while (arguments.size() >= 2) {
         const QString option = arguments.takeFirst();
         const QString value = arguments.takeFirst();
@@ -305,6 +307,8 @@ int main(int argc, char** argv) {
             before = value;
         } else if (option == QLatin1String("--runs")) {
             runs = value.toInt();
+        } else if (option == QLatin1String("--one-more-only")) {
+            oneMoreOnly = value == QLatin1String("yes");
         } else if (option == QLatin1String("--days")) {
             lengths.clear();
             for (const QString& days : value.split(',')) {
@@ -339,6 +343,9 @@ int main(int argc, char** argv) {
         std::printf("                  size: %.3f x 20 bytes a record (%zu records)\n",
                     bytesPerRecord(archive, unique) / 20.0, unique);
         std::fflush(stdout);
+    }
+    if (oneMoreOnly) {
+        return 0;
     }
     const double csv = csvInProcess(files.mid(0, longest));
     std::printf(
