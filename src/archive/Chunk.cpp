@@ -147,6 +147,11 @@ std::int64_t checkedSource(std::int64_t moment) {
 
 QByteArray unpackChunk(const QByteArray& stored, Island& island) {
     QByteArray packed = inflateChunk(stored);
+    unpackPacked(packed, island);
+    return packed;
+}
+
+void unpackPacked(const QByteArray& packed, Island& island) {
     Reader in(packed);
     if (in.take<char>() != kFormat) {
         damaged();
@@ -202,7 +207,6 @@ QByteArray unpackChunk(const QByteArray& stored, Island& island) {
         damaged();
     }
     island.insert(island.end(), records.begin(), records.end());
-    return packed;
 }
 
 }  // namespace tessaran::archive

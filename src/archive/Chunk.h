@@ -37,5 +37,7 @@ QByteArray compressChunk(const QByteArray& packed);
 // packed form, or holds a field, time, price or count out of its range throws ArchiveError
 // (Database), "the archive holds a damaged chunk", and leaves `island` as it was.
 QByteArray unpackChunk(const QByteArray& stored, Island& island);
+// The same from the packed form (ChunkRow::packed), checked alike.
+void unpackPacked(const QByteArray& packed, Island& island);
 
 }  // namespace tessaran::archive

@@ -2,6 +2,7 @@
 // the history re-derived from them.
 
 #include <cstdlib>
+#include <map>
 
 #include "archive/ArchiveImpl.h"
 #include "archive/KeptRows.h"
@@ -10,24 +11,58 @@ namespace tessaran::archive {
 
 namespace {
 
-// Where an earlier version's download lies in the history it made: its newest record is dated a
-// minute before its moment, give or take the seconds of another download's name.
-std::optional<Placement> locate(const LoggerHistory& history, std::int64_t momentMs,
-                                std::size_t count) {
-    std::optional<Placement> best;
-    std::int64_t closest = kMinuteMs;
-    const std::int64_t last = momentMs - kMinuteMs;
-    for (std::size_t i = 0; i < history.islands.size(); ++i) {
-        const Island& island = history.islands[i];
-        for (std::size_t p = 0; p < island.size(); ++p) {
-            const std::int64_t off = std::llabs(island[p].timeMs - last);
-            if (island[p].dated && off < closest && p + 1 >= count) {
-                closest = off;
-                best = Placement{i, p + 1 - count};
+// Where each earlier version's download lies in the history it made (none where it is not
+// found): its newest record is dated a minute before its moment, give or take the seconds of
+// another download's name; for each, the first record of the history that comes closest. The
+// history is read from its stored rows a chunk at a time.
+std::vector<std::optional<Placement>> locate(const std::map<std::int64_t, ChunkRow>& stored,
+                                             const std::vector<KeptRow>& rows) {
+    struct Sought {
+        std::int64_t last = 0;  // the time its newest record has
+        std::size_t count = 0;
+        std::int64_t closest = kMinuteMs;
+        std::optional<Placement> best;
+    };
+    std::vector<Sought> sought(rows.size());
+    std::multimap<std::int64_t, std::size_t> byTime;  // the rows to locate, by `last`
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].momentMs && rows[r].nameMomentMs) {
+            sought[r] = {*rows[r].momentMs - kMinuteMs, rows[r].count, kMinuteMs, std::nullopt};
+            byTime.emplace(sought[r].last, r);
+        }
+    }
+    std::size_t island = 0;
+    std::optional<std::int64_t> storedIsland;
+    Island chunk;
+    for (const auto& [seq, row] : stored) {
+        if (storedIsland && *storedIsland != row.island) {
+            ++island;
+        }
+        storedIsland = row.island;
+        chunk.clear();
+        unpackPacked(row.packed, chunk);
+        for (std::size_t c = 0; c < chunk.size(); ++c) {
+            if (!chunk[c].dated) {
+                continue;
+            }
+            const std::int64_t time = chunk[c].timeMs;
+            const std::size_t p = row.first + c;
+            const auto end = byTime.lower_bound(time + kMinuteMs);
+            for (auto it = byTime.upper_bound(time - kMinuteMs); it != end; ++it) {
+                Sought& one = sought[it->second];
+                const std::int64_t off = std::llabs(time - one.last);
+                if (off < one.closest && p + 1 >= one.count) {
+                    one.closest = off;
+                    one.best = Placement{island, p + 1 - one.count};
+                }
             }
         }
     }
-    return best;
+    std::vector<std::optional<Placement>> found;
+    for (const Sought& one : sought) {
+        found.push_back(one.best);
+    }
+    return found;
 }
 
 }  // namespace
@@ -41,14 +76,18 @@ void rederiveEarlierArchive(QSqlDatabase& database) {
         all.emplace_back(loggers.value(0).toLongLong(), loggers.value(1).toString().toStdString());
     }
     for (const auto& [id, name] : all) {
-        LoggerState state(store, id, name);
-        bool placedAll = true;
+        LoggerState state(store, id, name, LoggerState::Holding::Fields);
         for (KeptRow& row : state.rows) {
             // The readings of its name as this version takes them.
             row.nameMomentMs = nameMomentMs(row.name);
+        }
+        const std::vector<std::optional<Placement>> located = locate(state.stored, state.rows);
+        bool placedAll = true;
+        for (std::size_t r = 0; r < state.rows.size(); ++r) {
+            KeptRow& row = state.rows[r];
             if (row.momentMs && row.nameMomentMs) {
                 row.kind = Dating::Name;
-                row.placed = locate(state.history, *row.momentMs, row.count);
+                row.placed = located[r];
                 const Download reread = downloadOf(DataFileContent{row.name, 0, {}});
                 row.laterReadingMs = reread.laterReadingMs;
             }
@@ -62,7 +101,7 @@ void rederiveEarlierArchive(QSqlDatabase& database) {
             try {
                 const Derived derived =
                     derive(state.kept(std::vector<bool>(state.rows.size(), true)), name);
-                if (recordCount(derived.history) == recordCount(state.history)) {
+                if (recordCount(derived.history) == state.recordsHeld) {
                     store.storeRows(id, state.stored, HistoryStore::rowsOf(derived.history));
                     states = derived.states;
                 }
@@ -84,7 +123,7 @@ void rederiveEarlierArchive(QSqlDatabase& database) {
             if (row.placed) {
                 update.bind(static_cast<qlonglong>(states[i].placed.island))
                     .bind(static_cast<qlonglong>(states[i].placed.first))
-                    .bind(recordsDigest(recordsAt(state.history, *row.placed, row.count)));
+                    .bind(recordsDigest(state.recordsOf(row)));
             } else {
                 update.bind(QVariant(QMetaType::fromType<qlonglong>()))
                     .bind(QVariant(QMetaType::fromType<qlonglong>()))

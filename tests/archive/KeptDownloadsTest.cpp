@@ -173,6 +173,26 @@ void makeEarlierVersion(const QString& location) {
     archive::closeConnection(database);
 }
 
+// Where each download's records lie, by its name.
+std::vector<std::string> placementsIn(const QString& location) {
+    QSqlDatabase database = archive::openConnection(location, archive::Access::ReadOnly);
+    std::vector<std::string> placements;
+    {
+        QSqlQuery query(database);
+        query.exec(
+            QStringLiteral("SELECT name, island, first_record, records_digest FROM downloads"
+                           " ORDER BY name"));
+        while (query.next()) {
+            placements.push_back(query.value(0).toString().toStdString() + " " +
+                                 query.value(1).toString().toStdString() + " " +
+                                 query.value(2).toString().toStdString() + " " +
+                                 query.value(3).toString().toStdString());
+        }
+    }
+    archive::closeConnection(database);
+    return placements;
+}
+
 TEST_F(KeptDownloads, AnEarlierVersionsArchiveIsReDerivedFromItsDownloads) {
     RingLogger ring(1, 12, QDateTime(QDate(2026, 5, 1), QTime(9, 0)));
     const auto d = threeDays(ring, folder());
@@ -185,9 +205,11 @@ TEST_F(KeptDownloads, AnEarlierVersionsArchiveIsReDerivedFromItsDownloads) {
         }
         before = historyText(archive.history("L"));
     }
+    const std::vector<std::string> placed = placementsIn(location);
     makeEarlierVersion(location);
     auto archive = reopen(location);
     EXPECT_EQ(historyText(archive->history("L")), before);
+    EXPECT_EQ(placementsIn(location), placed) << "each download found where it was";
     for (const archive::DownloadInfo& download : archive->downloads("L")) {
         EXPECT_TRUE(download.kept) << download.name;
         EXPECT_EQ(download.dating, archive::Dating::Name);
