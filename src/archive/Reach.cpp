@@ -17,6 +17,7 @@ struct IslandFacts {
     std::size_t records = 0;
     std::optional<std::int64_t> firstMs;  // its first and last dated record
     std::optional<std::int64_t> lastMs;
+    std::optional<std::int64_t> reachedSeq;  // its first chunk dated within the reach
 };
 
 // Consecutive chunks of one island, as read.
@@ -33,17 +34,29 @@ std::optional<std::int64_t> optionalNumber(const QVariant& value) {
     return value.isNull() ? std::nullopt : std::optional<std::int64_t>(value.toLongLong());
 }
 
-// The islands as the columns say, or none where the chunks are not laid out as the import
-// writes them: islands numbered from 0 in the order of their seqs, each a run of seqs.
-std::optional<std::vector<IslandFacts>> islandFacts(HistoryStore& store, std::int64_t logger) {
+// The islands as the columns say, with the first chunk of each dated within `reachFromMs` on;
+// none where the chunks are not laid out as the import writes them (islands numbered from 0 in
+// the order of their seqs, each a run of seqs). The columns choose the chunks read, so a column
+// out of its range in any chunk of the logger is found first: one reading of every chunk's
+// columns (an index) answers both.
+std::optional<std::vector<IslandFacts>> islandFacts(HistoryStore& store, std::int64_t logger,
+                                                    std::int64_t reachFromMs) {
     Statement query(store.database,
                     QStringLiteral("SELECT island, MIN(seq), MAX(seq), COUNT(*), SUM(record_count),"
-                                   " MIN(first_ms), MAX(last_ms) FROM chunks WHERE logger_id = ?"
-                                   " GROUP BY island ORDER BY island"));
-    query.bind(static_cast<qlonglong>(logger));
+                                   " MIN(first_ms), MAX(last_ms),"
+                                   " MIN(CASE WHEN dated_count > 0 AND last_ms >= ? THEN seq END),"
+                                   " SUM(CASE WHEN %1 THEN 1 ELSE 0 END)"
+                                   " FROM chunks WHERE logger_id = ? GROUP BY island"
+                                   " ORDER BY island")
+                        .arg(damagedChunkColumns()));
+    query.bind(static_cast<qlonglong>(reachFromMs)).bind(static_cast<qlonglong>(logger));
     query.run();
     std::vector<IslandFacts> islands;
+    bool laidOut = true;
     while (query.next()) {
+        if (query.value(8).toLongLong() != 0) {
+            throw ArchiveError(ArchiveError::Kind::Database, "the archive holds a damaged chunk");
+        }
         IslandFacts facts;
         facts.firstSeq = query.value(1).toLongLong();
         facts.lastSeq = query.value(2).toLongLong();
@@ -51,15 +64,15 @@ std::optional<std::vector<IslandFacts>> islandFacts(HistoryStore& store, std::in
         facts.records = static_cast<std::size_t>(query.value(4).toLongLong());
         facts.firstMs = optionalNumber(query.value(5));
         facts.lastMs = optionalNumber(query.value(6));
+        facts.reachedSeq = optionalNumber(query.value(7));
         const bool follows =
             islands.empty() ? facts.firstSeq >= 0 : facts.firstSeq == islands.back().lastSeq + 1;
-        if (query.value(0).toLongLong() != static_cast<std::int64_t>(islands.size()) || !follows ||
-            facts.lastSeq - facts.firstSeq + 1 != chunks) {
-            return std::nullopt;
-        }
+        laidOut = laidOut &&
+                  query.value(0).toLongLong() == static_cast<std::int64_t>(islands.size()) &&
+                  follows && facts.lastSeq - facts.firstSeq + 1 == chunks;
         islands.push_back(facts);
     }
-    if (islands.empty()) {
+    if (islands.empty() || !laidOut) {
         return std::nullopt;
     }
     return islands;
@@ -68,25 +81,12 @@ std::optional<std::vector<IslandFacts>> islandFacts(HistoryStore& store, std::in
 // The seqs of chunks to read: those dated within the download's reach and every later one of
 // their island, each island's last chunk, and every chunk without a clock time.
 std::set<std::int64_t> reachableSeqs(HistoryStore& store, std::int64_t logger,
-                                     const std::vector<IslandFacts>& islands,
-                                     const Download& download) {
+                                     const std::vector<IslandFacts>& islands) {
     std::set<std::int64_t> seqs;
     for (const IslandFacts& island : islands) {
         seqs.insert(island.lastSeq);
-    }
-    const auto reach =
-        static_cast<std::int64_t>(download.records.size() + 2) * kMinuteMs + kMinuteMs;
-    Statement reached(store.database,
-                      QStringLiteral("SELECT island, MIN(seq) FROM chunks WHERE logger_id = ?"
-                                     " AND dated_count > 0 AND last_ms >= ? GROUP BY island"));
-    reached.bind(static_cast<qlonglong>(logger))
-        .bind(static_cast<qlonglong>(*download.momentMs - reach));
-    reached.run();
-    while (reached.next()) {
-        const auto island = static_cast<std::size_t>(reached.value(0).toLongLong());
-        if (island < islands.size()) {
-            for (std::int64_t seq = reached.value(1).toLongLong(); seq <= islands[island].lastSeq;
-                 ++seq) {
+        if (island.reachedSeq) {
+            for (std::int64_t seq = *island.reachedSeq; seq <= island.lastSeq; ++seq) {
                 seqs.insert(seq);
             }
         }
@@ -276,13 +276,14 @@ std::optional<ReachedMerge> mergeWithinReach(HistoryStore& store, std::int64_t l
     if (!download.momentMs || download.records.empty()) {
         return std::nullopt;
     }
-    store.refuseLyingColumns(logger);
-    const auto islands = islandFacts(store, logger);
+    // Records dated within a minute of the download's own datings, and a minute to spare.
+    const auto reach =
+        static_cast<std::int64_t>(download.records.size() + 2) * kMinuteMs + kMinuteMs;
+    const auto islands = islandFacts(store, logger, *download.momentMs - reach);
     if (!islands) {
         return std::nullopt;
     }
-    auto windows =
-        readWindows(store, logger, *islands, reachableSeqs(store, logger, *islands, download));
+    auto windows = readWindows(store, logger, *islands, reachableSeqs(store, logger, *islands));
     if (!windows) {
         return std::nullopt;
     }
