@@ -51,6 +51,7 @@ report::ReportInput Tessaran::reportInput() {
     input.clock = &display_.plot.clock;
     input.records = &display_.plot.records;
     input.price = state_.KwhPrice;
+    input.prices = &display_.plot.prices;  // an archive stretch's, each record's own
     input.symbol = display_.currencySymbol();
     return input;
 }

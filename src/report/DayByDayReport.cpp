@@ -113,7 +113,8 @@ void DayByDayReport::refresh(const ReportInput& input, const QString& dataFile) 
         input.clock ? *input.clock : datafile::ClockTime::of(input.path, *input.records);
     const bool unchanged = refreshed_ && input.path == input_.path && input.name == input_.name &&
                            input.price == input_.price && input.symbol == input_.symbol &&
-                           clock == shownClock_ && *input.records == shownRecords_;
+                           clock == shownClock_ && *input.records == shownRecords_ &&
+                           input.recordPrices() == shownPrices_;
     input_ = input;
     refreshed_ = true;
     pdfSuggestion_ = pdfPathBeside(dataFile);
@@ -123,6 +124,7 @@ void DayByDayReport::refresh(const ReportInput& input, const QString& dataFile) 
     }
     shownRecords_ = *input.records;
     shownClock_ = clock;
+    shownPrices_ = input.recordPrices();
     rebuild();
     if (voltage_ != nullptr && voltage_->isVisible()) {
         Voltage_Click();  // the voltage window follows the records shown

@@ -78,6 +78,7 @@ class DayByDayReport : public QWidget {
     // make them again as they are (a reload of an unchanged file).
     datafile::Records shownRecords_;
     datafile::ClockTime shownClock_;
+    energy::PriceRuns shownPrices_;
     bool refreshed_ = false;
     bool placed_ = false;
     bool bandRows_ = false;

@@ -4,7 +4,8 @@
 // texts are Windows-1252 bytes, as the rest of the program keeps them.
 //
 // Every figure comes from display::summarize, so the total row is the main window's
-// whole-record figures and each day row what the command line's summary prints.
+// whole-record figures and each day row what the command line's summary prints; the records
+// of an archive stretch cost each its own download's price, as the main window costs them.
 
 #include <QDate>
 #include <QString>
@@ -17,6 +18,8 @@
 #include "datafile/ClockTime.h"
 #include "datafile/Records.h"
 #include "display/CalendarBars.h"
+#include "display/Summary.h"
+#include "energy/OwnPrices.h"
 
 namespace tessaran::report {
 
@@ -29,7 +32,16 @@ struct ReportInput {
     const datafile::ClockTime* clock = nullptr;
     long long price = 0;  // per kWh, hundredths of the minor unit
     std::string symbol;   // the main window's currency symbol
+    // Each record's own price (an archive stretch joins downloads made at several prices), as
+    // the main window costs them; none or empty: every record at `price`.
+    const energy::PriceRuns* prices = nullptr;
+
+    // The prices the records are costed at.
+    energy::PriceRuns recordPrices() const;
 };
+
+// The figures of `input`'s records, each costed at its own price.
+display::Summary summaryOf(const ReportInput& input);
 
 struct HeaderLine {
     std::string label;

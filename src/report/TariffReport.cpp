@@ -182,7 +182,7 @@ void addTariffs(DayReport& report, const ReportInput& input, const TariffChoice&
     const datafile::Records& records = *input.records;
     const datafile::ClockTime clock =
         input.clock ? *input.clock : datafile::ClockTime::of(input.path, records);
-    const display::Summary summary = display::summarize(records, input.price, clock);
+    const display::Summary summary = summaryOf(input);
     std::vector<tariff::Tariff> tariffs;
     for (const TariffFile& file : choice.tariffs) {
         tariffs.push_back(file.tariff);
@@ -190,7 +190,7 @@ void addTariffs(DayReport& report, const ReportInput& input, const TariffChoice&
     const std::optional<tariff::Tariff> channel2 =
         choice.channel2 ? std::optional(choice.channel2->tariff) : std::nullopt;
     const std::vector<tariff::TariffCost> costs =
-        tariff::costsUnder(tariffs, records, clock, energy::OnePrice(input.price), channel2);
+        tariff::costsUnder(tariffs, records, clock, input.recordPrices(), channel2);
     const std::string& symbol = input.symbol;
 
     TariffLines lines;

@@ -243,12 +243,34 @@ TEST_F(HistoryAtTwoPrices, EveryViewCostsTheSameRecordsAtTheirOwnPrices) {
               "0.13:50 per kWh, each record at the price of "
               "its download");
     const std::string channels = both.substr(both.find("\nChannel"));
+    // Day by Day of the stretch: its whole-record row and each day's as the others give them.
+    QTest::mouseClick(w.DayByDay, Qt::LeftButton);
+    ASSERT_NE(w.reportWindow(), nullptr);
+    const QTableWidget& report = *w.reportWindow()->Table;
     for (std::size_t c = 0; c < 2; ++c) {
         const std::string shown = toCp1252((c == 0 ? w.CostChan1 : w.CostChan2)->text());
         const std::string row = lineOf(channels, "      " + std::to_string(c + 1) + "  ");
         EXPECT_NE(row.find(cli::utf8(shown.substr(shown.find('=') + 2))), std::string::npos)
             << shown << " beside " << row;
+        const int costColumn = static_cast<int>(report::kCostColumns[c]);
+        EXPECT_EQ(amount(toCp1252(report.item(report.rowCount() - 1, costColumn)->text())),
+                  amount(shown.substr(shown.find('='))));
+        for (int r = 0; r + 1 < report.rowCount(); ++r) {
+            const std::string day = report.item(r, 0)->text().toStdString().substr(0, 10);
+            const QTreeWidgetItem* historyRow =
+                h.dayItem(QDate::fromString(QString::fromStdString(day), Qt::ISODate));
+            if (historyRow != nullptr) {  // the undated hour is in no day of the history
+                EXPECT_EQ(report.item(r, costColumn)->text(), historyRow->text(c == 0 ? 3 : 5))
+                    << day;
+            }
+        }
     }
+    EXPECT_NE(toCp1252(w.reportWindow()->Header->text())
+                  .find("Price: \xA3"
+                        "0.09:00 to \xA3"
+                        "0.13:50 per kWh, each record at the price of its download"),
+              std::string::npos)
+        << w.reportWindow()->Header->text().toStdString();
 
     // Under a tariff each day costs the same in the window and on the command line; the hour
     // without clock time at its own 9.00p: 1001 Wh is 900, 500 Wh 450 (at the newest 13.50p

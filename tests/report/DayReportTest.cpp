@@ -4,6 +4,7 @@
 
 #include "datafile/DataFile.h"
 #include "display/Fixtures.h"
+#include "energy/OwnPrices.h"
 #include "report/DayReport.h"
 #include "report/ReportFixtures.h"
 #include "support/TimeZone.h"
@@ -228,6 +229,38 @@ TEST(DayReport, PdfPathBesideTheDataFile) {
     for (const auto& [data, pdf] : cases) {
         EXPECT_EQ(pdfPathBeside(data), pdf);
     }
+}
+
+// An archive stretch of two downloads made at 15.00p and 16.00p: each record costs its own
+// download's price, as the main window's figures cost it (each run of one price cut to whole
+// watt-hours on its own), in every day row and the total, and the header says so.
+TEST(DayReport, AStretchOfSeveralPricesCostsEachRecordAtItsOwn) {
+    const LocalTimeZone zone(testing::kLondon);
+    const std::string line = testing::twoMidnightsLine();
+    testing::ReportCase input = testing::reportInput(testing::kDownloadPath, line);
+    const energy::PriceRuns prices{{0, 1500}, {700, 1600}};  // from 12:40 on 8 June
+    input.input.prices = &prices;
+    const DayReport r = buildReport(input);
+    const auto costs = [&](std::size_t r0, std::size_t r1) {
+        const std::array<long long, 2> cost =
+            energy::CostAtOwnPrices(*input.records, r0, r1, prices);
+        return std::vector<std::string>{testing::kPound + energy::MoneyText(cost[0]),
+                                        testing::kPound + energy::MoneyText(cost[1])};
+    };
+    const struct {
+        std::size_t row, first, last;
+    } rows[] = {{0, 0, 9}, {1, 10, 29}, {2, 30, 1469}, {3, 1470, 1499}, {4, 0, 1499}};
+    for (const auto& row : rows) {
+        EXPECT_EQ((std::vector<std::string>{r.rows[row.row][kCostColumns[0]],
+                                            r.rows[row.row][kCostColumns[1]]}),
+                  costs(row.first, row.last))
+            << row.row;
+    }
+    EXPECT_NE(r.rows[2][kCostColumns[0]], testing::kPound + "4.97:02");  // all at 15.00p
+    EXPECT_EQ(r.header[4].value,
+              "\xA3"
+              "0.15:00 to \xA3"
+              "0.16:00 per kWh, each record at the price of its download");
 }
 
 }  // namespace
