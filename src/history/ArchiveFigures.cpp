@@ -10,35 +10,11 @@
 
 namespace tessaran::history {
 
-namespace {
-
-// The cost of a run's records, each at its own price. A day that a restart split is cut once
-// where one price goes on across its parts.
-void reprice(display::RunFigures& run, const energy::PriceRuns& prices,
-             const datafile::Records& records) {
-    if (run.count == 0) {
-        return;
-    }
-    energy::OwnPriceCost cost(prices);
-    for (const display::RecordSpan& part : run.parts) {
-        cost.add(records, part.first, part.first + part.count - 1);
-    }
-    run.channels[0].cost = cost.cost()[0];
-    run.channels[1].cost = cost.cost()[1];
-}
-
-}  // namespace
-
 display::Summary summarizeStretch(const archive::Stretch& stretch) {
     const datafile::Records records = stretch.fieldRecords();
     const long long price = stretch.records.empty() ? 0 : stretch.records.back().price;
     display::Summary summary = display::summarize(records, price, stretch.clock());
-    const energy::PriceRuns prices = recordPrices(stretch);
-    summary.priceRange = energy::PriceRange(prices);
-    reprice(summary.whole, prices, records);
-    for (display::DayFigures& day : summary.days) {
-        reprice(day, prices, records);
-    }
+    display::costAtOwnPrices(summary, records, recordPrices(stretch));
     return summary;
 }
 
