@@ -94,30 +94,41 @@ struct Placed {
     bool withinReach = false;  // merged into what the download can reach
 };
 
-// Whether the download may merge into what it reaches: what mergesLast says of every kept
-// download of the logger, and each of them placed, asked of the table so that a long history's
-// downloads are not read. A row out of its range takes the whole history, which checks it.
-bool comesLastOfPlaced(QSqlDatabase& database, std::int64_t logger, const Download& download) {
+// The kept downloads that could keep a dated download from merging into what it reaches, or
+// that its ring's check needs: those taken less than its length before it or after it, without
+// a moment, not placed, or named inside the repeated hour. The rest, the long history behind
+// it, can do neither, so they are not read. (`+logger_id`: one pass over the table's rows, not
+// a lookup in it for each.)
+std::vector<KeptRow> rowsNear(QSqlDatabase& database, std::int64_t logger,
+                              const Download& download) {
+    const auto since = static_cast<qlonglong>(
+        *download.momentMs - static_cast<std::int64_t>(download.records.size() + 1) * kMinuteMs);
+    return keptRows(database,
+                    QStringLiteral("+logger_id = ? AND (moment_ms IS NULL OR moment_ms >= ? OR"
+                                   " island IS NULL OR first_record IS NULL OR"
+                                   " later_reading_ms IS NOT NULL)"),
+                    {static_cast<qlonglong>(logger), since});
+}
+
+// What mergesLast says of the whole logger, said of rowsNear, with every download placed.
+bool comesLastOfPlaced(const std::vector<KeptRow>& near, const Download& download) {
     if (!download.momentMs || download.laterReadingMs) {
         return false;
     }
-    Statement query(database,
-                    QStringLiteral("SELECT COUNT(*) FROM downloads WHERE logger_id = ? AND"
-                                   " (moment_ms IS NULL OR moment_ms > ? OR island IS NULL OR"
-                                   " first_record IS NULL OR (later_reading_ms IS NOT NULL AND"
-                                   " CASE WHEN record_count BETWEEN 0 AND 1000000000"
-                                   " THEN moment_ms > ? - (record_count + ?) * 60000"
-                                   " ELSE 1 = 1 END))"));
-    query.bind(static_cast<qlonglong>(logger))
-        .bind(static_cast<qlonglong>(*download.momentMs))
-        .bind(static_cast<qlonglong>(*download.momentMs))
-        .bind(static_cast<qlonglong>(download.records.size() + 120));
-    query.run();
-    return query.next() && query.value(0).toLongLong() == 0;
+    for (const KeptRow& row : near) {
+        if (!row.placed || !row.momentMs || *row.momentMs > *download.momentMs) {
+            return false;
+        }
+        const auto reach =
+            static_cast<std::int64_t>(row.count + download.records.size() + 120) * kMinuteMs;
+        if (row.laterReadingMs && *download.momentMs - *row.momentMs < reach) {
+            return false;
+        }
+    }
+    return true;
 }
 
-// Merged into what the download reaches. `rows` are the kept downloads the ring's check needs
-// (taken less than its length before it) and those whose place moved.
+// Merged into what the download reaches; `rows` (rowsNear) gain those whose place moved.
 std::optional<Placed> placeWithinReach(HistoryStore& store, std::int64_t logger,
                                        const Download& download, std::vector<KeptRow>& rows) {
     auto reached = mergeWithinReach(store, logger, download);
@@ -125,15 +136,16 @@ std::optional<Placed> placeWithinReach(HistoryStore& store, std::int64_t logger,
         return std::nullopt;
     }
     const std::size_t island = reached->result.placed.island;
-    const auto since = static_cast<qlonglong>(
-        *download.momentMs - static_cast<std::int64_t>(download.records.size() + 1) * kMinuteMs);
-    if (reached->result.moved[island].first == 0) {
-        rows = keptRows(store.database, QStringLiteral("logger_id = ? AND moment_ms >= ?"),
-                        {static_cast<qlonglong>(logger), since});
-    } else {
-        rows = keptRows(store.database,
-                        QStringLiteral("logger_id = ? AND (moment_ms >= ? OR island = ?)"),
-                        {static_cast<qlonglong>(logger), since, static_cast<qlonglong>(island)});
+    if (reached->result.moved[island].first != 0) {
+        std::vector<KeptRow> more =
+            keptRows(store.database, QStringLiteral("logger_id = ? AND island = ?"),
+                     {static_cast<qlonglong>(logger), static_cast<qlonglong>(island)});
+        for (KeptRow& row : more) {
+            if (std::none_of(rows.begin(), rows.end(),
+                             [&](const KeptRow& near) { return near.id == row.id; })) {
+                rows.push_back(std::move(row));
+            }
+        }
     }
     Placed placed;
     for (const KeptRow& row : rows) {
@@ -400,9 +412,11 @@ ImportResult Archive::import(const std::string& logger, const DataFileContent& f
     }
     std::optional<Placed> placed;
     std::vector<KeptRow> rows;
-    if (!impl_->wholeHistoryImports && existing &&
-        comesLastOfPlaced(store.database, id, download)) {
-        placed = placeWithinReach(store, id, download, rows);
+    if (!impl_->wholeHistoryImports && existing && download.momentMs) {
+        rows = rowsNear(store.database, id, download);
+        if (comesLastOfPlaced(rows, download)) {
+            placed = placeWithinReach(store, id, download, rows);
+        }
     }
     if (!placed) {
         LoggerState state(store, id, logger);

@@ -17,6 +17,7 @@ struct IslandFacts {
     std::size_t records = 0;
     std::optional<std::int64_t> firstMs;  // its first and last dated record
     std::optional<std::int64_t> lastMs;
+    std::optional<std::int64_t> reachedSeq;  // its first chunk dated within the reach
 };
 
 // Consecutive chunks of one island, as read.
@@ -33,33 +34,66 @@ std::optional<std::int64_t> optionalNumber(const QVariant& value) {
     return value.isNull() ? std::nullopt : std::optional<std::int64_t>(value.toLongLong());
 }
 
-// The islands as the columns say, or none where the chunks are not laid out as the import
-// writes them: islands numbered from 0 in the order of their seqs, each a run of seqs.
-std::optional<std::vector<IslandFacts>> islandFacts(HistoryStore& store, std::int64_t logger) {
-    Statement query(store.database,
-                    QStringLiteral("SELECT island, MIN(seq), MAX(seq), COUNT(*), SUM(record_count),"
-                                   " MIN(first_ms), MAX(last_ms) FROM chunks WHERE logger_id = ?"
-                                   " GROUP BY island ORDER BY island"));
-    query.bind(static_cast<qlonglong>(logger));
-    query.run();
+// The facts of the logger's chunks (SELECT island, island, then as IslandFacts), and how many
+// have a column out of its range: for each island, or for all at once (the first two columns
+// then the lowest and highest island).
+QString factsQuery(bool byIsland) {
+    return QStringLiteral(
+               "SELECT %1, MIN(seq), MAX(seq), COUNT(*), SUM(record_count),"
+               " MIN(first_ms), MAX(last_ms),"
+               " MIN(CASE WHEN dated_count > 0 AND last_ms >= ? THEN seq END),"
+               " SUM(CASE WHEN %2 THEN 1 ELSE 0 END)"
+               " FROM chunks WHERE logger_id = ? %3")
+        .arg(byIsland ? QStringLiteral("island, island")
+                      : QStringLiteral("MIN(island), MAX(island)"),
+             damagedChunkColumns(),
+             byIsland ? QStringLiteral("GROUP BY island ORDER BY island") : QString());
+}
+
+// The islands as the columns say, with the first chunk of each dated within `reachFromMs` on;
+// none where the chunks are not laid out as the import writes them (islands numbered from 0 in
+// the order of their seqs, each a run of seqs). The columns choose the chunks read, so a column
+// out of its range in any chunk of the logger is found first, in the same reading of every
+// chunk's columns (an index); a history of one island, the common one, needs no other.
+std::optional<std::vector<IslandFacts>> islandFacts(HistoryStore& store, std::int64_t logger,
+                                                    std::int64_t reachFromMs) {
     std::vector<IslandFacts> islands;
-    while (query.next()) {
-        IslandFacts facts;
-        facts.firstSeq = query.value(1).toLongLong();
-        facts.lastSeq = query.value(2).toLongLong();
-        const std::int64_t chunks = query.value(3).toLongLong();
-        facts.records = static_cast<std::size_t>(query.value(4).toLongLong());
-        facts.firstMs = optionalNumber(query.value(5));
-        facts.lastMs = optionalNumber(query.value(6));
-        const bool follows =
-            islands.empty() ? facts.firstSeq >= 0 : facts.firstSeq == islands.back().lastSeq + 1;
-        if (query.value(0).toLongLong() != static_cast<std::int64_t>(islands.size()) || !follows ||
-            facts.lastSeq - facts.firstSeq + 1 != chunks) {
-            return std::nullopt;
+    bool laidOut = true;
+    for (const bool byIsland : {false, true}) {
+        Statement query(store.database, factsQuery(byIsland));
+        query.bind(static_cast<qlonglong>(reachFromMs)).bind(static_cast<qlonglong>(logger));
+        query.run();
+        while (query.next()) {
+            if (query.value(9).toLongLong() != 0) {
+                throw ArchiveError(ArchiveError::Kind::Database,
+                                   "the archive holds a damaged chunk");
+            }
+            const std::int64_t chunks = query.value(4).toLongLong();
+            if (chunks == 0) {
+                return std::nullopt;
+            }
+            if (!byIsland && query.value(0).toLongLong() != query.value(1).toLongLong()) {
+                break;  // several islands: read them one by one
+            }
+            IslandFacts facts;
+            facts.firstSeq = query.value(2).toLongLong();
+            facts.lastSeq = query.value(3).toLongLong();
+            facts.records = static_cast<std::size_t>(query.value(5).toLongLong());
+            facts.firstMs = optionalNumber(query.value(6));
+            facts.lastMs = optionalNumber(query.value(7));
+            facts.reachedSeq = optionalNumber(query.value(8));
+            const bool follows = islands.empty() ? facts.firstSeq >= 0
+                                                 : facts.firstSeq == islands.back().lastSeq + 1;
+            laidOut = laidOut &&
+                      query.value(0).toLongLong() == static_cast<std::int64_t>(islands.size()) &&
+                      follows && facts.lastSeq - facts.firstSeq + 1 == chunks;
+            islands.push_back(facts);
         }
-        islands.push_back(facts);
+        if (!islands.empty()) {
+            break;
+        }
     }
-    if (islands.empty()) {
+    if (islands.empty() || !laidOut) {
         return std::nullopt;
     }
     return islands;
@@ -68,25 +102,12 @@ std::optional<std::vector<IslandFacts>> islandFacts(HistoryStore& store, std::in
 // The seqs of chunks to read: those dated within the download's reach and every later one of
 // their island, each island's last chunk, and every chunk without a clock time.
 std::set<std::int64_t> reachableSeqs(HistoryStore& store, std::int64_t logger,
-                                     const std::vector<IslandFacts>& islands,
-                                     const Download& download) {
+                                     const std::vector<IslandFacts>& islands) {
     std::set<std::int64_t> seqs;
     for (const IslandFacts& island : islands) {
         seqs.insert(island.lastSeq);
-    }
-    const auto reach =
-        static_cast<std::int64_t>(download.records.size() + 2) * kMinuteMs + kMinuteMs;
-    Statement reached(store.database,
-                      QStringLiteral("SELECT island, MIN(seq) FROM chunks WHERE logger_id = ?"
-                                     " AND dated_count > 0 AND last_ms >= ? GROUP BY island"));
-    reached.bind(static_cast<qlonglong>(logger))
-        .bind(static_cast<qlonglong>(*download.momentMs - reach));
-    reached.run();
-    while (reached.next()) {
-        const auto island = static_cast<std::size_t>(reached.value(0).toLongLong());
-        if (island < islands.size()) {
-            for (std::int64_t seq = reached.value(1).toLongLong(); seq <= islands[island].lastSeq;
-                 ++seq) {
+        if (island.reachedSeq) {
+            for (std::int64_t seq = *island.reachedSeq; seq <= island.lastSeq; ++seq) {
                 seqs.insert(seq);
             }
         }
@@ -276,13 +297,14 @@ std::optional<ReachedMerge> mergeWithinReach(HistoryStore& store, std::int64_t l
     if (!download.momentMs || download.records.empty()) {
         return std::nullopt;
     }
-    store.refuseLyingColumns(logger);
-    const auto islands = islandFacts(store, logger);
+    // Records dated within a minute of the download's own datings, and a minute to spare.
+    const auto reach =
+        static_cast<std::int64_t>(download.records.size() + 2) * kMinuteMs + kMinuteMs;
+    const auto islands = islandFacts(store, logger, *download.momentMs - reach);
     if (!islands) {
         return std::nullopt;
     }
-    auto windows =
-        readWindows(store, logger, *islands, reachableSeqs(store, logger, *islands, download));
+    auto windows = readWindows(store, logger, *islands, reachableSeqs(store, logger, *islands));
     if (!windows) {
         return std::nullopt;
     }

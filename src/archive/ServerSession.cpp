@@ -26,11 +26,14 @@ constexpr Milliseconds kLongestMargin(15000);
 // Where the server sets no statement time-out.
 constexpr Milliseconds kUnlimitedStatement(30000);
 
-// The two libpq functions needed, from the libpq that Qt's driver loaded (the program does not
+using NoticeProcessor = void (*)(void*, const char*);
+
+// The libpq functions needed, from the libpq that Qt's driver loaded (the program does not
 // link libpq itself: most runs never reach a server).
 struct Libpq {
     int (*socket)(const pg_conn*) = nullptr;
     int (*status)(const pg_conn*) = nullptr;  // 0 CONNECTION_OK, 1 CONNECTION_BAD
+    NoticeProcessor (*setNoticeProcessor)(pg_conn*, NoticeProcessor, void*) = nullptr;
 };
 
 const Libpq& libpq() {
@@ -39,6 +42,9 @@ const Libpq& libpq() {
         if (void* library = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD)) {
             found.socket = reinterpret_cast<int (*)(const pg_conn*)>(::dlsym(library, "PQsocket"));
             found.status = reinterpret_cast<int (*)(const pg_conn*)>(::dlsym(library, "PQstatus"));
+            found.setNoticeProcessor =
+                reinterpret_cast<NoticeProcessor (*)(pg_conn*, NoticeProcessor, void*)>(
+                    ::dlsym(library, "PQsetNoticeProcessor"));
         }
         return found;
     }();
@@ -170,6 +176,14 @@ class Watch {
 
 void watchServerConnection(const QSqlDatabase& database, Milliseconds statementTimeout) {
     pg_conn* connection = connectionOf(database);
+    if (connection != nullptr && libpq().setNoticeProcessor != nullptr) {
+        // The sessions ask for no notices (client_min_messages), so what still comes this way
+        // is the server ending the session between statements (an idle transaction timed out,
+        // the backend terminated). libpq would print it to standard error as a line of its own;
+        // the next statement fails with the connection lost, which the command reports.
+        libpq().setNoticeProcessor(
+            connection, [](void*, const char*) {}, nullptr);
+    }
     if (connection == nullptr || libpq().socket == nullptr) {
         return;  // unwatched: as every libpq program is
     }

@@ -13,7 +13,8 @@ namespace tessaran::archive {
 using Milliseconds = std::chrono::milliseconds;
 
 // Starts keeping watch over a server connection just opened, whose statements the server ends
-// after `statementTimeout` (0: never): their waits get that time and a margin.
+// after `statementTimeout` (0: never): their waits get that time and a margin. What libpq would
+// print itself of the server's messages is kept off standard error.
 void watchServerConnection(const QSqlDatabase& database, Milliseconds statementTimeout);
 // Ends the watch, before the connection closes.
 void forgetServerConnection(const QSqlDatabase& database);
