@@ -3,16 +3,20 @@
 // back. The server is the tests' own (a cluster in a temporary folder, a unix socket only),
 // durable as the SQLite file is (fsync and full_page_writes on, checked).
 //
-//   taskset -c CLIENT-CPUS archive_server_bench [DAYS] [SERVER-CPUS]      (120 days unless given)
+//   taskset -c CLIENT-CPUS archive_server_bench [DAYS] [SERVER-CPUS] [--statements]
+//                                                                     (120 days unless given)
 //
 // With SERVER-CPUS (a taskset list, "4" or "4-5") every process of the server is moved there
 // once it has started (its later backends inherit it), so the client, pinned by taskset, and
-// the server never share a core.
+// the server never share a core. With --statements, after the figures, one more `archive csv`
+// of the month and one more import run with the server logging every statement and its time
+// (and the login's), and that log is printed: where a server's run spends its round trips.
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -147,12 +151,55 @@ Figures measure(const QString& location, const std::vector<archive::DataFileCont
 
 }  // namespace
 
+// What the server logs from here on, one line a statement with its time, of one `archive csv`
+// of the month and of one more import.
+void printStatements(tessaran::testing::PostgresServer& server, const QString& location,
+                     const archive::DataFileContent& nextDownload, const QDate& monthStart) {
+    const std::pair<const char*, const char*> logging[] = {{"log_min_duration_statement", "0"},
+                                                           {"log_connections", "on"},
+                                                           {"log_disconnections", "on"},
+                                                           {"log_line_prefix", "'%m [%p] '"}};
+    for (const auto& [name, value] : logging) {
+        server.admin(QStringLiteral("ALTER SYSTEM SET %1 = %2").arg(name, value));
+    }
+    server.admin("SELECT pg_reload_conf()");
+    QThread::msleep(500);
+    QFile log(server.socketFolder() + "/server.log");
+    const qint64 start = log.size();
+    QProcess csv;
+    csv.start(QStringLiteral(TESSARAN_PROGRAM),
+              {"archive", "csv", "--archive", location, "--from", monthStart.toString(Qt::ISODate),
+               "--to", monthStart.addDays(29).toString(Qt::ISODate), "-o", "/dev/null"});
+    csv.waitForFinished(60000);
+    const qint64 afterCsv = QFileInfo(log.fileName()).size();
+    {
+        archive::Archive archive(location);
+        archive.import(archive::kDefaultLoggerName, nextDownload);
+    }
+    for (const auto& setting : logging) {
+        server.admin(QStringLiteral("ALTER SYSTEM RESET ") + setting.first);
+    }
+    server.admin("SELECT pg_reload_conf()");
+    if (!log.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QByteArray text = log.readAll();
+    std::printf("\n--- tessaran archive csv of the month, as the server logged it\n%s",
+                text.mid(start, afterCsv - start).constData());
+    std::printf("\n--- one more import, as the server logged it\n%s",
+                text.mid(afterCsv).constData());
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int days = argc > 1 ? std::atoi(argv[1]) : 120;
-    const QString serverCpus = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    QStringList arguments = app.arguments().mid(1);
+    const bool statements = arguments.removeAll(QStringLiteral("--statements")) > 0;
+    const int days = arguments.size() > 0 ? arguments[0].toInt() : 120;
+    const QString serverCpus = arguments.size() > 1 ? arguments[1] : QString();
     const QDateTime first(QDate(2026, 1, 26), QTime(8, 15, 42), QTimeZone::systemTimeZone());
-    const auto downloads = dailyDownloads(days, first);
+    auto downloads = dailyDownloads(days + 1, first);
+    const archive::DataFileContent nextDownload = downloads.back();
+    downloads.pop_back();
     const QDate monthStart = first.date().addDays(days / 2);
 
     QTemporaryDir folder;
@@ -204,5 +251,8 @@ int main(int argc, char** argv) {
         "tessaran archive csv %.2f x\n",
         postgres.import / sqlite.import, postgres.month / sqlite.month,
         postgres.openAndMonth / sqlite.openAndMonth, postgres.command / sqlite.command);
+    if (statements) {
+        printStatements(*server, database.uri(), nextDownload, monthStart);
+    }
     return 0;
 }

@@ -87,7 +87,8 @@ void copyFresh(const QString& from, const QString& to) {
 // `runs` runs of the command on a fresh copy of `archive` (none: no archive at first).
 void measure(const char* what, const QString& program, const QString& archive,
              const QStringList& arguments, const QString& folder, int runs) {
-    const QString run = QDir(folder).filePath(QStringLiteral("run.sqlite"));
+    // Its own copy: two programs may be measured at once on the same files.
+    const QString run = QDir(folder).filePath(QStringLiteral("run-%1.sqlite").arg(getpid()));
     std::vector<double> cpu;
     long peak = 0;
     int status = 0;
@@ -104,6 +105,9 @@ void measure(const char* what, const QString& program, const QString& archive,
         cpu.push_back(usage.cpuSeconds);
         peak = std::max(peak, usage.peakMiB);
         status = std::max(status, usage.status);
+    }
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile::remove(run + suffix);
     }
     std::sort(cpu.begin(), cpu.end());
     std::printf("%-44s cpu %.3f s (min %.3f, max %.3f), peak %ld MiB%s\n", what,

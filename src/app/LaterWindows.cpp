@@ -10,6 +10,8 @@
 #include "history/ImportFiles.h"
 #include "platform/DocumentDialogs.h"
 #include "platform/Files.h"
+#include "platform/InputGate.h"
+#include "platform/OffThread.h"
 #include "platform/Text.h"
 #include "report/DayByDayReport.h"
 
@@ -114,11 +116,20 @@ class Windows final : public LaterWindows {
         return history::stretchFileName(choice);
     }
 
-    void addToArchive(const std::string& dataName, std::int64_t momentMs) override {
-        archive::Archive archive(archiveLocation());
+    void addToArchive(const std::string& dataName, std::int64_t momentMs,
+                      const std::function<void(const std::string&)>& waiting) override {
         archive::DataFileContent content = history::readDataFile(files::nativePath(dataName));
         content.recordedMomentMs = momentMs;
-        archive.import(archive::kDefaultLoggerName, content);
+        const QString location = archiveLocation();
+        InputGate gate;
+        runOffThread([&](const ToCaller& toCaller) {
+            archive::Archive archive(location);
+            if (waiting) {
+                archive.setLockNotice(
+                    [&](const std::string& line) { toCaller([waiting, line] { waiting(line); }); });
+            }
+            archive.import(archive::kDefaultLoggerName, content);
+        });
     }
 
     void closeWindows() override {

@@ -52,8 +52,11 @@ class LaterWindows {
     virtual std::string stretchFileName(const history::StretchChoice& choice) = 0;
 
     // Adds a downloaded data file (a Windows path) to the archive, with the moment (UTC ms) the
-    // download recorded; throws what the archive refused.
-    virtual void addToArchive(const std::string& dataName, std::int64_t momentMs) = 0;
+    // download recorded; throws what the archive refused. The import runs off the GUI thread,
+    // the windows painting and their input thrown away; a wait for another machine's import is
+    // told through `waiting` before it starts.
+    virtual void addToArchive(const std::string& dataName, std::int64_t momentMs,
+                              const std::function<void(const std::string&)>& waiting) = 0;
 
     // Shutdown: the report and the history window go.
     virtual void closeWindows() = 0;

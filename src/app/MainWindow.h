@@ -127,6 +127,7 @@ class Tessaran : public QWidget, public Shell {
     CommandButton* Directory;
     CommandButton* DayByDay;
     CommandButton* History;
+    QLabel* ArchiveNotice;
     QLabel* UnitCost;
     QFrame* Frame1;
     std::array<QRadioButton*, 2> Option2;

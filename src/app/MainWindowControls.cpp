@@ -100,6 +100,11 @@ void Tessaran::buildCommandButtons() {
     place(DayByDay, 680, 540, 97, 21);
     History = new CommandButton("History", kCyan, this);
     place(History, 578, 540, 97, 21);
+    // Empty but while a download's import into a shared archive waits for another machine's.
+    ArchiveNotice = makeLabel(this, "", QColor(), kNavy);
+    ArchiveNotice->setWordWrap(false);
+    ArchiveNotice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    place(ArchiveNotice, 8, 540, 565, 21);
 }
 
 // The logger's price and the volts range options in their frame.

@@ -248,7 +248,7 @@ QString ArchiveAddress::driverName() const {
     return isServer() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
 }
 
-void ArchiveAddress::applyTo(QSqlDatabase& database) const {
+void ArchiveAddress::applyTo(QSqlDatabase& database, bool readOnly) const {
     if (!isServer()) {
         database.setDatabaseName(path_);
         return;
@@ -280,6 +280,9 @@ void ArchiveAddress::applyTo(QSqlDatabase& database) const {
         if (!given.contains(QLatin1String(keyword))) {
             options << quotedOption(QLatin1String(keyword), QLatin1String(value));
         }
+    }
+    if (readOnly) {
+        serverOptions += QStringLiteral(" -c default_transaction_read_only=on");
     }
     options << quotedOption(QStringLiteral("options"), serverOptions);
     database.setConnectOptions(options.join(';'));

@@ -40,8 +40,9 @@ class ArchiveAddress {
     // The SQLite file, or the address without any password: for messages and printed lines.
     QString description() const { return description_; }
 
-    // Points a connection of driverName() at this archive (it is not opened).
-    void applyTo(QSqlDatabase& database) const;
+    // Points a connection of driverName() at this archive (it is not opened). A server session
+    // for reading only is read only from its login on, whatever the URI's options say.
+    void applyTo(QSqlDatabase& database, bool readOnly = false) const;
 
     // The parts of a server address, as libpq's keywords (empty: libpq's default).
     QString sqlitePath() const { return path_; }

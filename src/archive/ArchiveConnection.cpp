@@ -68,14 +68,16 @@ void walMode(QSqlDatabase& database, const QString& location) {
     }
 }
 
-// The statement time-out the server keeps for this session (the program's own, the URI's or
-// the role's), for the deadline on waits for the server. In the same round trip, chunks come
-// back in hex: Qt's driver asks for bytea's escape format at its opening, which sends most
-// bytes of a packed chunk as four characters (its decoder reads both).
+// The statement time-out the server keeps for this session (the program's own, or the URI's),
+// for the deadline on waits for the server. In the same round trip, chunks come back in hex:
+// Qt's driver asks for bytea's escape format at its opening, which sends most bytes of a packed
+// chunk as four characters (its decoder reads both). current_setting, not pg_settings: that
+// view builds every setting of the server to give one.
 Milliseconds statementTimeoutOf(QSqlDatabase& database, const QString& location) {
     QSqlQuery query(database);
-    if (!query.exec(QStringLiteral("SELECT setting, set_config('bytea_output', 'hex', false)"
-                                   " FROM pg_settings WHERE name = 'statement_timeout'")) ||
+    if (!query.exec(QStringLiteral(
+            "SELECT (EXTRACT(EPOCH FROM current_setting('statement_timeout')::interval) * 1000)"
+            "::bigint, set_config('bytea_output', 'hex', false)")) ||
         !query.next()) {
         failOpen(database, location, errorLine(query.lastError()));
     }
@@ -84,8 +86,8 @@ Milliseconds statementTimeoutOf(QSqlDatabase& database, const QString& location)
 
 // A database on a PostgreSQL server. The session's settings come with the login (see
 // ArchiveAddress::applyTo): the archive keeps times as numbers, and its SQL is the same on both
-// engines.
-QSqlDatabase openServerConnection(const QString& location) {
+// engines; a reader's session reads only.
+QSqlDatabase openServerConnection(const QString& location, Access access) {
     ArchiveAddress address;
     try {
         address = ArchiveAddress::parse(location);
@@ -97,7 +99,7 @@ QSqlDatabase openServerConnection(const QString& location) {
         failOpen(database, location,
                  QStringLiteral("Qt's PostgreSQL driver is missing (Debian's libqt6sql6-psql)"));
     }
-    address.applyTo(database);
+    address.applyTo(database, access == Access::ReadOnly);
     if (!database.open()) {
         failOpen(database, location, errorLine(database.lastError()));
     }
@@ -213,11 +215,7 @@ bool cannotMakeLogIndex(const std::optional<QSqlError>& error) {
 
 QSqlDatabase openConnection(const QString& location, Access access) {
     if (ArchiveAddress::isServerAddress(location)) {
-        QSqlDatabase database = openServerConnection(location);
-        if (access == Access::ReadOnly) {
-            pragma(database, location, QStringLiteral("SET default_transaction_read_only = on"));
-        }
-        return database;
+        return openServerConnection(location, access);
     }
     const QFileInfo file(location);
     if (!file.absoluteDir().exists()) {
@@ -403,24 +401,11 @@ bool runLock(QSqlDatabase& database, QSqlQuery& query, const QString& sql,
     return query.exec(withValues(database, sql, values));
 }
 
-// Runs a lock statement. Another transaction's lock is named through `notice` and waited for up
-// to lockWait(), in a savepoint so that the attempt that found it taken leaves the transaction
-// as it was.
-void takeLock(QSqlDatabase& database, QSqlQuery& query, const QString& sql,
-              const QVariantList& values, const std::function<std::string()>& holder,
-              const LockNotice& notice) {
-    execute(database, "SAVEPOINT " + kLockSavepoint);
-    {
-        ServerDeadline deadline(database);
-        if (runLock(database, query, sql + QStringLiteral(" NOWAIT"), values)) {
-            execute(database, "RELEASE SAVEPOINT " + kLockSavepoint);
-            return;
-        }
-    }
-    if (query.lastError().nativeErrorCode() != kLockNotAvailable) {
-        failDatabase(database, sql, query.lastError());
-    }
-    execute(database, "ROLLBACK TO SAVEPOINT " + kLockSavepoint);
+// Waits for a lock another transaction holds: names it through `notice`, then runs the lock
+// statement with a lock time-out of lockWait().
+void waitForLock(QSqlDatabase& database, QSqlQuery& query, const QString& sql,
+                 const QVariantList& values, const std::function<std::string()>& holder,
+                 const LockNotice& notice) {
     const std::string who = holder();
     const std::string shown = displayLocation(database).toStdString();
     if (notice) {
@@ -451,6 +436,26 @@ void takeLock(QSqlDatabase& database, QSqlQuery& query, const QString& sql,
     }
     execute(database, QStringLiteral("SET LOCAL lock_timeout TO DEFAULT"));
     execute(database, QStringLiteral("SET LOCAL statement_timeout TO DEFAULT"));
+}
+
+// Runs a lock statement: at once when the lock is free, else after waitForLock. The attempt
+// that finds it taken is made in a savepoint, so that it leaves the transaction as it was.
+void takeLock(QSqlDatabase& database, QSqlQuery& query, const QString& sql,
+              const QVariantList& values, const std::function<std::string()>& holder,
+              const LockNotice& notice) {
+    execute(database, "SAVEPOINT " + kLockSavepoint);
+    {
+        ServerDeadline deadline(database);
+        if (runLock(database, query, sql + QStringLiteral(" NOWAIT"), values)) {
+            execute(database, "RELEASE SAVEPOINT " + kLockSavepoint);
+            return;
+        }
+    }
+    if (query.lastError().nativeErrorCode() != kLockNotAvailable) {
+        failDatabase(database, sql, query.lastError());
+    }
+    execute(database, "ROLLBACK TO SAVEPOINT " + kLockSavepoint);
+    waitForLock(database, query, sql, values, holder, notice);
     execute(database, "RELEASE SAVEPOINT " + kLockSavepoint);
 }
 
@@ -472,33 +477,6 @@ std::chrono::seconds lockWait() {
     return ok && seconds >= 0 ? std::chrono::seconds(seconds) : kDefaultLockWait;
 }
 
-QStringList archiveTables(QSqlDatabase& database) {
-    if (!onServer(database)) {
-        return database.tables();
-    }
-    Statement query(database, QStringLiteral("SELECT n.nspname, c.relname FROM pg_namespace n"
-                                             " LEFT JOIN pg_class c ON c.relnamespace = n.oid"
-                                             " AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"
-                                             " WHERE n.nspname = current_schema()"));
-    query.run();
-    QStringList tables;
-    bool schema = false;
-    while (query.next()) {
-        schema = true;
-        if (!query.value(1).isNull()) {
-            tables << query.value(1).toString();
-        }
-    }
-    if (!schema) {
-        throw ArchiveError(ArchiveError::Kind::Open,
-                           displayLocation(database).toStdString() +
-                               ": no schema to keep the archive in (none of the search_path"
-                               " exists: create one, or name one with"
-                               " ?options=-csearch_path%3DSCHEMA)");
-    }
-    return tables;
-}
-
 std::optional<std::int64_t> lockLogger(QSqlDatabase& database, const QString& loggerName,
                                        const LockNotice& notice) {
     const QString find = QStringLiteral("SELECT id FROM loggers WHERE name = ?");
@@ -509,20 +487,39 @@ std::optional<std::int64_t> lockLogger(QSqlDatabase& database, const QString& lo
         return query.next() ? std::optional(query.value(0).toLongLong()) : std::nullopt;
     }
     const auto holder = [&] { return holderOf(database, kLoggerHolders, loggerName); };
-    // The name goes up with the lock: set_config runs as the row is read, before it is locked.
+    // The name goes up once the row is locked: the outer select runs only on the row the inner
+    // one has locked, so that a program still waiting never looks like the one importing.
     const QString lockRow = QStringLiteral(
         "SELECT id, set_config('application_name', 'tessaran import ' || id || ' ' || ?, true)"
-        " FROM loggers WHERE name = ? FOR UPDATE");
+        " FROM (SELECT id FROM loggers WHERE name = ? FOR UPDATE%1) locked");
     for (int attempt = 0; attempt < 2; ++attempt) {
+        const QVariantList values{importSince(), loggerName};
         QSqlQuery query(database);
         query.setForwardOnly(true);
-        takeLock(database, query, lockRow, {importSince(), loggerName}, holder, notice);
+        {
+            // Most often the row is free: one statement takes it, with no savepoint.
+            ServerDeadline deadline(database);
+            if (!runLock(database, query, lockRow.arg(QStringLiteral(" SKIP LOCKED")), values)) {
+                failDatabase(database, lockRow, query.lastError());
+            }
+        }
         if (query.next()) {
             return query.value(0).toLongLong();
         }
+        Statement exists(database, find);
+        exists.bind(loggerName);
+        exists.run();
+        if (exists.next()) {
+            // Another import holds it.
+            waitForLock(database, query, lockRow.arg(QString()), values, holder, notice);
+            if (query.next()) {
+                return query.value(0).toLongLong();
+            }
+        }
         if (attempt == 0) {
-            // No such logger: keep every other writer of the loggers table out, and look again
-            // (another import may have created it and committed meanwhile).
+            // No such logger (or it was renamed meanwhile): keep every other writer of the
+            // loggers table out, and look again (another import may have created it and
+            // committed meanwhile).
             lockTable(database, QStringLiteral("loggers"), notice);
         }
     }

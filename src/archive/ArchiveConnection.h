@@ -45,12 +45,6 @@ QString displayLocation(const QSqlDatabase& database);
 // A driver's error as one line (the server's own words, without the driver's prefix).
 QString errorLine(const QSqlError& error);
 
-// The tables of the archive's own schema: those of an SQLite file; on a server those of
-// current_schema(), the first schema of the search_path that exists (the role's own schema
-// where there is one, else public). Other schemas are no concern of the archive's. Throws
-// ArchiveError (Open) when the search_path names no schema that exists.
-QStringList archiveTables(QSqlDatabase& database);
-
 // Writers take turns, so that imports at the same moment end as one after the other would, by
 // locks on the archive's own rows and tables: only a role that may write them can take them
 // (nothing that any role may take, as an advisory lock, can hold an import up). Inside a

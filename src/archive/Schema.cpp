@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -138,14 +140,26 @@ std::optional<int> versionValue(const QString& value) {
     return version >= 1 && version <= kLargestVersion ? std::optional(version) : std::nullopt;
 }
 
-std::optional<QString> infoRow(QSqlDatabase& database, const QString& name) {
-    Statement query(database, QStringLiteral("SELECT value FROM archive_info WHERE name = ?"));
-    query.bind(name);
+// The version rows as written: schema_version and oldest_compatible, each when there is one.
+struct VersionRows {
+    std::optional<QString> version;
+    std::optional<QString> oldest;
+};
+
+VersionRows versionRows(QSqlDatabase& database) {
+    Statement query(database,
+                    QStringLiteral("SELECT name, value FROM archive_info WHERE name IN (?, ?)"));
+    query.bind(kVersionRow).bind(kOldestRow);
     query.run();
-    if (!query.next()) {
-        return std::nullopt;
+    VersionRows rows;
+    while (query.next()) {
+        std::optional<QString>& row =
+            query.value(0).toString() == kVersionRow ? rows.version : rows.oldest;
+        if (!row) {
+            row = query.value(1).toString();
+        }
     }
-    return query.value(0).toString();
+    return rows;
 }
 
 void setInfoRow(QSqlDatabase& database, const QString& name, int value) {
@@ -205,11 +219,16 @@ bool upgrade(QSqlDatabase& database, const SchemaVersions& seen) {
     return true;
 }
 
-// An object of a database's schema: its kind (table, index, view, trigger), name and table.
-using SchemaObject = std::tuple<QString, QString, QString>;
-
-// The objects this program makes at `version`, made in a database in memory by the same steps.
-std::set<SchemaObject> objectsOfVersion(int version) {
+// The objects this program makes at `version` in an SQLite file, made once a process in a
+// database in memory by the same steps.
+const std::set<SchemaObject>& objectsOfVersion(int version) {
+    static std::mutex mutex;
+    static std::map<int, std::set<SchemaObject>> made;
+    const std::lock_guard lock(mutex);
+    const auto found = made.find(version);
+    if (found != made.end()) {
+        return found->second;
+    }
     const QString name = QStringLiteral("tessaran-schema-") + QUuid::createUuid().toString();
     std::set<SchemaObject> objects;
     {
@@ -232,15 +251,7 @@ std::set<SchemaObject> objectsOfVersion(int version) {
         memory.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return objects;
-}
-
-[[noreturn]] void refuseObject(QSqlDatabase& database, const QString& kind, const QString& name) {
-    throw ArchiveError(ArchiveError::Kind::Open,
-                       (displayLocation(database) +
-                        QStringLiteral(": not an archive of this program (it holds the %1 \"%2\")")
-                            .arg(kind, name))
-                           .toStdString());
+    return made.emplace(version, std::move(objects)).first->second;
 }
 
 // A table or index of a later version than this program's, which a migration that keeps this
@@ -250,78 +261,120 @@ bool laterVersionsOwn(int version, const QString& kind) {
            (kind == QLatin1String("table") || kind == QLatin1String("index"));
 }
 
-// SQLite: every object of the file's schema is one this program makes at that version.
-void refuseForeignObjectsInFile(QSqlDatabase& database, int version) {
-    const std::set<SchemaObject> ours = objectsOfVersion(std::min(version, kSchemaVersion));
-    // ANALYZE's statistics are SQLite's own, and run nothing.
+// What the program makes at no version: a view, a trigger, a rule, a table of another kind.
+bool neverOurs(const QString& kind) {
+    return kind != QLatin1String("table") && kind != QLatin1String("index");
+}
+
+[[noreturn]] void refuseObject(QSqlDatabase& database, const SchemaObject& object) {
+    throw ArchiveError(ArchiveError::Kind::Open,
+                       (displayLocation(database) +
+                        QStringLiteral(": not an archive of this program (it holds the %1 \"%2\")")
+                            .arg(std::get<0>(object), std::get<1>(object)))
+                           .toStdString());
+}
+
+// SQLite: every object of the file's schema. ANALYZE's statistics are SQLite's own, and run
+// nothing.
+std::vector<SchemaObject> objectsInFile(QSqlDatabase& database) {
     Statement query(database,
                     QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master"
                                    " WHERE name NOT IN ('sqlite_stat1', 'sqlite_stat4')"));
     query.run();
+    std::vector<SchemaObject> objects;
     while (query.next()) {
-        const SchemaObject object{query.value(0).toString(), query.value(1).toString(),
-                                  query.value(2).toString()};
-        if (!ours.contains(object) && !laterVersionsOwn(version, std::get<0>(object))) {
-            refuseObject(database, std::get<0>(object), std::get<1>(object));
-        }
+        objects.emplace_back(query.value(0).toString(), query.value(1).toString(),
+                             query.value(2).toString());
     }
+    return objects;
 }
 
-// PostgreSQL: the program's own schema (the connection's current schema) holds its tables and
-// their indexes alone, and no trigger or rule acts on them. Other schemas are left alone.
-void refuseForeignObjectsOnServer(QSqlDatabase& database, int version) {
-    std::set<QString> tables;
-    for (const auto& [kind, name, table] : objectsOfVersion(std::min(version, kSchemaVersion))) {
-        if (kind == QLatin1String("table")) {
-            tables.insert(name);
+// PostgreSQL: the relations of the program's own schema (the connection's current schema),
+// with every trigger and rule on them, in one statement; nullopt when the search_path names
+// no schema that exists. Other schemas are left alone, and so are indexes.
+std::optional<std::vector<SchemaObject>> objectsOnServer(QSqlDatabase& database) {
+    Statement query(
+        database, QStringLiteral(
+                      "WITH own AS (SELECT oid FROM pg_namespace WHERE nspname = current_schema()),"
+                      " relations AS (SELECT c.oid, c.relname, c.relkind FROM pg_class c, own"
+                      "  WHERE c.relnamespace = own.oid AND c.relkind IN ('r', 'p', 'v', 'm', 'f'))"
+                      " SELECT 'schema', NULL, NULL FROM own"
+                      " UNION ALL SELECT CASE relkind WHEN 'r' THEN 'table' WHEN 'v' THEN 'view'"
+                      "  WHEN 'm' THEN 'materialized view' WHEN 'f' THEN 'foreign table'"
+                      "  ELSE 'partitioned table' END, relname, relname FROM relations"
+                      " UNION ALL SELECT 'trigger', t.tgname, r.relname FROM pg_trigger t"
+                      "  JOIN relations r ON r.oid = t.tgrelid WHERE NOT t.tgisinternal"
+                      " UNION ALL SELECT 'rule', w.rulename, r.relname FROM pg_rewrite w"
+                      "  JOIN relations r ON r.oid = w.ev_class WHERE w.rulename <> '_RETURN'"));
+    query.run();
+    bool schema = false;
+    std::vector<SchemaObject> objects;
+    while (query.next()) {
+        if (query.value(0).toString() == QLatin1String("schema")) {
+            schema = true;
+        } else {
+            objects.emplace_back(query.value(0).toString(), query.value(1).toString(),
+                                 query.value(2).toString());
         }
     }
-    Statement relations(database, QStringLiteral("SELECT c.relname, c.relkind FROM pg_class c"
-                                                 " JOIN pg_namespace n ON n.oid = c.relnamespace"
-                                                 " WHERE n.nspname = current_schema()"
-                                                 " AND c.relkind IN ('r', 'v', 'm', 'f', 'p')"));
-    relations.run();
-    while (relations.next()) {
-        const QString name = relations.value(0).toString();
-        const bool table = relations.value(1).toString() == QLatin1String("r");
-        if (!table || (!tables.contains(name) && !laterVersionsOwn(version, "table"))) {
-            refuseObject(database,
-                         relations.value(1).toString() == QLatin1String("v")
-                             ? QStringLiteral("view")
-                             : QStringLiteral("table"),
-                         name);
-        }
-    }
-    Statement triggers(database, QStringLiteral("SELECT t.tgname FROM pg_trigger t"
-                                                " JOIN pg_class c ON c.oid = t.tgrelid"
-                                                " JOIN pg_namespace n ON n.oid = c.relnamespace"
-                                                " WHERE n.nspname = current_schema()"
-                                                " AND NOT t.tgisinternal"));
-    triggers.run();
-    if (triggers.next()) {
-        refuseObject(database, QStringLiteral("trigger"), triggers.value(0).toString());
-    }
-    Statement rules(
-        database,
-        QStringLiteral("SELECT rulename FROM pg_rules WHERE schemaname = current_schema()"));
-    rules.run();
-    if (rules.next()) {
-        refuseObject(database, QStringLiteral("rule"), rules.value(0).toString());
-    }
+    return schema ? std::optional(std::move(objects)) : std::nullopt;
 }
 
-void refuseForeignObjects(QSqlDatabase& database, int version) {
-    if (version == 0) {
-        return;  // schemaVersion refuses a database that holds tables but no version
+std::vector<SchemaObject> objectsOf(QSqlDatabase& database) {
+    if (database.driverName() != QLatin1String("QPSQL")) {
+        return objectsInFile(database);
     }
-    if (database.driverName() == QLatin1String("QPSQL")) {
-        refuseForeignObjectsOnServer(database, version);
-    } else {
-        refuseForeignObjectsInFile(database, version);
+    std::optional<std::vector<SchemaObject>> objects = objectsOnServer(database);
+    if (!objects) {
+        throw ArchiveError(ArchiveError::Kind::Open,
+                           locationOf(database) +
+                               ": no schema to keep the archive in (none of the search_path"
+                               " exists: create one, or name one with"
+                               " ?options=-csearch_path%3DSCHEMA)");
+    }
+    return std::move(*objects);
+}
+
+// Every object is one this program makes at that version (of a newer version this program can
+// use, also the tables and indexes that version added). On a server only the tables are
+// compared: the indexes there are the server's business.
+void refuseForeignObjects(QSqlDatabase& database, const SchemaVersions& versions) {
+    if (versions.version == 0) {
+        return;  // schemaVersions refuses a database that holds tables but no version
+    }
+    const int made = std::min(versions.version, kSchemaVersion);
+    const bool onServer = database.driverName() == QLatin1String("QPSQL");
+    const std::set<QString> tables = onServer ? tablesOfVersion(made) : std::set<QString>();
+    const std::set<SchemaObject>& objects =
+        onServer ? std::set<SchemaObject>() : objectsOfVersion(made);
+    for (const SchemaObject& object : versions.objects) {
+        const QString& kind = std::get<0>(object);
+        const bool ours =
+            onServer ? kind != QLatin1String("table") || tables.contains(std::get<1>(object))
+                     : objects.contains(object);
+        if (!ours && !laterVersionsOwn(versions.version, kind)) {
+            refuseObject(database, object);
+        }
     }
 }
 
 }  // namespace
+
+std::set<QString> tablesOfVersion(int version) {
+    static const QRegularExpression create(QStringLiteral("^CREATE TABLE ([a-z_0-9]+) "),
+                                           QRegularExpression::CaseInsensitiveOption);
+    std::set<QString> tables;
+    for (int v = 0; v < version; ++v) {
+        for (const QString& statement :
+             migrations()[static_cast<std::size_t>(v)].statements(Dialect{})) {
+            const QRegularExpressionMatch match = create.match(statement);
+            if (match.hasMatch()) {
+                tables.insert(match.captured(1));
+            }
+        }
+    }
+    return tables;
+}
 
 int oldestCompatibleWith(int version) {
     int oldest = 1;
@@ -334,40 +387,54 @@ int oldestCompatibleWith(int version) {
 }
 
 SchemaVersions schemaVersions(QSqlDatabase& database) {
-    // One look at the tables: another program may be creating them at this moment.
-    const QStringList tables = archiveTables(database);
-    if (!tables.contains(kInfoTable)) {
-        if (!tables.isEmpty()) {
+    // One look at the schema: another program may be creating the tables at this moment. What
+    // the program never makes is refused before any of it is read: reading a view would run it.
+    SchemaVersions versions;
+    versions.objects = objectsOf(database);
+    bool info = false;
+    bool tables = false;
+    for (const SchemaObject& object : versions.objects) {
+        if (neverOurs(std::get<0>(object))) {
+            refuseObject(database, object);
+        }
+        tables = tables || std::get<0>(object) == QLatin1String("table");
+        info = info ||
+               (std::get<0>(object) == QLatin1String("table") && std::get<1>(object) == kInfoTable);
+    }
+    if (!info) {
+        if (tables) {
             throw ArchiveError(ArchiveError::Kind::Open,
                                locationOf(database) + ": not an archive (it holds other tables)");
         }
-        return {};
+        return versions;
     }
-    const std::optional<QString> versionText = infoRow(database, kVersionRow);
-    if (!versionText) {
+    const VersionRows rows = versionRows(database);
+    if (!rows.version) {
         throw ArchiveError(ArchiveError::Kind::Open,
                            locationOf(database) + ": not an archive (it has no schema version)");
     }
-    const std::optional<int> version = versionValue(*versionText);
+    const std::optional<int> version = versionValue(*rows.version);
     if (!version) {
         notOurs(database, "its schema version is not a whole number from 1 to " +
                               std::to_string(kLargestVersion));
     }
+    versions.version = *version;
     // Archives of versions 1 and 2 came before the row.
-    const std::optional<QString> oldestText = infoRow(database, kOldestRow);
-    if (!oldestText) {
+    if (!rows.oldest) {
         if (*version > 2) {
             notOurs(database, "it has no oldest compatible version");
         }
-        return {*version, *version};
+        versions.oldestCompatible = *version;
+        return versions;
     }
-    const std::optional<int> oldest = versionValue(*oldestText);
+    const std::optional<int> oldest = versionValue(*rows.oldest);
     if (!oldest || *oldest > *version) {
         notOurs(database,
                 "its oldest compatible version is not a whole number from 1 to its"
                 " schema version");
     }
-    return {*version, *oldest};
+    versions.oldestCompatible = *oldest;
+    return versions;
 }
 
 int schemaVersion(QSqlDatabase& database) {
@@ -376,7 +443,7 @@ int schemaVersion(QSqlDatabase& database) {
 
 void checkSchema(QSqlDatabase& database, const SchemaVersions& versions) {
     refuseNewer(database, versions);
-    refuseForeignObjects(database, versions.version);
+    refuseForeignObjects(database, versions);
 }
 
 void ensureSchema(QSqlDatabase& database) {

@@ -6,15 +6,25 @@
 // and refused otherwise.
 
 #include <QSqlDatabase>
+#include <QString>
+#include <set>
+#include <tuple>
+#include <vector>
 
 namespace tessaran::archive {
 
 inline constexpr int kSchemaVersion = 4;
 
-// The version rows of an archive: both 0 for an empty database.
+// An object of a database's schema: its kind (table, index, view, trigger, rule...), its name
+// and the table it belongs to.
+using SchemaObject = std::tuple<QString, QString, QString>;
+
+// The version rows of an archive: both 0 for an empty database. With them, what its schema held
+// when they were read (on a server, the relations of its schema and their triggers and rules).
 struct SchemaVersions {
     int version = 0;
     int oldestCompatible = 0;
+    std::vector<SchemaObject> objects;
 };
 
 // Creates the schema in an empty database or migrates an older one, after checkSchema. Throws
@@ -30,10 +40,15 @@ void ensureSchema(QSqlDatabase& database);
 void checkSchema(QSqlDatabase& database, const SchemaVersions& versions);
 
 // The version rows, checked: each a small whole number, the oldest compatible one no later than
-// the version. Throws ArchiveError (Open) otherwise.
+// the version. Throws ArchiveError (Open) otherwise, and, before any of it is read, for a schema
+// that holds what this program never makes (a view, a trigger, a rule).
 SchemaVersions schemaVersions(QSqlDatabase& database);
 // The version an archive carries: 0 for an empty database.
 int schemaVersion(QSqlDatabase& database);
+
+// The tables this program makes up to `version`, read from its steps' statements (no database
+// needed: an opening on a server checks its tables against these).
+std::set<QString> tablesOfVersion(int version);
 
 // The oldest program version that can use an archive migrated to `version`.
 int oldestCompatibleWith(int version);

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
@@ -20,6 +21,7 @@
 #include "history/HistoryTariffView.h"
 #include "history/ImportFiles.h"
 #include "platform/InputGate.h"
+#include "platform/OffThread.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"
 #include "tariff/ChartAxes.h"
@@ -499,18 +501,40 @@ void HistoryWindow::AddFiles_Click() {
     }
     const std::string logger = logger_.empty() ? archive::kDefaultLoggerName : logger_;
     std::vector<std::string> lines;
-    {
+    try {
         InputGate gate;  // the windows keep painting; clicks meanwhile are thrown away
         Progress->setRange(0, static_cast<int>(files.size()));
         Progress->setValue(0);
         Progress->show();
-        Status->hide();
-        lines = importFiles(location_, logger, files, [this](int done) {
-            Progress->setValue(done);
-            InputGate::keepPainting();
+        Status->clear();
+        // Off the GUI thread: a wait for another machine's import, said in the status text,
+        // leaves the windows painting.
+        const QPointer<QProgressBar> progress = Progress;
+        const QPointer<QLabel> status = Status;
+        runOffThread([&](const ToCaller& toCaller) {
+            lines = importFiles(
+                location_, logger, files,
+                [&](int done) {
+                    toCaller([progress, done] {
+                        if (progress) {
+                            progress->setValue(done);
+                        }
+                    });
+                },
+                [&](const std::string& notice) {
+                    toCaller([status, text = QString::fromStdString(notice)] {
+                        if (status) {
+                            status->setText(text);
+                        }
+                    });
+                });
         });
         Progress->hide();
-        Status->show();
+    } catch (const std::exception& error) {
+        Progress->hide();
+        refresh();
+        failed(error);
+        return;
     }
     refresh();
     std::string text;

@@ -60,10 +60,13 @@ archive::DataFileContent readDataFile(const QString& path) {
 }
 
 std::vector<std::string> importFiles(const QString& location, const std::string& logger,
-                                     const QStringList& files,
-                                     const std::function<void(int)>& done) {
+                                     const QStringList& files, const std::function<void(int)>& done,
+                                     const std::function<void(const std::string&)>& waiting) {
     std::vector<std::string> lines(static_cast<std::size_t>(files.size()));
     archive::Archive archive(location);
+    if (waiting) {
+        archive.setLockNotice(waiting);
+    }
     std::vector<std::string> names;
     for (const QString& file : files) {
         names.push_back(nameOf(file));

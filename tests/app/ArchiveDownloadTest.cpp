@@ -3,8 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSysInfo>
+#include <QTimer>
+
 #include "AppFixture.h"
 #include "archive/Archive.h"
+#include "archive/ArchiveConnection.h"
+#include "archive/Sql.h"
+#include "support/PostgresServer.h"
 #include "support/RingLogger.h"
 
 namespace tessaran::testing {
@@ -41,6 +49,45 @@ TEST_F(ArchiveDownload, TheDataFileGoesIntoTheArchiveAndAFailureOnlySaysSo) {
               0u)
         << dialogs.shown[0].text;
     EXPECT_EQ(work.read(QString::fromStdString(second.name)), written);
+}
+
+// A shared archive where another machine's import holds the logger: the wait is said under the
+// graphs while it lasts, and the download goes in once the other import ends.
+TEST_F(ArchiveDownload, AWaitForAnotherMachinesImportIsSaidUnderTheGraphs) {
+    TESSARAN_NEED_POSTGRES(server);
+    const PostgresDatabase database(*server);
+    qputenv("TESSARAN_ARCHIVE", database.uri().toUtf8());
+    Tessaran& window = startAgain();
+    const RingDownload first = ring.download(work.path(), 10);
+    window.addToArchive(first.name, *first.momentMs);
+    ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
+
+    QSqlDatabase holder = archive::openConnection(database.uri());
+    auto holding = std::make_unique<archive::Transaction>(holder);
+    ASSERT_TRUE(archive::lockLogger(holder, archive::kDefaultLoggerName).has_value());
+    ring.run(60);
+    const RingDownload second = ring.download(work.path(), 11);
+    QString said;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(server->awaitLockWaiter());
+        QElapsedTimer told;
+        told.start();
+        while (window.ArchiveNotice->text().isEmpty() && told.elapsed() < 10000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        said = window.ArchiveNotice->text();
+        holding.reset();  // the other import ends
+    });
+    window.addToArchive(second.name, *second.momentMs);
+    EXPECT_TRUE(said.startsWith(archive::displayLocation(database.uri()) +
+                                ": waiting for the import from " + QSysInfo::machineHostName() +
+                                " since "))
+        << said.toStdString();
+    EXPECT_TRUE(window.ArchiveNotice->text().isEmpty());
+    EXPECT_TRUE(dialogs.shown.empty());
+    archive::closeConnection(holder);
+    archive::Archive archive(database.uri(), archive::Access::ReadOnly);
+    EXPECT_EQ(archive.downloads(archive::kDefaultLoggerName).size(), 2u);
 }
 
 }  // namespace

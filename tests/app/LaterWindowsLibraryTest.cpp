@@ -43,7 +43,7 @@ TEST(LaterWindowsLibrary, ItsHistoryWindowBelongsToTheMainWindowAndItsFailuresRe
     EXPECT_TRUE(history->windowTitle().startsWith("History"));
 
     try {
-        windows->addToArchive("C:\\NOT THERE.TXT", 0);
+        windows->addToArchive("C:\\NOT THERE.TXT", 0, {});
         ADD_FAILURE() << "a missing file was taken";
     } catch (const std::exception& failure) {
         EXPECT_STREQ(failure.what(), "NOT THERE.TXT: cannot be read");

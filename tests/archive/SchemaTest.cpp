@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QVariant>
+#include <set>
 
 #include "ArchiveFixture.h"
 #include "archive/ArchiveConnection.h"
@@ -80,6 +81,18 @@ TEST_F(SchemaTest, FirstOpenCreatesTheCurrentSchemaAndLaterOpensKeepIt) {
     { archive::Archive second(location); }
     QSqlDatabase database = archive::openConnection(location);
     EXPECT_EQ(archive::schemaVersion(database), archive::kSchemaVersion);
+    // The tables an opening on a server checks against are those the steps make.
+    std::set<QString> tables;
+    QSqlQuery listing(database);
+    ASSERT_TRUE(listing.exec(onPostgres() ? QStringLiteral("SELECT relname FROM pg_class WHERE"
+                                                           " relkind = 'r' AND relnamespace ="
+                                                           " current_schema()::regnamespace")
+                                          : QStringLiteral("SELECT name FROM sqlite_master"
+                                                           " WHERE type = 'table'")));
+    while (listing.next()) {
+        tables.insert(listing.value(0).toString());
+    }
+    EXPECT_EQ(tables, archive::tablesOfVersion(archive::kSchemaVersion));
     if (!onPostgres()) {
         QSqlQuery query(database);
         ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA journal_mode")));

@@ -13,8 +13,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "ArchiveFixture.h"
 #include "archive/Archive.h"
 #include "archive/ArchiveConnection.h"
+#include "archive/Schema.h"
 #include "archive/Sql.h"
 #include "support/PostgresServer.h"
 #include "support/RingLogger.h"
@@ -123,6 +125,23 @@ TEST_F(ServerSessionTest, TheTablesLiveInTheFirstSchemaOfTheSearchPathAndOthersA
                   std::string::npos)
             << error.what();
     }
+}
+
+TEST_F(ServerSessionTest, AReadersSessionReadsOnlyWhateverTheAddressSays) {
+    { Archive created(database->uri()); }
+    for (const QString& location :
+         {database->uri(), withOptions("-cdefault_transaction_read_only%3Doff")}) {
+        SCOPED_TRACE(location.toStdString());
+        QSqlDatabase reader = archive::openConnection(location, archive::Access::ReadOnly);
+        {
+            QSqlQuery query(reader);
+            EXPECT_FALSE(query.exec(QStringLiteral("DELETE FROM archive_info")));
+            EXPECT_NE(query.lastError().databaseText().indexOf("read-only transaction"), -1)
+                << query.lastError().databaseText().toStdString();
+        }
+        archive::closeConnection(reader);
+    }
+    EXPECT_EQ(server->adminValue("SELECT COUNT(*) FROM archive_info", database->name()).toInt(), 2);
 }
 
 TEST_F(ServerSessionTest, ARoleWithoutRightsOnTheArchiveCannotHoldAnImportUp) {
@@ -284,7 +303,11 @@ TEST_F(ServerSessionTest, TheOperatorsRolesOwnImportAndReadWithTheDocumentedGran
          {"GRANT USAGE ON SCHEMA tessaran TO " + importer + ", " + reader,
           "GRANT SELECT ON ALL TABLES IN SCHEMA tessaran TO " + reader,
           "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA tessaran TO " + importer,
-          "REVOKE INSERT, UPDATE, DELETE ON archive_info FROM " + importer}) {
+          "REVOKE INSERT, UPDATE, DELETE ON archive_info FROM " + importer,
+          "ALTER DEFAULT PRIVILEGES IN SCHEMA tessaran GRANT SELECT ON TABLES TO " + reader,
+          "ALTER DEFAULT PRIVILEGES IN SCHEMA tessaran GRANT SELECT, INSERT, UPDATE, DELETE ON"
+          " TABLES TO " +
+              importer}) {
         server->admin("SET ROLE " + owner + "; " + sql, db);
     }
 
@@ -308,8 +331,37 @@ TEST_F(ServerSessionTest, TheOperatorsRolesOwnImportAndReadWithTheDocumentedGran
         EXPECT_NE(std::string(error.what()).find("permission denied"), std::string::npos)
             << error.what();
     }
+
+    // An older program's archive that the importing role cannot bring up to date: said with
+    // both versions and who can; once the owner has run the program, the role imports again.
+    for (const QString& statement : backToVersionThree()) {
+        server->admin("SET search_path = tessaran; SET ROLE " + owner + "; " + statement, db);
+    }
+    server->admin("UPDATE tessaran.archive_info SET value = '3' WHERE name = 'schema_version'", db);
+    server->admin("UPDATE tessaran.archive_info SET value = '2' WHERE name = 'oldest_compatible'",
+                  db);
+    try {
+        Archive importing(uriOf(importer));
+        ADD_FAILURE() << "a role without rights on the tables upgraded the archive";
+    } catch (const ArchiveError& error) {
+        EXPECT_NE(std::string(error.what())
+                      .find("(while upgrading the archive from version 3 to " +
+                            std::to_string(archive::kSchemaVersion) +
+                            ", which a role that owns its tables does by running this program"
+                            " once)"),
+                  std::string::npos)
+            << error.what();
+    }
+    { Archive upgraded(uriOf(owner)); }
+    {
+        Archive importing(uriOf(importer));
+        importDay(importing, 2);
+    }
     server->admin("ALTER DATABASE " + db + " OWNER TO " + PostgresServer::role());
-    server->admin("DROP OWNED BY " + owner + ", " + importer + ", " + reader, db);
+    // One role at a time: the owner's default privileges name the other two.
+    for (const QString& role : {importer, reader, owner}) {
+        server->admin("DROP OWNED BY " + role, db);
+    }
     for (const QString& role : {owner, importer, reader}) {
         server->admin("DROP ROLE " + role);
     }
