@@ -64,7 +64,8 @@ bool among(const std::vector<KeptRow>& rows, std::int64_t id) {
 // loggers, their records given) added; gives what changed.
 LoggerChange rederive(HistoryStore& store, LoggerState& logger, const std::vector<KeptRow>& leaving,
                       const std::vector<std::pair<const KeptRow*, std::vector<Fields>>>& arriving,
-                      const std::vector<KeptRow>& corrected = {}) {
+                      const std::vector<KeptRow>& corrected = {},
+                      LoggerHistory* previous = nullptr) {
     LoggerChange change;
     change.logger = logger.name;
     change.recordsBefore = logger.recordsHeld;
@@ -84,7 +85,11 @@ LoggerChange rederive(HistoryStore& store, LoggerState& logger, const std::vecto
         }
     }
     KeptSet downloads = logger.kept(keep);
-    logger.history = {};  // the set holds what the rebuild reads of them
+    // The set holds what the rebuild reads of them; the history goes to whoever asked for it.
+    if (previous != nullptr) {
+        *previous = std::move(logger.history);
+    }
+    logger.history = {};
     logger.fields = {};
     const std::size_t staying = order.size();
     for (const auto& [row, records] : arriving) {
@@ -300,9 +305,9 @@ ChangeResult Archive::redateDownload(const std::string& name, const QDateTime& l
     fixed.momentMs = lastRecord.toMSecsSinceEpoch() + kMinuteMs;
     fixed.kind = Dating::Corrected;
     LoggerState state(store, fixed.logger, loggerName(store.database, fixed.logger));
-    const LoggerHistory before = state.history;
+    LoggerHistory before;
     ChangeResult result;
-    result.loggers.push_back(rederive(store, state, {}, {}, {fixed}));
+    result.loggers.push_back(rederive(store, state, {}, {}, {fixed}, &before));
     result.movedRecords = movedRecords(before, state.history);
     result.downloads.push_back(name);
     transaction.commit();
