@@ -72,6 +72,7 @@ struct Sequence {
     const char* name;
     std::function<std::vector<RingDownload>(RingLogger&, const QString&)> downloads;
     std::size_t withinReach;  // imports that must have read only what they reach, at least
+    bool truthful = true;     // every download's name tells when it was taken
 };
 
 std::vector<RingDownload> daily(RingLogger& ring, const QString& folder, int days,
@@ -144,6 +145,18 @@ const std::vector<Sequence>& sequences() {
              });
          },
          6},
+        {"an old download's records under the name of a later one",
+         [](RingLogger& ring, const QString& f) {
+             auto d = daily(ring, f, 9);
+             RingDownload copy = d[2];
+             const QDateTime later =
+                 QDateTime::fromMSecsSinceEpoch(ring.nowMs() + 5 * kDay * 60'000);
+             copy.name = datafile::fileName(later, datafile::monthNameTable());
+             copy.path = QDir(f).filePath(QString::fromStdString(copy.name));
+             d.push_back(copy);
+             return d;
+         },
+         8, false},
         {"undated files between",
          [](RingLogger& ring, const QString& f) {
              auto d = daily(ring, f, 5);
@@ -204,8 +217,10 @@ TEST_F(Reach, EverySequenceGivesTheArchiveTheWholeHistoryGives) {
                 break;
             }
         }
-        Archive a(reaching);
-        expectHistoryIsTheTruth(a, "L", ring, downloads);
+        if (sequence.truthful) {
+            Archive a(reaching);
+            expectHistoryIsTheTruth(a, "L", ring, downloads);
+        }
     }
 }
 
