@@ -103,22 +103,6 @@ std::string jsonString(std::string_view text) {
     return quoted + "\"";
 }
 
-namespace {
-std::string priceText(const display::Summary& summary, const SummaryLabels& labels) {
-    // Where the records hold several prices (a stretch of the archive) the text gives both
-    // ends; the JSON's "price" stays the one a data file of them would carry.
-    const auto [lowest, highest] = summary.priceRange;
-    if (lowest == highest) {
-        return money(summary.price, labels) + " per kWh";
-    }
-    std::string text = money(lowest, labels);
-    text += " to ";
-    text += money(highest, labels);
-    text += " per kWh, each record at the price of its download";
-    return text;
-}
-}  // namespace
-
 std::string summaryText(const display::Summary& summary, const SummaryLabels& labels) {
     std::ostringstream text;
     writeSummaryText(text, summary, labels);
@@ -135,7 +119,9 @@ void writeSummaryText(std::ostream& out, const display::Summary& summary,
             {"Duration", energy::DurationText(minutes)},
             {"Downloaded", summary.downloadTimeSkipped ? datafile::kSkippedTimeText
                                                        : timeText(summary.downloadMoment)},
-            {"Price", priceText(summary, labels)},
+            // Both ends where a stretch of the archive holds several prices; the JSON's
+            // "price" stays the one a data file of these records would carry.
+            {"Price", display::pricePerKwhText(summary.priceRange, labels.currency)},
         },
         {});
 

@@ -188,4 +188,45 @@ Summary summarize(const datafile::Records& records, long long price,
     return summary;
 }
 
+namespace {
+
+void costAtOwnPrices(RunFigures& run, const datafile::Records& records,
+                     const energy::PriceRuns& prices) {
+    energy::OwnPriceCost cost(prices);
+    for (const RecordSpan& part : run.parts) {
+        if (part.count > 0) {
+            cost.add(records, part.first, part.first + part.count - 1);
+        }
+    }
+    const std::array<long long, 2> costs = cost.cost();
+    run.channels[0].cost = costs[0];
+    run.channels[1].cost = costs[1];
+}
+
+}  // namespace
+
+void costAtOwnPrices(Summary& summary, const datafile::Records& records,
+                     const energy::PriceRuns& prices) {
+    summary.priceRange = energy::PriceRange(prices);
+    costAtOwnPrices(summary.whole, records, prices);
+    for (DayFigures& day : summary.days) {
+        costAtOwnPrices(day, records, prices);
+    }
+}
+
+std::string pricePerKwhText(const std::array<long long, 2>& range, std::string_view symbol) {
+    // Piece by piece: GCC 12 at -O3 warns falsely of "literal" + std::string.
+    std::string text(symbol);
+    text += energy::MoneyText(range[0]);
+    if (range[0] != range[1]) {
+        text += " to ";
+        text += symbol;
+        text += energy::MoneyText(range[1]);
+        text += " per kWh, each record at the price of its download";
+        return text;
+    }
+    text += " per kWh";
+    return text;
+}
+
 }  // namespace tessaran::display

@@ -18,6 +18,7 @@
 
 #include "datafile/ClockTime.h"
 #include "datafile/Records.h"
+#include "energy/OwnPrices.h"
 
 namespace tessaran::display {
 
@@ -112,5 +113,15 @@ struct Summary {
 // as no clock time).
 Summary summarize(const datafile::Records& records, long long price,
                   const datafile::ClockTime& clock);
+
+// Costs the whole record and each day of `summary` (summarize's of these records) at each
+// record's own price, as energy::OwnPriceCost costs them (a day's parts together), and sets
+// its price range: the records of a stretch of the archive.
+void costAtOwnPrices(Summary& summary, const datafile::Records& records,
+                     const energy::PriceRuns& prices);
+
+// The price line of records priced over `range`: "£0.15:00 per kWh", or where they hold
+// several prices "£0.09:00 to £0.13:50 per kWh, each record at the price of its download".
+std::string pricePerKwhText(const std::array<long long, 2>& range, std::string_view symbol);
 
 }  // namespace tessaran::display

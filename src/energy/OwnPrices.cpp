@@ -24,12 +24,34 @@ std::array<long long, 2> PriceRange(const PriceRuns& runs) {
     return {lowest->price, highest->price};
 }
 
-void OwnPriceCost::settle() {
+void PricedEnergy::settle() {
     if (opened_) {
         settled_[0] += ChannelCost(EnergyFigure(open_.S1 / 100.0), openPrice_);
         settled_[1] += ChannelCost(EnergyFigure(open_.S2 / 100.0), openPrice_);
     }
     open_ = {};
+}
+
+void PricedEnergy::add(long long price, const ChannelTotals& hundredths) {
+    if (!opened_ || price != openPrice_) {
+        settle();
+        openPrice_ = price;
+        opened_ = true;
+    }
+    open_.S1 += hundredths.S1;
+    open_.S2 += hundredths.S2;
+    total_.S1 += hundredths.S1;
+    total_.S2 += hundredths.S2;
+}
+
+std::array<long long, 2> PricedEnergy::cost() const {
+    PricedEnergy settled = *this;
+    settled.settle();
+    return settled.settled_;
+}
+
+std::array<long long, 2> PricedEnergy::wattHours() const {
+    return {EnergyFigure(total_.S1 / 100.0), EnergyFigure(total_.S2 / 100.0)};
 }
 
 void OwnPriceCost::add(const datafile::Records& records, std::size_t r0, std::size_t r1) {
@@ -49,30 +71,10 @@ void OwnPriceCost::add(const datafile::Records& records, std::size_t r0, std::si
             run = next++;  // runs out of order are passed, never read backwards
         }
         const std::size_t last = next == prices_.end() ? r1 : std::min(r1, next->first - 1);
-        const long long price = run == prices_.end() ? 0 : run->price;
-        if (!opened_ || price != openPrice_) {
-            settle();
-            openPrice_ = price;
-            opened_ = true;
-        }
-        const ChannelTotals sums = ChannelHundredths(records, first, last);
-        open_.S1 += sums.S1;
-        open_.S2 += sums.S2;
-        total_.S1 += sums.S1;
-        total_.S2 += sums.S2;
+        energy_.add(run == prices_.end() ? 0 : run->price, ChannelHundredths(records, first, last));
         first = last + 1;
         run = next;
     }
-}
-
-std::array<long long, 2> OwnPriceCost::cost() const {
-    OwnPriceCost settled = *this;
-    settled.settle();
-    return settled.settled_;
-}
-
-std::array<long long, 2> OwnPriceCost::wattHours() const {
-    return {EnergyFigure(total_.S1 / 100.0), EnergyFigure(total_.S2 / 100.0)};
 }
 
 std::array<long long, 2> CostAtOwnPrices(const datafile::Records& records, std::size_t r0,

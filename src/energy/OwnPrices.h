@@ -38,14 +38,13 @@ inline bool SeveralPrices(const PriceRuns& runs) {
 // The lowest and the highest price of the runs (0 and 0 for none).
 std::array<long long, 2> PriceRange(const PriceRuns& runs);
 
-// The cost of records added in their order, each at its own price. A price that goes on from
-// one part added to the next is cut once over both (a day whose records lie in several parts).
-class OwnPriceCost {
+// Energy added part by part, each part at its price: each run of parts at one price is cut to
+// whole watt-hours once and costed by ChannelCost. A price that goes on from one part to the
+// next is cut once over both (a day whose records lie in several parts).
+class PricedEnergy {
   public:
-    explicit OwnPriceCost(PriceRuns prices) : prices_(std::move(prices)) {}
-
-    // Adds records r0 to r1, both included (r1 held to the last record).
-    void add(const datafile::Records& records, std::size_t r0, std::size_t r1);
+    // Adds `hundredths` (hundredths of a watt-minute, as ChannelHundredths gives them) at `price`.
+    void add(long long price, const ChannelTotals& hundredths);
     // Each channel's cost of everything added.
     std::array<long long, 2> cost() const;
     // Each channel's energy of everything added, in whole watt-hours, cut once.
@@ -54,12 +53,26 @@ class OwnPriceCost {
   private:
     void settle();
 
-    PriceRuns prices_;  // a run for each change of price: a few
     std::array<long long, 2> settled_{};
-    ChannelTotals open_;   // hundredths of a watt-minute at openPrice_, not yet cut
-    ChannelTotals total_;  // hundredths of a watt-minute of everything added
+    ChannelTotals open_;   // at openPrice_, not yet cut
+    ChannelTotals total_;  // everything added
     long long openPrice_ = 0;
     bool opened_ = false;
+};
+
+// The cost of records added in their order, each at its own price, by PricedEnergy's rule.
+class OwnPriceCost {
+  public:
+    explicit OwnPriceCost(PriceRuns prices) : prices_(std::move(prices)) {}
+
+    // Adds records r0 to r1, both included (r1 held to the last record).
+    void add(const datafile::Records& records, std::size_t r0, std::size_t r1);
+    std::array<long long, 2> cost() const { return energy_.cost(); }
+    std::array<long long, 2> wattHours() const { return energy_.wattHours(); }
+
+  private:
+    PriceRuns prices_;  // a run for each change of price: a few
+    PricedEnergy energy_;
 };
 
 // Each channel's cost of records r0 to r1 at their own prices.

@@ -5,70 +5,16 @@
 #include <optional>
 
 #include "energy/Energy.h"
+#include "energy/OwnPrices.h"
 #include "history/HistoryStretch.h"
 
 namespace tessaran::history {
-
-namespace {
-
-// The cost of a run's records, each run of one price at that price. A day that a restart split
-// is cut once where one price goes on across its parts.
-std::array<long long, 2> costAtOwnPrices(const archive::Stretch& stretch,
-                                         const datafile::Records& records,
-                                         const std::vector<display::RecordSpan>& parts) {
-    std::array<long long, 2> cost{0, 0};
-    energy::ChannelTotals hundredths;
-    std::optional<long long> price;
-    const auto settle = [&] {
-        if (price) {
-            cost[0] += energy::ChannelCost(energy::EnergyFigure(hundredths.S1 / 100.0), *price);
-            cost[1] += energy::ChannelCost(energy::EnergyFigure(hundredths.S2 / 100.0), *price);
-        }
-        hundredths = {};
-    };
-    for (const display::RecordSpan& part : parts) {
-        const std::size_t end = part.first + part.count;
-        for (std::size_t run = part.first; run < end;) {
-            const long long runPrice = stretch.records[run].price;
-            std::size_t last = run;
-            while (last + 1 < end && stretch.records[last + 1].price == runPrice) {
-                ++last;
-            }
-            if (price != runPrice) {
-                settle();
-                price = runPrice;
-            }
-            const energy::ChannelTotals sums = energy::ChannelHundredths(records, run, last);
-            hundredths.S1 += sums.S1;
-            hundredths.S2 += sums.S2;
-            run = last + 1;
-        }
-    }
-    settle();
-    return cost;
-}
-
-void reprice(display::RunFigures& run, const archive::Stretch& stretch,
-             const datafile::Records& records) {
-    if (run.count == 0) {
-        return;
-    }
-    const auto cost = costAtOwnPrices(stretch, records, run.parts);
-    run.channels[0].cost = cost[0];
-    run.channels[1].cost = cost[1];
-}
-
-}  // namespace
 
 display::Summary summarizeStretch(const archive::Stretch& stretch) {
     const datafile::Records records = stretch.fieldRecords();
     const long long price = stretch.records.empty() ? 0 : stretch.records.back().price;
     display::Summary summary = display::summarize(records, price, stretch.clock());
-    summary.priceRange = energy::PriceRange(recordPrices(stretch));
-    reprice(summary.whole, stretch, records);
-    for (display::DayFigures& day : summary.days) {
-        reprice(day, stretch, records);
-    }
+    display::costAtOwnPrices(summary, records, recordPrices(stretch));
     return summary;
 }
 
@@ -83,37 +29,20 @@ using archive::DayPiece;
 constexpr std::int64_t kMinuteMs = 60'000;
 constexpr std::size_t kBlockRecords = 1440;
 
-// What a run of pieces adds up to, costed as costAtOwnPrices costs records: each run of one
-// price cut to whole watt-hours once, at that price.
+// What a run of pieces adds up to, costed as their records are (energy::PricedEnergy).
 struct PieceSums {
-    std::array<long long, 2> hundredths{};
-    std::array<long long, 2> cost{};
-    std::array<long long, 2> priceRun{};  // the run of one price going on
-    std::optional<long long> price;
+    energy::PricedEnergy energy;
 
     void add(const DayPiece& piece) {
-        if (price != piece.price) {
-            settle();
-            price = piece.price;
-        }
+        // Whole hundredths of a watt-minute: exact in a double far past any logger's years.
+        energy.add(piece.price, {static_cast<double>(piece.hundredths[0]),
+                                 static_cast<double>(piece.hundredths[1])});
+    }
+    void setFigures(display::RunFigures& run) const {
+        const std::array<long long, 2> wattHours = energy.wattHours();
+        const std::array<long long, 2> cost = energy.cost();
         for (std::size_t c = 0; c < 2; ++c) {
-            hundredths[c] += piece.hundredths[c];
-            priceRun[c] += piece.hundredths[c];
-        }
-    }
-    void settle() {
-        for (std::size_t c = 0; c < 2 && price; ++c) {
-            cost[c] += energy::ChannelCost(energy::EnergyFigure(wattMinutes(priceRun[c])), *price);
-        }
-        priceRun = {};
-    }
-    static double wattMinutes(long long hundredths) {
-        return static_cast<double>(hundredths) / 100.0;
-    }
-    void setFigures(display::RunFigures& run) {
-        settle();
-        for (std::size_t c = 0; c < 2; ++c) {
-            run.channels[c].wattHours = energy::EnergyFigure(wattMinutes(hundredths[c]));
+            run.channels[c].wattHours = wattHours[c];
             run.channels[c].cost = cost[c];
         }
     }

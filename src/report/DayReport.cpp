@@ -166,35 +166,6 @@ energy::PriceRuns ReportInput::recordPrices() const {
     return prices != nullptr && !prices->empty() ? *prices : energy::OnePrice(price);
 }
 
-namespace {
-
-// A run's costs at each record's own price, its energy cut once over all its parts.
-void reprice(RunFigures& run, const datafile::Records& records, const energy::PriceRuns& prices) {
-    energy::OwnPriceCost cost(prices);
-    const std::vector<display::RecordSpan> whole{{run.first, run.count}};
-    for (const display::RecordSpan& part : run.parts.empty() ? whole : run.parts) {
-        if (part.count > 0) {
-            cost.add(records, part.first, part.first + part.count - 1);
-        }
-    }
-    for (std::size_t c = 0; c < 2; ++c) {
-        run.channels[c].cost = cost.cost()[c];
-    }
-}
-
-// "£0.14:00 to £0.15:00 per kWh, each record at the price of its download", or the one price.
-std::string pricesText(const ReportInput& input) {
-    const energy::PriceRuns prices = input.recordPrices();
-    if (!energy::SeveralPrices(prices)) {
-        return moneyText(input.price, input.symbol) + " per kWh";
-    }
-    const std::array<long long, 2> range = energy::PriceRange(prices);
-    return moneyText(range[0], input.symbol) + " to " + moneyText(range[1], input.symbol) +
-           " per kWh, each record at the price of its download";
-}
-
-}  // namespace
-
 display::Summary summaryOf(const ReportInput& input) {
     const datafile::Records& records = *input.records;
     display::Summary summary = display::summarize(
@@ -202,10 +173,7 @@ display::Summary summaryOf(const ReportInput& input) {
         input.clock ? *input.clock : datafile::ClockTime::of(input.path, records));
     const energy::PriceRuns prices = input.recordPrices();
     if (energy::SeveralPrices(prices)) {
-        reprice(summary.whole, records, prices);
-        for (DayFigures& day : summary.days) {
-            reprice(day, records, prices);
-        }
+        display::costAtOwnPrices(summary, records, prices);
     }
     return summary;
 }
@@ -214,7 +182,7 @@ DayReport buildReport(const ReportInput& input) {
     const display::Summary summary = summaryOf(input);
 
     DayReport report;
-    report.priceText = pricesText(input);
+    report.priceText = display::pricePerKwhText(summary.priceRange, input.symbol);
     report.header = headerOf(input, summary, report.priceText);
     report.columns = kColumns;
     report.symbol = input.symbol;

@@ -1,3 +1,4 @@
+#include <QProcess>
 #include <QTest>
 #include <sstream>
 
@@ -9,6 +10,7 @@
 #include "energy/Energy.h"
 #include "history/HistoryWindow.h"
 #include "report/DayByDayReport.h"
+#include "report/ReportDocument.h"
 #include "support/ArchivedWeeks.h"
 #include "support/TimeZone.h"
 #include "tariff/TariffChooser.h"
@@ -271,6 +273,42 @@ TEST_F(HistoryAtTwoPrices, EveryViewCostsTheSameRecordsAtTheirOwnPrices) {
                         "0.13:50 per kWh, each record at the price of its download"),
               std::string::npos)
         << w.reportWindow()->Header->text().toStdString();
+    // Each day's energy is the history's; the hour without clock time, which the history
+    // leaves out, costs its own 9.00p in the report too: 1001 Wh is 900, 500 Wh 450.
+    int undatedRow = -1;
+    for (int r = 0; r + 1 < report.rowCount(); ++r) {
+        const QString label = report.item(r, 0)->text();
+        const QTreeWidgetItem* historyRow =
+            h.dayItem(QDate::fromString(label.left(10), Qt::ISODate));
+        undatedRow = historyRow == nullptr ? r : undatedRow;
+        for (std::size_t c = 0; c < 2 && historyRow != nullptr; ++c) {
+            const int kWhColumn = static_cast<int>(report::kCostColumns[c]) - 1;
+            EXPECT_EQ(report.item(r, kWhColumn)->text(), historyRow->text(c == 0 ? 2 : 4))
+                << label.toStdString();
+        }
+    }
+    ASSERT_NE(undatedRow, -1);
+    EXPECT_EQ(toCp1252(report.item(undatedRow, static_cast<int>(report::kCostColumns[0]))->text()),
+              "\xA3"
+              "0.09:00");
+    EXPECT_EQ(toCp1252(report.item(undatedRow, static_cast<int>(report::kCostColumns[1]))->text()),
+              "\xA3"
+              "0.04:50");
+    // The PDF is the window's report: the same price line and costs.
+    ASSERT_TRUE(report::writePdf(work.pathOf("stretch.pdf"), w.reportWindow()->report()));
+    QProcess pdfText;
+    pdfText.start("pdftotext", {"-layout", work.pathOf("stretch.pdf"), "-"});
+    pdfText.waitForFinished();
+    const QString pdf = QString::fromUtf8(pdfText.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(
+        pdf.contains(QString::fromUtf8("Price: £0.09:00 to £0.13:50 per kWh, each record "
+                                       "at the price of its download")))
+        << pdf.toStdString();
+    for (int r = 0; r < report.rowCount(); ++r) {
+        EXPECT_TRUE(
+            pdf.contains(report.item(r, static_cast<int>(report::kCostColumns[0]))->text() + " "))
+            << r;
+    }
 
     // Under a tariff each day costs the same in the window and on the command line; the hour
     // without clock time at its own 9.00p: 1001 Wh is 900, 500 Wh 450 (at the newest 13.50p
@@ -298,6 +336,33 @@ TEST_F(HistoryAtTwoPrices, EveryViewCostsTheSameRecordsAtTheirOwnPrices) {
                   .find("\u00A30.09:00  \u00A30.04:50         \u00A30.00:00  \u00A30.13:50"),
               std::string::npos)
         << priced;
+
+    // Day by Day under the same tariff: each day's cost under it is the history's, the hour
+    // without clock time at the logger's price (its own 9.00p), the whole the command line's.
+    w.reportWindow()->TariffButton->add(work.pathOf("flat.json"));
+    const QTableWidget& tariffTable = *w.reportWindow()->TariffTable;
+    const int flat = tariffTable.columnCount() - 1;
+    const int loggers = flat - 1;
+    ASSERT_EQ(tariffTable.horizontalHeaderItem(flat)->text(), "Flat");
+    ASSERT_EQ(tariffTable.rowCount(), report.rowCount());
+    for (int r = 0; r + 1 < tariffTable.rowCount(); ++r) {
+        const QString label = tariffTable.item(r, 0)->text();
+        const QTreeWidgetItem* historyRow =
+            h.dayItem(QDate::fromString(label.left(10), Qt::ISODate));
+        const std::string expected = historyRow != nullptr ? toCp1252(historyRow->text(column))
+                                                           : "\xA3"
+                                                             "0.13:50";
+        EXPECT_EQ(toCp1252(tariffTable.item(r, flat)->text()), expected) << label.toStdString();
+        EXPECT_EQ(
+            amount(toCp1252(tariffTable.item(r, loggers)->text())),
+            amount(toCp1252(report.item(r, static_cast<int>(report::kCostColumns[0]))->text())) +
+                amount(toCp1252(report.item(r, static_cast<int>(report::kCostColumns[1]))->text())))
+            << label.toStdString();
+    }
+    const std::string total = lineOf(priced.substr(priced.find("Tariff  Flat")), "Total");
+    EXPECT_TRUE(total.ends_with(
+        cli::utf8(toCp1252(tariffTable.item(tariffTable.rowCount() - 1, flat)->text()))))
+        << total;
 }
 
 }  // namespace
