@@ -85,35 +85,6 @@ bool timesIncrease(const Island& island, const std::optional<Lead>& lead) {
     return true;
 }
 
-struct TimeRange {
-    std::int64_t first = 0;
-    std::int64_t last = 0;
-};
-
-std::optional<TimeRange> datedRange(const Island& island) {
-    // Dated records are in time order, so the first and the last dated ones bound the range.
-    const auto first = std::find_if(island.begin(), island.end(),
-                                    [](const HistoryRecord& record) { return record.dated; });
-    if (first == island.end()) {
-        return std::nullopt;
-    }
-    const auto last = std::find_if(island.rbegin(), island.rend(),
-                                   [](const HistoryRecord& record) { return record.dated; });
-    return TimeRange{first->timeMs, last->timeMs};
-}
-
-// Whether dated ranges of different islands, kept apart, share no minute.
-bool rangesApart(std::vector<TimeRange> ranges) {
-    std::sort(ranges.begin(), ranges.end(),
-              [](const TimeRange& a, const TimeRange& b) { return a.first < b.first; });
-    for (std::size_t i = 1; i < ranges.size(); ++i) {
-        if (ranges[i].first <= ranges[i - 1].last) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Download record j as the history would keep it.
 HistoryRecord incomingRecord(const Download& download, const TimeLine& line, std::size_t j) {
     HistoryRecord incoming;
@@ -240,12 +211,12 @@ Refusal checkCombined(const LoggerHistory& history, const Combined& combined) {
     std::vector<TimeRange> ranges;
     for (std::size_t i = 0; i < history.islands.size(); ++i) {
         if (combined.shift[i] < 0) {
-            if (const auto range = datedRange(history.islands[i])) {
+            if (const auto range = datedTimeRange(history.islands[i])) {
                 ranges.push_back(*range);
             }
         }
     }
-    std::optional<TimeRange> range = datedRange(combined.tail);
+    std::optional<TimeRange> range = datedTimeRange(combined.tail);
     if (before) {
         const Island& island = history.islands[combined.primary];
         const auto first = std::find_if(island.begin(), island.end(),
@@ -259,6 +230,29 @@ Refusal checkCombined(const LoggerHistory& history, const Combined& combined) {
 }
 
 }  // namespace
+
+std::optional<TimeRange> datedTimeRange(const Island& island) {
+    // Dated records are in time order, so the first and the last dated ones bound the range.
+    const auto first = std::find_if(island.begin(), island.end(),
+                                    [](const HistoryRecord& record) { return record.dated; });
+    if (first == island.end()) {
+        return std::nullopt;
+    }
+    const auto last = std::find_if(island.rbegin(), island.rend(),
+                                   [](const HistoryRecord& record) { return record.dated; });
+    return TimeRange{first->timeMs, last->timeMs};
+}
+
+bool rangesApart(std::vector<TimeRange> ranges) {
+    std::sort(ranges.begin(), ranges.end(),
+              [](const TimeRange& a, const TimeRange& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < ranges.size(); ++i) {
+        if (ranges[i].first <= ranges[i - 1].last) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::int64_t timeRank(const Download& download) {
     if (!download.momentMs) {
@@ -300,7 +294,7 @@ std::vector<std::size_t> sortIslands(std::vector<Island>& islands) {
     keyed.reserve(islands.size());
     for (std::size_t i = 0; i < islands.size(); ++i) {
         const Island& island = islands[i];
-        const auto range = datedRange(island);
+        const auto range = datedTimeRange(island);
         const std::uint64_t hash =
             range ? 0 : contentHash(island.size(), [&](std::size_t p) { return island[p].fields; });
         keyed.push_back({!range, range ? range->first : 0, hash, island.size(), i});

@@ -59,6 +59,16 @@ struct HistoryRecord {
 
 using Island = std::vector<HistoryRecord>;
 
+// The clock times (UTC ms) of an island's first and last dated records.
+struct TimeRange {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+};
+// None where no record of the island is dated.
+std::optional<TimeRange> datedTimeRange(const Island& island);
+// Whether the dated ranges of different islands, kept apart, share no minute.
+bool rangesApart(std::vector<TimeRange> ranges);
+
 struct LoggerHistory {
     std::vector<Island> islands;  // in history order (see sortIslands)
 };

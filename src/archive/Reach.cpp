@@ -186,22 +186,6 @@ std::optional<std::vector<Window>> readWindows(HistoryStore& store, std::int64_t
     return windows;
 }
 
-struct TimeRange {
-    std::int64_t first = 0;
-    std::int64_t last = 0;
-};
-
-std::optional<TimeRange> datedRange(const Island& island) {
-    const auto first = std::find_if(island.begin(), island.end(),
-                                    [](const HistoryRecord& record) { return record.dated; });
-    if (first == island.end()) {
-        return std::nullopt;
-    }
-    const auto last = std::find_if(island.rbegin(), island.rend(),
-                                   [](const HistoryRecord& record) { return record.dated; });
-    return TimeRange{first->timeMs, last->timeMs};
-}
-
 // Whether the merge left every record before the window as it was: its first dated record
 // keeps its time and time line (so does every dated record of its session, which share one),
 // and no record before it gained a time. A window that begins the island has nothing before it.
@@ -244,14 +228,7 @@ bool staysApartAndInOrder(const std::vector<IslandFacts>& islands, std::size_t i
         }
         ranges.push_back({*islands[j].firstMs, *islands[j].lastMs});
     }
-    std::sort(ranges.begin(), ranges.end(),
-              [](const TimeRange& a, const TimeRange& b) { return a.first < b.first; });
-    for (std::size_t i = 1; i < ranges.size(); ++i) {
-        if (ranges[i].first <= ranges[i - 1].last) {
-            return false;
-        }
-    }
-    return true;
+    return rangesApart(std::move(ranges));
 }
 
 // The rows of the island from the first chunk that changed on, in place of those read.
@@ -336,7 +313,7 @@ std::optional<ReachedMerge> mergeWithinReach(HistoryStore& store, std::int64_t l
         return std::nullopt;
     }
     const Island& made = reachable.islands[merged.placed.island];
-    const auto range = datedRange(made);
+    const auto range = datedTimeRange(made);
     if (!range || !keepsWhatCameBefore(window, made)) {
         return std::nullopt;
     }
